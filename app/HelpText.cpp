@@ -1,0 +1,61 @@
+#include <cstdio>
+
+#include "app/Options.h"
+
+namespace quor_app {
+
+namespace {
+
+#if defined(_WIN32)
+#define QUOR_TARGET_OS "Windows"
+#define QUOR_PROGRAM "quor_resize.exe"
+#elif defined(__APPLE__)
+#define QUOR_TARGET_OS "macOS"
+#define QUOR_PROGRAM "quor_resize"
+#else
+#define QUOR_TARGET_OS "Linux"
+#define QUOR_PROGRAM "quor_resize"
+#endif
+
+#if defined(__x86_64__) || defined(_M_X64)
+#define QUOR_TARGET_ARCH "x64"
+#elif defined(__aarch64__) || defined(_M_ARM64)
+#define QUOR_TARGET_ARCH "arm64"
+#else
+#define QUOR_TARGET_ARCH "x86"
+#endif
+
+const char* const kHelpPieces[] = {
+    "Image resize",
+    " for " QUOR_PRODUCT_NAME "\n",
+    "Compiled for " QUOR_TARGET_OS " [" QUOR_TARGET_ARCH "]\n",
+    "\n",
+    "Hardware Requirements\n",
+    " - NVIDIA GeForce / Quadro / Tesla GPU with Compute Capability >= 5.0, NVIDIA drivers 528.02 or later."
+    " For the latest NVIDIA drivers visit https://www.nvidia.com/Download/index.aspx\n",
+    "\n",
+    "\n",
+    "Supported parameters\n",
+    " -i <file> - input file in BMP/PGM/PPM/TIFF formats.\n",
+    " -o <file> - output file in BMP/PGM/PPM/TIFF formats, must be the same as input file extension.\n",
+    " -outputWidth <width> - output image width in pixels.\n",
+    " -outputHeight <width> - output image height in pixels.\n",
+    " -d <device ID> - GPU device ID to work, default is 0.\n",
+    " -info - time / performance output is on, default is off.\n",
+    "\n",
+    "Command line for image resize:\n",
+    QUOR_PROGRAM " -i <input image> -o <output image> -outputWidth <width> -d <device ID> -info\n",
+    "\n",
+    "Example of command line for image resize on GPU:\n",
+    "\t" QUOR_PROGRAM " -i test.ppm -o final.ppm -outputWidth 1024 -d 0 -info\n",
+    "\t" QUOR_PROGRAM " -i test.ppm -o final.ppm -outputWidth 1024 -outputHeight 1024 -d 0 -info\n",
+};
+
+}  // namespace
+
+void printHelp()
+{
+    for (const char* piece : kHelpPieces) std::printf("%s", piece);
+}
+
+}  // namespace quor_app

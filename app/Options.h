@@ -1,0 +1,77 @@
+// The command-line option records of the program.
+#pragma once
+
+#include <cstdint>
+
+#include "quorsdk.h"
+
+namespace quor_app {
+
+// The surface format guessed from a file name's extension.
+quorSurfaceFormat_t surfaceFormatByExtension(const char* path);
+
+// General option record: also holds keys this program parses but does not act
+// on. Text fields point into the argument vector; nothing is copied.
+class BaseOptions {
+public:
+    virtual ~BaseOptions() = default;
+    // True when the program may go on (help included, see Help); false when a
+    // required option is missing or invalid, after a message on stderr.
+    virtual bool parse(int argc, char** argv);
+
+    const char* InputPath = nullptr;
+    const char* OutputPath = nullptr;
+    bool IsFolder = false;
+    bool Async = false;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    uint32_t BitsPerChannel = 0;
+    const char* Lut = nullptr;
+    bool Info = false;
+    bool BenchmarkInfo = false;
+    bool Help = false;
+    bool ConvertToBGR = false;
+    bool Exclusive = false;
+    uint32_t DeviceId = 0;
+    uint32_t MaxWidth = 0;
+    uint32_t MaxHeight = 0;
+    quorSurfaceFormat_t SurfaceFmt = QUOR_I8;
+    uint32_t RepeatCount = 0;
+    uint32_t NumberOfThreads = 1;
+    uint32_t NumberOfReaderThreads = 1;
+    uint32_t NumberOfWriterThreads = 1;
+    bool MultiProcess = false;
+    const char* LogFile = nullptr;
+    bool IgnoreInput = false;
+    bool IgnoreOutput = false;
+    bool IgnoreMaxDimension = false;
+    bool Discard = false;
+    uint32_t BatchSize = 1;
+    uint32_t QueueSize = 16;
+    bool Cpu = false;
+
+    // Lookups over argv[1..argc-1]; see Options.cpp for the matching rules.
+    static bool findFlag(int argc, char** argv, const char* key);
+    static bool findValue(int argc, char** argv, const char* key, const char*& out);
+    static uint32_t findUInt(int argc, char** argv, const char* key);
+    static uint32_t findUIntOr(int argc, char** argv, const char* key, uint32_t defaultValue);
+};
+
+// The options of the resize program.
+class ResizerSampleOptions : public virtual BaseOptions {
+public:
+    bool parse(int argc, char** argv) override;
+
+    uint32_t OutputWidth = 0;
+    uint32_t OutputHeight = 0;
+    bool HeightSet = false;
+    float ShiftX = 0.0f;
+    float ShiftY = 0.0f;
+    uint16_t Background[3] = {0, 0, 0};
+    bool BackgroundEnabled = false;
+};
+
+// Writes the help text to stdout.
+void printHelp();
+
+}  // namespace quor_app

@@ -1,0 +1,40 @@
+#include "app/Startup.h"
+
+#include <cstdio>
+
+#include "app/FileTypes.h"
+
+namespace quor_app {
+
+namespace {
+// Both names are checked against this class of extensions.
+constexpr int kResizeFileClass = 1;
+}  // namespace
+
+bool startup(int argc, char** argv, ResizerSampleOptions& options, int& exitCode)
+{
+    const bool parsed = options.parse(argc, argv);
+    if (!parsed || options.Help) {
+        printHelp();
+        // Asking for help is a success even when the parser complained on the way.
+        exitCode = options.Help ? kExitSuccess : kExitFailure;
+        return false;
+    }
+    exitCode = kExitSuccess;
+    return true;
+}
+
+int refuseUnsupportedFileTypes(const BaseOptions& options)
+{
+    switch (checkFileTypes(options.InputPath, kResizeFileClass, options.OutputPath, kResizeFileClass)) {
+    case 0: return kExitSuccess;
+    case 1: std::fprintf(stderr, "Input file has unappropriate format.\nShould be ppm/bmp/tiff.\n"); break;
+    case 2: std::fprintf(stderr, "Output file has unappropriate format.\nShould be ppm/bmp/tiff.\n"); break;
+    default:
+        std::fprintf(stderr, "Input and output file has unappropriate format.\nInput and output files should be ppm/bmp/tiff.\n");
+        break;
+    }
+    return kExitUnsupportedFileType;
+}
+
+}  // namespace quor_app

@@ -1,0 +1,65 @@
+/* Quor image SDK: the flat C API of the import, resize and export components,
+ * the GPU timer, device selection and the trace log.
+ *
+ * Every function returns a quorStatus_t and lets no exception escape.
+ * Handles are opaque pointers; a handle is alive from its Create to its Destroy. */
+#ifndef QUORSDK_H
+#define QUORSDK_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum quorStatus_t {
+    QUOR_OK = 0,
+    QUOR_INVALID_DEVICE = 2,
+    QUOR_INCOMPATIBLE_DEVICE = 3,
+    QUOR_INSUFFICIENT_DEVICE_MEMORY = 4,
+    QUOR_INSUFFICIENT_HOST_MEMORY = 5,
+    QUOR_INVALID_HANDLE = 6,
+    QUOR_INVALID_VALUE = 7,
+    QUOR_UNAPPLICABLE_OPERATION = 8,
+    QUOR_INVALID_SIZE = 9,
+    QUOR_UNALIGNED_DATA = 10,
+    QUOR_INVALID_TABLE = 11,
+    QUOR_BITSTREAM_CORRUPT = 12,
+    QUOR_EXECUTION_FAILURE = 13,
+    QUOR_INTERNAL_ERROR = 14,
+    QUOR_UNSUPPORTED_SURFACE = 15,
+    QUOR_IO_ERROR = 16,
+    QUOR_INVALID_FORMAT = 17,
+    QUOR_UNSUPPORTED_FORMAT = 18,
+    QUOR_END_OF_STREAM = 19,
+    QUOR_CHILD_PROCESS_ERROR = 20,
+    QUOR_TIMEOUT = 21,
+    QUOR_OPEN_FILE_ERROR = 22,
+    QUOR_UNRECOGNIZED_ERROR = 23,
+    QUOR_UNSUPPORTED_DRIVER = 24
+} quorStatus_t;
+
+/* Pixel layout of a device surface. */
+typedef enum quorSurfaceFormat_t {
+    QUOR_I8 = 0,
+    QUOR_I10 = 1,
+    QUOR_I12 = 2,
+    QUOR_I14 = 3,
+    QUOR_I16 = 4,
+    QUOR_RGB8 = 5,
+    QUOR_BGR8 = 6,
+    QUOR_RGB12 = 7,
+    QUOR_RGB16 = 8,
+    QUOR_BGRX8 = 9,
+    QUOR_CrCbY = 10,
+    QUOR_YCbCr = 11,
+    QUOR_RGB32 = 12,
+    QUOR_RGB12_PLANAR = 13,
+    QUOR_RGB16_PLANAR = 14
+} quorSurfaceFormat_t;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUORSDK_H */

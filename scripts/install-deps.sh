@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every system package that building and testing quor_resize need.
+# Idempotent: when everything is present it only checks and returns.
+# The CUDA toolkit (nvcc) is not a package here: it is needed only for the
+# CUDA build and comes with the machine.
+set -euo pipefail
+
+packages=(
+  g++ make cmake pkg-config
+  libgtest-dev libgmock-dev      # GoogleTest
+  libbenchmark-dev               # Google Benchmark
+  libboost-context-dev           # fibers of the host kernel engine
+  libtiff-dev                    # TIFF input
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

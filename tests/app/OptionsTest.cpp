@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+
+using quor_app::BaseOptions;
+using quor_app::ResizerSampleOptions;
+using quor_app::surfaceFormatByExtension;
+
+namespace {
+
+// A mutable argument vector, as main receives it (the parser trims values in place).
+struct Args {
+    explicit Args(std::vector<std::string> words) : storage(std::move(words))
+    {
+        storage.insert(storage.begin(), "quor_resize");
+        for (std::string& word : storage) pointers.push_back(word.data());
+        pointers.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(storage.size()); }
+    char** argv() { return pointers.data(); }
+
+    std::vector<std::string> storage;
+    std::vector<char*> pointers;
+};
+
+struct ParseResult {
+    bool ok;
+    std::string out;
+    std::string err;
+};
+
+ParseResult parse(ResizerSampleOptions& options, Args& args)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool ok = options.parse(args.argc(), args.argv());
+    return {ok, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+}
+
+const std::vector<std::string> kMinimal = {"-i", "in.ppm", "-o", "out.ppm", "-outputWidth", "640"};
+
+std::vector<std::string> minimalWith(std::vector<std::string> extra)
+{
+    std::vector<std::string> words = kMinimal;
+    words.insert(words.end(), extra.begin(), extra.end());
+    return words;
+}
+
+}  // namespace
+
+TEST(Options, ParseCases)
+{
+    using Check = std::function<void(const ResizerSampleOptions&)>;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool ok;
+        std::string err;
+        std::string out;
+        Check check;
+    };
+    const std::string widthMessage = "Unsupported output image width - %d. Minimum width is 32\n";
+    auto widthError = [&](int width) {
+        std::string message = widthMessage;
+        return message.replace(message.find("%d"), 2, std::to_string(width));
+    };
+
+    const Case cases[] = {
+        {"no arguments", {}, true, "", "", [](const auto& o) { EXPECT_TRUE(o.Help); }},
+        {"help alone checks the width first", {"-help"}, false, widthError(0), "",
+         [](const auto& o) { EXPECT_TRUE(o.Help); }},
+        {"help with a width", {"--HELP", "-outputWidth", "64"}, true, "", "",
+         [](const auto& o) { EXPECT_TRUE(o.Help); EXPECT_EQ(o.OutputWidth, 64u); }},
+        {"dashes and case do not matter", {"--I", "in.ppm", "-O", "out.ppm", "outputwidth", "640"}, true, "", "",
+         [](const auto& o) {
+             EXPECT_STREQ(o.InputPath, "in.ppm");
+             EXPECT_STREQ(o.OutputPath, "out.ppm");
+             EXPECT_EQ(o.OutputWidth, 640u);
+             EXPECT_EQ(o.SurfaceFmt, QUOR_RGB8);
+             EXPECT_FALSE(o.Help);
+             EXPECT_FALSE(o.HeightSet);
+             EXPECT_FALSE(o.BackgroundEnabled);
+         }},
+        {"defaults after a minimal command line", kMinimal, true, "", "",
+         [](const auto& o) {
+             EXPECT_EQ(o.RepeatCount, 1u);
+             EXPECT_EQ(o.NumberOfThreads, 1u);
+             EXPECT_EQ(o.NumberOfReaderThreads, 1u);
+             EXPECT_EQ(o.NumberOfWriterThreads, 1u);
+             EXPECT_EQ(o.BitsPerChannel, 8u);
+             EXPECT_EQ(o.BatchSize, 1u);
+             EXPECT_EQ(o.QueueSize, 16u);
+             EXPECT_EQ(o.DeviceId, 0u);
+             EXPECT_EQ(o.LogFile, nullptr);
+             EXPECT_EQ(o.Lut, nullptr);
+             EXPECT_FALSE(o.IsFolder);
+             EXPECT_FALSE(o.Info);
+             EXPECT_FALSE(o.ConvertToBGR);
+             EXPECT_EQ(o.ShiftX, 0.0f);
+             EXPECT_EQ(o.ShiftY, 0.0f);
+         }},
+        {"input missing", {"-o", "out.ppm", "-outputWidth", "640"}, false, "Input path parameter is not found\n", "",
+         nullptr},
+        {"value attached with = is no value", {"-i", "a.ppm", "-o=out.ppm", "-outputWidth", "640"}, false,
+         "Output file parameter is not found\n", "", nullptr},
+        {"first of repeated keys wins", minimalWith({"-i", "b.ppm"}), true, "", "",
+         [](const auto& o) { EXPECT_STREQ(o.InputPath, "in.ppm"); }},
+        {"key in last position has no value", {"-o", "out.ppm", "-outputWidth", "640", "-i"}, false,
+         "Input path parameter is not found\n", "", nullptr},
+        {"width 31 fails", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "31"}, false, widthError(31), "", nullptr},
+        {"width 32 passes", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "32"}, true, "", "",
+         [](const auto& o) { EXPECT_EQ(o.OutputWidth, 32u); }},
+        {"width abc reads as 0", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "abc"}, false, widthError(0), "",
+         nullptr},
+        {"width -1 wraps past the minimum", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "-1"}, true, "", "",
+         [](const auto& o) { EXPECT_EQ(o.OutputWidth, 4294967295u); }},
+        {"height 10 accepted by the parser", minimalWith({"-outputHeight", "10"}), true, "", "",
+         [](const auto& o) { EXPECT_EQ(o.OutputHeight, 10u); EXPECT_TRUE(o.HeightSet); }},
+        {"background of three", minimalWith({"-background", "10,20,30"}), true, "", "",
+         [](const auto& o) {
+             EXPECT_TRUE(o.BackgroundEnabled);
+             EXPECT_EQ(o.Background[0], 10);
+             EXPECT_EQ(o.Background[1], 20);
+             EXPECT_EQ(o.Background[2], 30);
+         }},
+        {"background of one", minimalWith({"-background", "7"}), true, "", "",
+         [](const auto& o) { EXPECT_TRUE(o.BackgroundEnabled); EXPECT_EQ(o.Background[0], 7); }},
+        {"background unreadable", minimalWith({"-background", "x"}), true,
+         "Incorrect -background option (-background x)\n", "", [](const auto& o) { EXPECT_FALSE(o.BackgroundEnabled); }},
+        {"background of two", minimalWith({"-background", "1,2"}), true,
+         "Incorrect -background option (-background 1,2)\n", "",
+         [](const auto& o) { EXPECT_FALSE(o.BackgroundEnabled); }},
+        {"folder without maxima", {"-if", "dir/*.ppm", "-o", "out.ppm", "-outputWidth", "64"}, false,
+         "maxWidth or maxHeight option was not set\n", "", nullptr},
+        {"folder with maxima", {"-if", "dir/*.ppm", "-o", "out.ppm", "-outputWidth", "64", "-maxWidth", "100",
+                                "-maxHeight", "50"}, true, "", "",
+         [](const auto& o) {
+             EXPECT_TRUE(o.IsFolder);
+             EXPECT_STREQ(o.InputPath, "dir/*.ppm");
+             EXPECT_EQ(o.MaxWidth, 100u);
+             EXPECT_EQ(o.MaxHeight, 50u);
+         }},
+        {"w raises maxWidth", minimalWith({"-w", "4000", "-maxWidth", "1000", "-h", "10", "-maxHeight", "20"}), true,
+         "", "", [](const auto& o) { EXPECT_EQ(o.MaxWidth, 4000u); EXPECT_EQ(o.MaxHeight, 20u); }},
+        {"smaller w keeps maxWidth", minimalWith({"-w", "500", "-maxWidth", "1000"}), true, "", "",
+         [](const auto& o) { EXPECT_EQ(o.MaxWidth, 1000u); EXPECT_EQ(o.Width, 500u); }},
+        {"corrections", minimalWith({"-bits", "12", "-repeat", "0", "-queue", "0", "-thread", "0", "-threadR", "3"}),
+         true, "", "",
+         [](const auto& o) {
+             EXPECT_EQ(o.BitsPerChannel, 12u);
+             EXPECT_EQ(o.RepeatCount, 1u);
+             EXPECT_EQ(o.QueueSize, 16u);
+             EXPECT_EQ(o.NumberOfThreads, 1u);
+             EXPECT_EQ(o.NumberOfReaderThreads, 3u);
+         }},
+        {"bits 9 becomes 8", minimalWith({"-bits", "9", "-repeat", "3"}), true, "", "",
+         [](const auto& o) { EXPECT_EQ(o.BitsPerChannel, 8u); EXPECT_EQ(o.RepeatCount, 3u); }},
+        {"device -1 wraps", minimalWith({"-d", "-1"}), true, "", "",
+         [](const auto& o) { EXPECT_EQ(o.DeviceId, 4294967295u); }},
+        {"batch 0 notice on stdout", minimalWith({"-b", "0"}), true, "",
+         "The specified batch size is invalid. Setting it to default.\n",
+         [](const auto& o) { EXPECT_EQ(o.BatchSize, 1u); }},
+        {"batch key last is silent", minimalWith({"-b"}), true, "", "",
+         [](const auto& o) { EXPECT_EQ(o.BatchSize, 1u); }},
+        {"flags", minimalWith({"-info=1", "--ASYNC", "-exclusive", "-binfo", "-discard", "-cpu", "-multiprocess"}), true,
+         "", "",
+         [](const auto& o) {
+             EXPECT_TRUE(o.Info);
+             EXPECT_TRUE(o.Async);
+             EXPECT_TRUE(o.Exclusive);
+             EXPECT_TRUE(o.BenchmarkInfo);
+             EXPECT_TRUE(o.Discard);
+             EXPECT_TRUE(o.Cpu);
+             EXPECT_TRUE(o.MultiProcess);
+         }},
+        {"a value spelling a flag sets it", {"-i", "a.ppm", "-o", "info", "-outputWidth", "64"}, true, "", "",
+         [](const auto& o) { EXPECT_TRUE(o.Info); }},
+        {"texts", minimalWith({"-log", "trace.txt", "-lut", "l.txt"}), true, "", "",
+         [](const auto& o) { EXPECT_STREQ(o.LogFile, "trace.txt"); EXPECT_STREQ(o.Lut, "l.txt"); }},
+        {"upper-case BMP output converts", {"-i", "a.bmp", "-o", "x.BMP", "-outputWidth", "64"}, true, "", "",
+         [](const auto& o) { EXPECT_TRUE(o.ConvertToBGR); EXPECT_EQ(o.SurfaceFmt, QUOR_BGR8); }},
+        {"jpg output converts", {"-i", "a.ppm", "-o", "x.jpg", "-outputWidth", "64"}, true, "", "",
+         [](const auto& o) { EXPECT_TRUE(o.ConvertToBGR); }},
+        {"bmp.ppm output does not convert", {"-i", "a.ppm", "-o", "x.bmp.ppm", "-outputWidth", "64"}, true, "", "",
+         [](const auto& o) { EXPECT_FALSE(o.ConvertToBGR); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResizerSampleOptions options;
+        Args args(c.args);
+        const ParseResult result = parse(options, args);
+        EXPECT_EQ(result.ok, c.ok);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, c.out);
+        if (c.check) c.check(options);
+    }
+}
+
+TEST(Options, FindValueTrimsTrailingWhiteSpaceInPlace)
+{
+    Args args({"-o", "out.ppm \t ", "-x", "   "});
+    const char* value = nullptr;
+    ASSERT_TRUE(BaseOptions::findValue(args.argc(), args.argv(), "o", value));
+    EXPECT_STREQ(value, "out.ppm");
+    EXPECT_STREQ(args.argv()[2], "out.ppm");
+    // Trimming stops at the value's first character.
+    ASSERT_TRUE(BaseOptions::findValue(args.argc(), args.argv(), "x", value));
+    EXPECT_STREQ(value, " ");
+}
+
+TEST(Options, LookupsMatchTheWholeKey)
+{
+    Args args({"-input", "a", "-info=1", "--", "x", "-o=out.ppm"});
+    const char* value = "unchanged";
+    EXPECT_FALSE(BaseOptions::findValue(args.argc(), args.argv(), "i", value));
+    EXPECT_EQ(value, nullptr);
+    EXPECT_FALSE(BaseOptions::findValue(args.argc(), args.argv(), "o", value));
+    EXPECT_TRUE(BaseOptions::findFlag(args.argc(), args.argv(), "info"));
+    EXPECT_TRUE(BaseOptions::findFlag(args.argc(), args.argv(), "o"));
+    EXPECT_FALSE(BaseOptions::findFlag(args.argc(), args.argv(), "inf"));
+    EXPECT_EQ(BaseOptions::findUIntOr(args.argc(), args.argv(), "missing", 7), 7u);
+}
+
+TEST(Options, SurfaceFormatByExtension)
+{
+    struct Case {
+        const char* name;
+        quorSurfaceFormat_t format;
+    };
+    const Case cases[] = {
+        {"a.bmp", QUOR_BGR8},    {"a.DIB", QUOR_BGR8},  {"a.jpg", QUOR_BGR8},   {"a.jpeg", QUOR_BGR8},
+        {"a.ppm", QUOR_RGB8},    {"a.ppm16", QUOR_RGB16}, {"a.pgm16", QUOR_I16}, {"a.pgm", QUOR_I8},
+        {"a.tif", QUOR_I8},      {"a.tiff", QUOR_I8},   {"noext", QUOR_I8},     {"a.ppmx", QUOR_I8},
+    };
+    for (const Case& c : cases) EXPECT_EQ(surfaceFormatByExtension(c.name), c.format) << c.name;
+}

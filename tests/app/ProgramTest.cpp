@@ -1,0 +1,72 @@
+// The program's command-line behaviour, checked on the built binary.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/RunProgram.h"
+
+namespace {
+
+const std::string kHelp =
+    "Image resize for " QUOR_PRODUCT_NAME "\n"
+    "Compiled for Linux [x64]\n"
+    "\n"
+    "Hardware Requirements\n"
+    " - NVIDIA GeForce / Quadro / Tesla GPU with Compute Capability >= 5.0, NVIDIA drivers 528.02 or later."
+    " For the latest NVIDIA drivers visit https://www.nvidia.com/Download/index.aspx\n"
+    "\n"
+    "\n"
+    "Supported parameters\n"
+    " -i <file> - input file in BMP/PGM/PPM/TIFF formats.\n"
+    " -o <file> - output file in BMP/PGM/PPM/TIFF formats, must be the same as input file extension.\n"
+    " -outputWidth <width> - output image width in pixels.\n"
+    " -outputHeight <width> - output image height in pixels.\n"
+    " -d <device ID> - GPU device ID to work, default is 0.\n"
+    " -info - time / performance output is on, default is off.\n"
+    "\n"
+    "Command line for image resize:\n"
+    "quor_resize -i <input image> -o <output image> -outputWidth <width> -d <device ID> -info\n"
+    "\n"
+    "Example of command line for image resize on GPU:\n"
+    "\tquor_resize -i test.ppm -o final.ppm -outputWidth 1024 -d 0 -info\n"
+    "\tquor_resize -i test.ppm -o final.ppm -outputWidth 1024 -outputHeight 1024 -d 0 -info\n";
+
+}  // namespace
+
+TEST(Program, CommandLineRefusalsAndHelp)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"no arguments", {}, 0, kHelp, ""},
+        {"help", {"-help"}, 0, kHelp, "Unsupported output image width - 0. Minimum width is 32\n"},
+        {"help with a width", {"-help", "-outputWidth", "64"}, 0, kHelp, ""},
+        {"missing output", {"-i", "a.ppm", "-outputWidth", "64"}, 1, kHelp, "Output file parameter is not found\n"},
+        {"missing input", {"-o", "a.ppm", "-outputWidth", "64"}, 1, kHelp, "Input path parameter is not found\n"},
+        {"width below 32", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "31"}, 1, kHelp,
+         "Unsupported output image width - 31. Minimum width is 32\n"},
+        {"folder without maxima", {"-if", "*.ppm", "-o", "b.ppm", "-outputWidth", "64"}, 1, kHelp,
+         "maxWidth or maxHeight option was not set\n"},
+        {"pgm input refused", {"-i", "x.pgm", "-o", "y.ppm", "-outputWidth", "64"}, 255, "",
+         "Input file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
+        {"raw input refused", {"-i", "x.raw", "-o", "y.bmp", "-outputWidth", "64"}, 255, "",
+         "Input file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
+        {"png output refused", {"-i", "x.ppm", "-o", "y.png", "-outputWidth", "64"}, 255, "",
+         "Output file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
+        {"both refused", {"-i", "x.jpg", "-o", "y.png", "-outputWidth", "64"}, 255, "",
+         "Input and output file has unappropriate format.\nInput and output files should be ppm/bmp/tiff.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const quor_test::ProgramResult result = quor_test::runProgram(QUOR_RESIZE_BINARY, c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}

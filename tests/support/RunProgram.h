@@ -1,0 +1,18 @@
+// Runs a program with arguments and captures its exit code, stdout and stderr.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quor_test {
+
+struct ProgramResult {
+    int exitCode = -1;  // the process's exit status (0..255), -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& workingDirectory = "");
+
+}  // namespace quor_test
