@@ -2,6 +2,8 @@
 // that freeing an unknown pointer is reported as CUDA reports it.
 #include "gpuruntime/host/runtime_api.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -15,16 +17,22 @@ std::unordered_set<void*>& pinnedBlocks()
     return blocks;
 }
 constexpr size_t kPinnedAlignment = 256;
+
+// Pinned memory cannot exceed the machine's physical memory; refusing larger
+// requests up front keeps them away from the heap (and from sanitizers).
+size_t physicalMemory()
+{
+    return static_cast<size_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<size_t>(sysconf(_SC_PAGE_SIZE));
+}
 }  // namespace
 
 cudaError_t cudaMallocHost(void** ptr, size_t size)
 {
     if (ptr == nullptr) return cudaErrorInvalidValue;
+    *ptr = nullptr;
+    if (size > physicalMemory()) return cudaErrorMemoryAllocation;
     void* block = std::aligned_alloc(kPinnedAlignment, (size + kPinnedAlignment - 1) / kPinnedAlignment * kPinnedAlignment);
-    if (block == nullptr) {
-        *ptr = nullptr;
-        return cudaErrorMemoryAllocation;
-    }
+    if (block == nullptr) return cudaErrorMemoryAllocation;
     std::lock_guard<std::mutex> guard(registryLock);
     pinnedBlocks().insert(block);
     *ptr = block;
