@@ -16,7 +16,7 @@ TEST(SurfaceFormat, PitchesAndSizes)
         {QUOR_RGB8, 5, 16},  {QUOR_RGB8, 100, 300}, {QUOR_BGR8, 1, 4},          {QUOR_YCbCr, 2, 8},
         {QUOR_RGB12, 3, 20}, {QUOR_RGB16, 2, 12},  {QUOR_BGRX8, 5, 20},        {QUOR_RGB32, 3, 36},
         {QUOR_RGB12_PLANAR, 3, 8}, {QUOR_RGB16_PLANAR, 1, 4},
-        {static_cast<quorSurfaceFormat_t>(15), 10, 0}, {static_cast<quorSurfaceFormat_t>(-1), 10, 0},
+        {static_cast<quorSurfaceFormat_t>(15), 10, 0}, {static_cast<quorSurfaceFormat_t>(100), 10, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(pitch(c.format, c.width), c.pitch) << c.format << " x " << c.width;
 
