@@ -10,9 +10,14 @@
 
 #ifdef __cplusplus
 extern "C" {
+/* C enumerations are int; C++ gets the same 32-bit type, so every value a C
+ * caller passes is a valid enumeration value. */
+#define QUOR_ENUM_BASE : int32_t
+#else
+#define QUOR_ENUM_BASE
 #endif
 
-typedef enum quorStatus_t {
+typedef enum quorStatus_t QUOR_ENUM_BASE {
     QUOR_OK = 0,
     QUOR_INVALID_DEVICE = 2,
     QUOR_INCOMPATIBLE_DEVICE = 3,
@@ -40,7 +45,7 @@ typedef enum quorStatus_t {
 } quorStatus_t;
 
 /* Pixel layout of a device surface. */
-typedef enum quorSurfaceFormat_t {
+typedef enum quorSurfaceFormat_t QUOR_ENUM_BASE {
     QUOR_I8 = 0,
     QUOR_I10 = 1,
     QUOR_I12 = 2,
