@@ -63,6 +63,10 @@ typedef enum quorSurfaceFormat_t QUOR_ENUM_BASE {
     QUOR_RGB16_PLANAR = 14
 } quorSurfaceFormat_t;
 
+/* Trace log: a text trace of every SDK call, written while a trace file is open. */
+quorStatus_t quorTraceOpen(const char* path);
+quorStatus_t quorTraceClose(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <functional>
 
 #include "core/Checks.h"
 #include "core/StatusNames.h"
+#include "core/TraceLog.h"
 
 using namespace quor;
 
@@ -49,6 +52,27 @@ TEST(Checks, LimitsAndStatuses)
         {"input height mismatch", [] { checkInputHeight(4, 5); }, QUOR_INVALID_SIZE},
     };
     for (const Case& c : cases) EXPECT_EQ(statusOf(c.call), c.expected) << c.what;
+}
+
+TEST(Checks, AFailedCheckTracesItsMessage)
+{
+    const std::string path = testing::TempDir() + "trace_checks.txt";
+    ASSERT_EQ(quorTraceOpen(path.c_str()), QUOR_OK);
+    traceLog().flush();  // the header block
+    EXPECT_EQ(statusOf([] { checkComponentMaxWidth(65536); }), QUOR_INVALID_SIZE);
+    EXPECT_EQ(statusOf([] { checkComponentMaxWidth(65535); }), QUOR_OK);
+    EXPECT_EQ(statusOf([] { checkMinWidth(31); }), QUOR_INVALID_VALUE);
+    ASSERT_EQ(quorTraceClose(), QUOR_OK);
+    std::ifstream in(path);
+    std::string header1, header2, headerId, empty, first, second;
+    std::getline(in, header1);
+    std::getline(in, header2);
+    std::getline(in, headerId);
+    std::getline(in, empty);
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(first, "MaxWidth exceeds max component width");
+    EXPECT_EQ(second, "Output image width less than minimal width of component");
 }
 
 TEST(QuorException, CarriesStatusAndOptionalCudaDetails)

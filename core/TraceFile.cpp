@@ -1,0 +1,75 @@
+#include "core/TraceFile.h"
+
+#include "core/ApiFrame.h"
+#include "core/TraceLog.h"
+#include "quorsdk.h"
+
+namespace quor {
+
+TraceFile::~TraceFile() { close(); }
+
+bool TraceFile::open(const char* path)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    // Reopening closes the earlier stream, so nothing leaks; the file is truncated.
+    if (std::FILE* earlier = file_.exchange(nullptr)) std::fclose(earlier);
+    std::FILE* opened = path != nullptr ? std::fopen(path, "w+") : nullptr;
+    file_.store(opened, std::memory_order_release);
+    return opened != nullptr;
+}
+
+void TraceFile::close()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    std::FILE* file = file_.exchange(nullptr);
+    if (file == nullptr) return;
+    std::fflush(file);
+    std::fclose(file);
+}
+
+void TraceFile::writeBlock(const std::string& block)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    std::FILE* file = file_.load();
+    if (file == nullptr) return;
+    // Write errors are ignored: tracing never fails the traced work.
+    std::fwrite(block.data(), 1, block.size(), file);
+    std::fflush(file);
+}
+
+void TraceFile::attach()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    ++users_;
+}
+
+void TraceFile::detach()
+{
+    bool lastUser = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        lastUser = --users_ == 0;
+    }
+    if (lastUser) close();
+}
+
+}  // namespace quor
+
+extern "C" quorStatus_t quorTraceOpen(const char* path)
+{
+    return quor::untracedCall([&] {
+        quor::TraceLog& log = quor::traceLog();
+        if (!log.file().open(path)) QUOR_THROW(QUOR_IO_ERROR);
+        log.textParameter("Product Name", QUOR_PRODUCT_NAME);
+        log.textParameter("Product Version", "0.18.1.0");
+    });
+}
+
+extern "C" quorStatus_t quorTraceClose(void)
+{
+    return quor::untracedCall([] {
+        quor::TraceLog& log = quor::traceLog();
+        log.flush();
+        log.file().close();
+    });
+}

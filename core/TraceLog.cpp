@@ -1,0 +1,139 @@
+#include "core/TraceLog.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <iomanip>
+
+#include "core/StatusNames.h"
+#include "core/SurfaceFormat.h"
+
+namespace quor {
+
+namespace {
+
+const std::string& currentThreadId()
+{
+    thread_local const std::string id = std::to_string(static_cast<long>(syscall(SYS_gettid)));
+    return id;
+}
+
+}  // namespace
+
+ThreadRecord* ThreadRecordTable::find(const std::string& threadId, bool create)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    for (int i = 0; i < count_; ++i) {
+        if (records_[i].threadId == threadId) return &records_[i];
+    }
+    if (create && count_ < kCapacity) {
+        ThreadRecord& record = records_[count_++];
+        record.threadId = threadId;
+        record.text.clear();
+        return &record;
+    }
+    return count_ > 0 ? &records_[0] : nullptr;
+}
+
+TraceLog::TraceLog(TraceFile& file) : file_(file) { file_.attach(); }
+
+TraceLog::~TraceLog() { file_.detach(); }
+
+template <class Format>
+void TraceLog::write(Format&& format)
+{
+    if (!enabled()) return;
+    try {
+        std::ostringstream line;
+        line << std::setprecision(3);
+        format(line);
+        append(line.str());
+    } catch (...) {
+        // A line that cannot be formatted (host memory exhausted) is dropped:
+        // tracing never changes the outcome of the traced work.
+    }
+}
+
+void TraceLog::append(const std::string& lines)
+{
+    ThreadRecord* record = threads_.find(currentThreadId(), true);
+    std::lock_guard<std::mutex> guard(record->lock);
+    record->text += lines;
+}
+
+void TraceLog::message(const char* text)
+{
+    write([&](std::ostream& s) { s << text << '\n'; });
+}
+
+void TraceLog::textParameter(const char* name, const char* text)
+{
+    write([&](std::ostream& s) { s << name << ": " << text << '\n'; });
+}
+
+void TraceLog::realParameter(const char* name, double value)
+{
+    write([&](std::ostream& s) { s << kIndent1 << name << ": " << value << '\n'; });
+}
+
+void TraceLog::intParameter(const char* name, int64_t value)
+{
+    write([&](std::ostream& s) { s << kIndent1 << name << ": " << value << '\n'; });
+}
+
+void TraceLog::sizeParameter(const char* name, uint64_t value)
+{
+    write([&](std::ostream& s) { s << kIndent1 << name << ": " << value << '\n'; });
+}
+
+void TraceLog::pointerParameter(const char* name, const void* pointer)
+{
+    write([&](std::ostream& s) {
+        s << kIndent1 << name << ": 0x" << std::uppercase << std::hex << std::setw(16) << std::setfill('0')
+          << reinterpret_cast<uintptr_t>(pointer) << '\n';
+    });
+}
+
+void TraceLog::status(int status)
+{
+    write([&](std::ostream& s) { s << kIndent1 << "Status: " << statusTraceName(status) << '\n'; });
+}
+
+void TraceLog::format(const char* label, quorSurfaceFormat_t format)
+{
+    write([&](std::ostream& s) { s << kIndent1 << label << ": " << formatTraceName(format) << '\n'; });
+}
+
+void TraceLog::cudaFailure(int cudaError, const char* callName)
+{
+    write([&](std::ostream& s) {
+        s << kIndent1 << "CUDA Error: " << cudaError << '\n'
+          << kIndent1 << "Func Name: " << (callName != nullptr ? callName : "NULL") << '\n';
+    });
+}
+
+void TraceLog::flush()
+{
+    if (!enabled()) return;
+    ThreadRecord* record = threads_.find(currentThreadId(), false);
+    if (record == nullptr) return;
+    std::lock_guard<std::mutex> guard(record->lock);
+    if (record->text.empty()) return;
+    try {
+        record->text += "thread id: " + record->threadId + "\n\n";
+        file_.writeBlock(record->text);
+    } catch (...) {
+        // Host memory exhausted while closing the block: the lines are dropped.
+    }
+    record->text.clear();
+}
+
+TraceLog& traceLog()
+{
+    // The file outlives the log: the log detaches from it when the program ends.
+    static TraceFile file;
+    static TraceLog log(file);
+    return log;
+}
+
+}  // namespace quor
