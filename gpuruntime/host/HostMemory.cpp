@@ -1,59 +1,57 @@
 // Page-locked host memory of the substitute: ordinary host memory, tracked so
 // that freeing an unknown pointer is reported as CUDA reports it.
-#include "gpuruntime/host/runtime_api.h"
-
-#include <unistd.h>
-
 #include <cstdlib>
 #include <mutex>
-#include <new>
 #include <unordered_set>
 
-namespace {
-std::mutex registryLock;
-std::unordered_set<void*>& pinnedBlocks()
-{
-    static std::unordered_set<void*> blocks;
-    return blocks;
-}
-constexpr size_t kPinnedAlignment = 256;
+#include "gpuruntime/host/HostState.h"
+#include "gpuruntime/host/runtime_api.h"
 
-// Pinned memory cannot exceed the machine's physical memory; refusing larger
-// requests up front keeps them away from the heap (and from sanitizers).
-size_t physicalMemory()
+namespace {
+using quor::gpu::host::reportError;
+
+struct PinnedRegistry {
+    std::mutex lock;
+    std::unordered_set<void*> blocks;
+};
+
+PinnedRegistry& registry()
 {
-    return static_cast<size_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<size_t>(sysconf(_SC_PAGE_SIZE));
+    static PinnedRegistry* instance = new PinnedRegistry;  // outlives every static destructor
+    return *instance;
 }
+
+constexpr size_t kPinnedAlignment = 256;
 }  // namespace
 
-cudaError_t cudaMallocHost(void** ptr, size_t size)
+cudaError_t cudaHostAlloc(void** ptr, size_t size, unsigned int flags)
 {
-    if (ptr == nullptr) return cudaErrorInvalidValue;
+    if (ptr == nullptr) return reportError(cudaErrorInvalidValue);
     *ptr = nullptr;
-    if (size > physicalMemory()) return cudaErrorMemoryAllocation;
-    void* block = std::aligned_alloc(kPinnedAlignment, (size + kPinnedAlignment - 1) / kPinnedAlignment * kPinnedAlignment);
-    if (block == nullptr) return cudaErrorMemoryAllocation;
-    std::lock_guard<std::mutex> guard(registryLock);
-    pinnedBlocks().insert(block);
+    if (flags > 0x0F) return reportError(cudaErrorInvalidValue);
+    if (size == 0) return cudaSuccess;
+    // Pinned memory cannot exceed the machine's physical memory; refusing larger
+    // requests up front keeps them away from the heap (and from sanitizers).
+    if (size > quor::gpu::host::hostPhysicalMemory()) return reportError(cudaErrorMemoryAllocation);
+    void* block = nullptr;
+    if (posix_memalign(&block, kPinnedAlignment, size) != 0 || block == nullptr) {
+        return reportError(cudaErrorMemoryAllocation);
+    }
+    PinnedRegistry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.blocks.insert(block);
     *ptr = block;
     return cudaSuccess;
 }
 
+cudaError_t cudaMallocHost(void** ptr, size_t size) { return cudaHostAlloc(ptr, size, cudaHostAllocDefault); }
+
 cudaError_t cudaFreeHost(void* ptr)
 {
     if (ptr == nullptr) return cudaSuccess;
-    std::lock_guard<std::mutex> guard(registryLock);
-    if (pinnedBlocks().erase(ptr) == 0) return cudaErrorInvalidValue;
+    PinnedRegistry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.blocks.erase(ptr) == 0) return reportError(cudaErrorInvalidValue);
     std::free(ptr);
     return cudaSuccess;
-}
-
-const char* cudaGetErrorString(cudaError_t error)
-{
-    switch (error) {
-    case cudaSuccess: return "no error";
-    case cudaErrorInvalidValue: return "invalid argument";
-    case cudaErrorMemoryAllocation: return "out of memory";
-    }
-    return "unrecognized error code";
 }

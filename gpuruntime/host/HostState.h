@@ -1,0 +1,30 @@
+// Internal state shared by the parts of the host runtime substitute.
+#pragma once
+
+#include "gpuruntime/host/runtime_api.h"
+
+namespace quor::gpu::host {
+
+// Records a failure as the calling thread's last error (as every runtime call
+// does) and returns it; cudaSuccess passes through unchanged.
+cudaError_t reportError(cudaError_t error);
+
+// A device fault (a failed kernel) is sticky, as on CUDA: every later call
+// that touches the device returns it until cudaDeviceReset.
+cudaError_t stickyError();
+void setStickyError(cudaError_t error);
+void clearStickyError();
+
+// Stream handles the substitute knows: 0, cudaStreamLegacy,
+// cudaStreamPerThread and streams from cudaStreamCreate.
+bool isValidStream(cudaStream_t stream);
+
+// Releases every device block, stream and event (cudaDeviceReset).
+void releaseDeviceMemory();
+void releaseStreamsAndEvents();
+
+// Physical and available memory of the host, in bytes.
+size_t hostPhysicalMemory();
+size_t hostAvailableMemory();
+
+}  // namespace quor::gpu::host
