@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "app/DeviceInit.h"
 #include "app/FileTypes.h"
+#include "app/StatusMessage.h"
 
 namespace quor_app {
 
@@ -20,6 +22,13 @@ bool startup(int argc, char** argv, ResizerSampleOptions& options, int& exitCode
         exitCode = options.Help ? kExitSuccess : kExitFailure;
         return false;
     }
+    // The device id is read as the signed number the user typed (-1 stays -1).
+    if (!printStatusMessage(initDevice(static_cast<int>(options.DeviceId)))) {
+        exitCode = kExitFailure;
+        return false;
+    }
+    // A trace file that cannot be opened is not fatal: the run goes on untraced.
+    if (options.LogFile != nullptr) quorTraceOpen(options.LogFile);
     exitCode = kExitSuccess;
     return true;
 }

@@ -10,7 +10,8 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUnsupportedFileType = -1;
 
-// Parses the command line and prepares the run. True when a run should follow;
+// Parses the command line, selects and reports the device and opens the
+// trace log. True when a run should follow;
 // otherwise exitCode holds the code the program ends with.
 bool startup(int argc, char** argv, ResizerSampleOptions& options, int& exitCode);
 

@@ -13,5 +13,6 @@ int main(int argc, char** argv)
     if (const int refusal = refuseUnsupportedFileTypes(options); refusal != kExitSuccess) return refusal;
 
     std::fprintf(stderr, "The resize run is not available in this build yet.\n");
+    if (options.LogFile != nullptr) quorTraceClose();
     return kExitFailure;
 }

@@ -7,6 +7,9 @@
 
 #include "core/StatusNames.h"
 #include "core/SurfaceFormat.h"
+#include "core/cuda_functions.h"
+#include "core/quorDeviceSurfaceBuffer.h"
+#include "gpuruntime/nvml_api.h"
 
 namespace quor {
 
@@ -97,6 +100,42 @@ void TraceLog::pointerParameter(const char* name, const void* pointer)
 void TraceLog::status(int status)
 {
     write([&](std::ostream& s) { s << kIndent1 << "Status: " << statusTraceName(status) << '\n'; });
+}
+
+void TraceLog::buffer(const char* name, const quorDeviceSurfaceBuffer* buffer)
+{
+    write([&](std::ostream& s) {
+        s << kIndent1 << name;
+        if (buffer == nullptr) {
+            s << ": NULL\n";
+            return;
+        }
+        // Geometry only: tracing never resolves the data address.
+        s << ":\n"
+          << kIndent2 << "pointer: 0x" << std::uppercase << std::hex << std::setw(16) << std::setfill('0')
+          << reinterpret_cast<uintptr_t>(buffer) << std::dec << '\n'
+          << kIndent2 << "surface format: " << static_cast<int>(buffer->format) << '\n'
+          << kIndent2 << "pitch alignment: " << buffer->pitchAlignment << '\n'
+          << kIndent2 << "max size: width = " << buffer->maxWidth << ", height = " << buffer->maxHeight
+          << ", pitch = " << buffer->maxPitch << '\n'
+          << kIndent2 << "current size: width = " << buffer->width << ", height = " << buffer->height
+          << ", pitch = " << buffer->pitch << '\n';
+    });
+}
+
+void TraceLog::memoryFigures(uint64_t bytes)
+{
+    if (!enabled()) return;
+    if (bytes != 0) sizeParameter("allocated component memory, KB", bytes / 1024);
+    nvmlMemory_t memory{};
+    const nvmlDevice_t device = deviceRecord().nvmlDevice;
+    if (device != nullptr && nvmlDeviceGetMemoryInfo(device, &memory) == NVML_SUCCESS) {
+        sizeParameter("available memory (CUDA), KB", memory.free / 1024);
+    } else {
+        // Later figures of the run report the failure too.
+        nvmlShutdown();
+        message("Cannot get available memory (CUDA), KB");
+    }
 }
 
 void TraceLog::format(const char* label, quorSurfaceFormat_t format)

@@ -63,6 +63,24 @@ typedef enum quorSurfaceFormat_t QUOR_ENUM_BASE {
     QUOR_RGB16_PLANAR = 14
 } quorSurfaceFormat_t;
 
+/* A component's device image buffer; the output buffer of one component is
+ * the source of the next. */
+typedef struct quorDeviceSurfaceBuffer* quorDeviceSurfaceBufferHandle_t;
+
+/* Device selection: makes the device whose index is the lowest set bit of
+ * deviceMask current for the process. */
+quorStatus_t quorInit(unsigned int deviceMask, int useOpenGL);
+
+/* GPU timer: the GPU time between Start and Stop on the calling thread's stream. */
+typedef struct quorGpuTimer* quorGpuTimerHandle_t;
+quorStatus_t quorGpuTimerCreate(quorGpuTimerHandle_t* handle);
+quorStatus_t quorGpuTimerStart(quorGpuTimerHandle_t handle);
+quorStatus_t quorGpuTimerStop(quorGpuTimerHandle_t handle);
+/* Waits for the stop event; the elapsed time in milliseconds. */
+quorStatus_t quorGpuTimerGetTime(quorGpuTimerHandle_t handle, float* milliseconds);
+/* A null handle is accepted and does nothing. */
+quorStatus_t quorGpuTimerDestroy(quorGpuTimerHandle_t handle);
+
 /* Trace log: a text trace of every SDK call, written while a trace file is open. */
 quorStatus_t quorTraceOpen(const char* path);
 quorStatus_t quorTraceClose(void);

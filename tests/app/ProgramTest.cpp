@@ -1,6 +1,7 @@
 // The program's command-line behaviour, checked on the built binary.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,16 @@ const std::string kHelp =
     "\tquor_resize -i test.ppm -o final.ppm -outputWidth 1024 -d 0 -info\n"
     "\tquor_resize -i test.ppm -o final.ppm -outputWidth 1024 -outputHeight 1024 -d 0 -info\n";
 
+// The device report printed once the command line is accepted; the figures
+// depend on the machine.
+void expectDeviceReport(const std::string& out)
+{
+    const std::regex report("Processing unit: .+ \\(device id = 0\\)\n"
+                            "Available GPU memory size: [0-9]+\\.[0-9]{2} GB\n"
+                            "PCI-Express bandwidth test \\(host to device\\): [0-9]+ MByte/s\n\n");
+    EXPECT_TRUE(std::regex_match(out, report)) << out;
+}
+
 }  // namespace
 
 TEST(Program, CommandLineRefusalsAndHelp)
@@ -53,20 +64,28 @@ TEST(Program, CommandLineRefusalsAndHelp)
          "Unsupported output image width - 31. Minimum width is 32\n"},
         {"folder without maxima", {"-if", "*.ppm", "-o", "b.ppm", "-outputWidth", "64"}, 1, kHelp,
          "maxWidth or maxHeight option was not set\n"},
-        {"pgm input refused", {"-i", "x.pgm", "-o", "y.ppm", "-outputWidth", "64"}, 255, "",
+        {"pgm input refused", {"-i", "x.pgm", "-o", "y.ppm", "-outputWidth", "64"}, 255, "report",
          "Input file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
-        {"raw input refused", {"-i", "x.raw", "-o", "y.bmp", "-outputWidth", "64"}, 255, "",
+        {"raw input refused", {"-i", "x.raw", "-o", "y.bmp", "-outputWidth", "64"}, 255, "report",
          "Input file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
-        {"png output refused", {"-i", "x.ppm", "-o", "y.png", "-outputWidth", "64"}, 255, "",
+        {"png output refused", {"-i", "x.ppm", "-o", "y.png", "-outputWidth", "64"}, 255, "report",
          "Output file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
-        {"both refused", {"-i", "x.jpg", "-o", "y.png", "-outputWidth", "64"}, 255, "",
+        {"device beyond the installed ones", {"-i", "x.jpg", "-o", "y.ppm", "-outputWidth", "64", "-d", "5"}, 255,
+         "report", "Device id 5 is not found. Set to default\nInput file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
+        {"device id -1 is not a device", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64", "-d", "-1"}, 1, "",
+         "invalid device ordinal\nIncompatible device or no CUDA-capable devices present\n"},
+        {"both refused", {"-i", "x.jpg", "-o", "y.png", "-outputWidth", "64"}, 255, "report",
          "Input and output file has unappropriate format.\nInput and output files should be ppm/bmp/tiff.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const quor_test::ProgramResult result = quor_test::runProgram(QUOR_RESIZE_BINARY, c.args);
         EXPECT_EQ(result.exitCode, c.exitCode);
-        EXPECT_EQ(result.out, c.out);
+        if (c.out == "report") {
+            expectDeviceReport(result.out);
+        } else {
+            EXPECT_EQ(result.out, c.out);
+        }
         EXPECT_EQ(result.err, c.err);
     }
 }

@@ -1,0 +1,142 @@
+#include "app/DeviceInit.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/QuorAllocator.h"
+#include "gpuruntime/gpu_runtime.h"
+#include "gpuruntime/nvml_api.h"
+
+namespace quor_app {
+
+namespace {
+
+constexpr int kPciBusIdLength = 13;
+constexpr size_t kBandwidthBytes = 104857600;  // 100 MiB
+
+// Free memory of the NVML device that is the same GPU as the CUDA device; 0
+// when NVML cannot say.
+unsigned long long freeDeviceMemory(int deviceId)
+{
+    if (const nvmlReturn_t result = nvmlInit_v2(); result != NVML_SUCCESS) {
+        std::printf("Failed to initialize NVML: %s\n", nvmlErrorString(result));
+        return 0;
+    }
+    char busId[kPciBusIdLength] = {};
+    unsigned int count = 0;
+    if (cudaDeviceGetPCIBusId(busId, kPciBusIdLength, deviceId) != cudaSuccess ||
+        nvmlDeviceGetCount_v2(&count) != NVML_SUCCESS || count <= static_cast<unsigned int>(deviceId))
+        return 0;
+    nvmlDevice_t device = nullptr;
+    unsigned int index = 0;
+    for (; index < count; ++index) {
+        nvmlPciInfo_t pci{};
+        if (nvmlDeviceGetHandleByIndex_v2(index, &device) != NVML_SUCCESS ||
+            nvmlDeviceGetPciInfo_v3(device, &pci) != NVML_SUCCESS)
+            return 0;
+        if (std::strncmp(pci.busIdLegacy, busId, kPciBusIdLength) == 0) break;
+    }
+    if (index == count) --index;  // without a match the last device examined is used
+    nvmlMemory_t memory{};
+    if (const nvmlReturn_t result = nvmlDeviceGetMemoryInfo(device, &memory); result != NVML_SUCCESS) {
+        std::printf("Failed to get memory info for device %u: %s\n", index, nvmlErrorString(result));
+        nvmlShutdown();
+        return 0;
+    }
+    return memory.free;
+}
+
+// Reports a failed runtime call of the bandwidth test.
+bool succeeded(cudaError_t result)
+{
+    if (result == cudaSuccess) return true;
+    std::fprintf(stderr, "%s\n", cudaGetErrorString(result));
+    return false;
+}
+
+struct EventDeleter {
+    void operator()(cudaEvent_t* event) const
+    {
+        cudaEventDestroy(*event);
+        delete event;
+    }
+};
+using Event = std::unique_ptr<cudaEvent_t, EventDeleter>;
+
+}  // namespace
+
+quorStatus_t measureHostToDeviceBandwidth(float& megabytesPerSecond)
+{
+    cudaEvent_t startEvent = nullptr;
+    cudaEvent_t stopEvent = nullptr;
+    if (!succeeded(cudaEventCreate(&startEvent))) return QUOR_EXECUTION_FAILURE;
+    const Event start(new cudaEvent_t(startEvent));
+    if (!succeeded(cudaEventCreate(&stopEvent))) return QUOR_EXECUTION_FAILURE;
+    // Declared after start, so stop is destroyed first.
+    const Event stop(new cudaEvent_t(stopEvent));
+
+    void* host = nullptr;
+    if (quor::hostAlloc(&host, kBandwidthBytes) != QUOR_OK) {
+        std::fprintf(stderr, "Memory allocation failed: %s\n", "bad allocation");
+        return QUOR_INSUFFICIENT_HOST_MEMORY;
+    }
+    auto* bytes = static_cast<uint8_t*>(host);
+    for (size_t i = 0; i < kBandwidthBytes; ++i) bytes[i] = static_cast<uint8_t>(i);
+
+    quorStatus_t status = QUOR_OK;
+    void* device = nullptr;
+    float milliseconds = 0.0f;
+    if (!succeeded(cudaMalloc(&device, kBandwidthBytes))) {
+        status = QUOR_EXECUTION_FAILURE;
+    } else {
+        if (!succeeded(cudaEventRecord(*start, 0)) ||
+            !succeeded(cudaMemcpy(device, host, kBandwidthBytes, cudaMemcpyHostToDevice)) ||
+            !succeeded(cudaEventRecord(*stop, 0)) || !succeeded(cudaDeviceSynchronize()) ||
+            !succeeded(cudaEventElapsedTime(&milliseconds, *start, *stop)))
+            status = QUOR_EXECUTION_FAILURE;
+        if (!succeeded(cudaFree(device)) && status == QUOR_OK) status = QUOR_EXECUTION_FAILURE;
+    }
+    if (quor::hostFree(host) != QUOR_OK && status == QUOR_OK) status = QUOR_INTERNAL_ERROR;
+    if (status == QUOR_OK) {
+        megabytesPerSecond = static_cast<float>(kBandwidthBytes) * 1000.0f / (milliseconds * 1048576.0f);
+    }
+    return status;
+}
+
+quorStatus_t initDevice(int deviceId)
+{
+    int count = 0;
+    if (cudaGetDeviceCount(&count) != cudaSuccess) {
+        std::fprintf(stderr, "CUDA capability device or driver not found\n");
+        return QUOR_INVALID_DEVICE;
+    }
+    if (deviceId > count - 1) {
+        std::fprintf(stderr, "Device id %d is not found. Set to default\n", deviceId);
+        deviceId = 0;
+    }
+    cudaDeviceProp properties{};
+    if (const cudaError_t result = cudaGetDeviceProperties(&properties, deviceId); result != cudaSuccess) {
+        std::fprintf(stderr, "%s\n", cudaGetErrorString(result));
+        return QUOR_INVALID_DEVICE;
+    }
+    if (properties.major < 2) {
+        std::fprintf(stderr,
+                     "GPU is not supported. Program runs on GPU with Compute Compatibility 2.0 or higher\n");
+        return QUOR_INVALID_DEVICE;
+    }
+    if (const quorStatus_t status = quorInit(1u << deviceId, 0); status != QUOR_OK) return status;
+
+    std::printf("Processing unit: %s (device id = %d)\n", properties.name, deviceId);
+    std::printf("Available GPU memory size: %.2f GB\n",
+                static_cast<double>(freeDeviceMemory(deviceId)) / 1073741824.0);
+    if (properties.tccDriver) std::printf("TCC driver mode enabled\n");
+
+    float bandwidth = 0.0f;
+    if (const quorStatus_t status = measureHostToDeviceBandwidth(bandwidth); status != QUOR_OK) return status;
+    std::printf("PCI-Express bandwidth test (host to device): %d MByte/s\n\n", static_cast<int>(bandwidth));
+    return QUOR_OK;
+}
+
+}  // namespace quor_app

@@ -1,0 +1,16 @@
+// Device selection of the program and the device report it prints.
+#pragma once
+
+#include "quorsdk.h"
+
+namespace quor_app {
+
+// Checks and selects the device, then prints the processing unit, its free
+// memory and the host-to-device bandwidth. An id beyond the installed devices
+// falls back to device 0.
+quorStatus_t initDevice(int deviceId);
+
+// Times a synchronous 100 MiB host-to-device copy; MiB per second.
+quorStatus_t measureHostToDeviceBandwidth(float& megabytesPerSecond);
+
+}  // namespace quor_app

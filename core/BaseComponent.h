@@ -1,0 +1,29 @@
+// The implementation base of GPU components: one device memory block, laid
+// out by the component and allocated once, and the memory report.
+#pragma once
+
+#include "core/IAllocatable.h"
+#include "core/MemSpace.h"
+
+namespace quor {
+
+class BaseComponent : public virtual IAllocatable {
+public:
+    // layout(), then one traced allocation of the block, then onAllocated().
+    virtual void allocate(TraceLog& trace);
+    void getAllocatedMemorySize(uint64_t& bytes) const override { bytes = reportedSize_; }
+
+protected:
+    // Appends the component's slices to memory().
+    virtual void layout() {}
+    // Runs once the block exists.
+    virtual void onAllocated() {}
+
+    MemSpace& memory() { return memory_; }
+
+private:
+    MemSpace memory_;
+    uint64_t reportedSize_ = 0;
+};
+
+}  // namespace quor

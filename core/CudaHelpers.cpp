@@ -1,0 +1,20 @@
+#include "core/CudaHelpers.h"
+
+#include <string>
+
+#include "core/TraceLog.h"
+#include "core/quorException.h"
+#include "gpuruntime/gpu_runtime.h"
+
+namespace quor {
+
+void checkKernelLaunch(const char* label)
+{
+    const cudaError_t error = cudaGetLastError();
+    if (error == cudaSuccess) return;
+    TraceLog& trace = traceLog();
+    if (trace.enabled()) trace.message((std::string(label) + " failure: " + cudaGetErrorString(error) + "\n").c_str());
+    QUOR_THROW(QUOR_INTERNAL_ERROR);
+}
+
+}  // namespace quor

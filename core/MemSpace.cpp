@@ -1,0 +1,72 @@
+#include "core/MemSpace.h"
+
+#include "core/StreamGlobal.h"
+#include "core/TraceLog.h"
+#include "core/quorException.h"
+
+namespace quor {
+
+MemSpace::~MemSpace()
+{
+    if (base_ != nullptr) cudaFree(base_);
+}
+
+uint64_t MemSpace::append(uint64_t bytes)
+{
+    const uint64_t offset = size_;
+    size_ += bytes + (kSliceAlignment - bytes % kSliceAlignment) % kSliceAlignment;
+    return offset;
+}
+
+void MemSpace::allocate()
+{
+    if (base_ != nullptr) QUOR_THROW(QUOR_INTERNAL_ERROR);
+    if (size_ == 0) return;
+    void* base = nullptr;
+    if (cudaMalloc(&base, size_) != cudaSuccess) QUOR_THROW(QUOR_INSUFFICIENT_DEVICE_MEMORY);
+    base_ = base;
+    allocatedSize_ = size_;
+}
+
+void MemSpace::allocateTraced(TraceLog& trace)
+{
+    // Written as a 32-bit float, as the component reports its request.
+    trace.realParameter("cudaMalloc. Requested size, KB", static_cast<float>(size_) / 1024.0f);
+    trace.flush();
+    allocate();
+    trace.message("\tcudaMalloc: SUCCESS");
+    trace.flush();
+}
+
+void MemSpace::release()
+{
+    if (base_ == nullptr) return;
+    const cudaError_t result = cudaFree(base_);
+    base_ = nullptr;
+    if (result != cudaSuccess) QUOR_THROW(QUOR_INTERNAL_ERROR);
+}
+
+void DeviceSlice::assign(MemSpace& block, uint64_t bytes)
+{
+    holder = &block;
+    offset = block.append(bytes);
+    size = bytes;
+}
+
+void* DeviceSlice::address() const { return sliceAddress(holder, offset); }
+
+void* sliceAddress(const MemSpace* holder, uint64_t offset)
+{
+    if (holder == nullptr) QUOR_THROW(QUOR_INTERNAL_ERROR);
+    return static_cast<unsigned char*>(holder->base()) + offset;
+}
+
+void copy2DAsync(void* destination, size_t destinationPitch, const void* source, size_t sourcePitch, size_t rowBytes,
+                 size_t rowCount, cudaMemcpyKind direction)
+{
+    const cudaError_t result = cudaMemcpy2DAsync(destination, destinationPitch, source, sourcePitch, rowBytes,
+                                                 rowCount, direction, currentStream());
+    if (result != cudaSuccess) QUOR_THROW_CUDA(QUOR_EXECUTION_FAILURE, result, "cudaMemcpy2DAsync");
+}
+
+}  // namespace quor

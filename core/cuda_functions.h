@@ -1,0 +1,21 @@
+// Device selection of the SDK: makes the chosen device current and keeps the
+// NVML handle of the same physical GPU for the trace log's memory figures.
+#pragma once
+
+#include "gpuruntime/nvml_api.h"
+
+namespace quor {
+
+struct DeviceRecord {
+    nvmlDevice_t nvmlDevice = nullptr;  // none until quorInit finds it
+    bool useOpenGL = false;
+};
+
+// The SDK's global device record.
+DeviceRecord& deviceRecord();
+
+// Finds the NVML device whose PCI bus id matches the CUDA device's and keeps
+// it in the device record; false when NVML or the runtime cannot say.
+bool findNvmlDevice(int deviceIndex);
+
+}  // namespace quor

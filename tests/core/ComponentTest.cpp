@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "core/AttachableComponent.h"
+#include "core/quorDeviceSurfaceBuffer.h"
+#include "core/quorException.h"
+#include "support/TraceCapture.h"
+
+using namespace quor;
+
+namespace {
+
+// A component with one output buffer of its source's geometry.
+class CopyComponent : public AttachableComponent {
+public:
+    explicit CopyComponent(quorDeviceSurfaceBufferHandle_t source) : AttachableComponent(source)
+    {
+        output.init(source->maxWidth, source->maxHeight, source->format);
+    }
+    quorDeviceSurfaceBuffer output;
+
+protected:
+    void layout() override { output.assignSlice(memory()); }
+    void onAllocated() override { allocatedAddress = output.dataAddress(); }
+
+public:
+    void* allocatedAddress = nullptr;
+};
+
+quorDeviceSurfaceBuffer makeBuffer(uint32_t maxWidth, uint32_t maxHeight, quorSurfaceFormat_t format)
+{
+    quorDeviceSurfaceBuffer buffer;
+    buffer.init(maxWidth, maxHeight, format);
+    return buffer;
+}
+
+quorStatus_t statusOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const quorException& e) {
+        return e.status();
+    }
+    return QUOR_OK;
+}
+
+}  // namespace
+
+TEST(Component, AllocatesItsLayoutOnceAndReportsIt)
+{
+    quorDeviceSurfaceBuffer source = makeBuffer(100, 10, QUOR_RGB8);
+    CopyComponent component(&source);
+    uint64_t bytes = 1;
+    component.getAllocatedMemorySize(bytes);
+    EXPECT_EQ(bytes, 0u);
+
+    quor_test::TraceCapture trace;
+    component.allocate(traceLog());
+    component.getAllocatedMemorySize(bytes);
+    EXPECT_EQ(bytes, 3072u);  // 300 x 10 bytes, raised to a multiple of 128
+    EXPECT_NE(component.allocatedAddress, nullptr);
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{"\tcudaMalloc. Requested size, KB: 3", "\tcudaMalloc: SUCCESS"}));
+    EXPECT_EQ(statusOf([&] { component.allocate(traceLog()); }), QUOR_INTERNAL_ERROR);
+}
+
+TEST(Component, AttachChecksMaximaThenFormat)
+{
+    quorDeviceSurfaceBuffer source = makeBuffer(100, 10, QUOR_RGB8);
+    CopyComponent component(&source);
+
+    quorDeviceSurfaceBuffer smaller = makeBuffer(100, 10, QUOR_RGB8);
+    smaller.setSize(50, 5);
+    quorDeviceSurfaceBuffer wider = makeBuffer(101, 11, QUOR_I8);
+    quorDeviceSurfaceBuffer taller = makeBuffer(100, 11, QUOR_I8);
+    quorDeviceSurfaceBuffer gray = makeBuffer(100, 10, QUOR_I8);
+
+    quor_test::TraceCapture trace;
+    EXPECT_EQ(statusOf([&] { component.attach(&wider, traceLog()); }), QUOR_INVALID_SIZE);
+    EXPECT_EQ(statusOf([&] { component.attach(&taller, traceLog()); }), QUOR_INVALID_SIZE);
+    EXPECT_EQ(statusOf([&] { component.attach(&gray, traceLog()); }), QUOR_UNSUPPORTED_SURFACE);
+    EXPECT_EQ(statusOf([&] { component.attach(&smaller, traceLog()); }), QUOR_OK);
+    EXPECT_EQ(statusOf([&] { component.attach(&gray, traceLog()); }), QUOR_UNSUPPORTED_SURFACE);
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{
+                                 "Input width does not match surface width",
+                                 "Input height does not match surface height",
+                                 "\tUnsupported surface format: RGB8",
+                                 "\tUnsupported surface format: RGB8",
+                             }));
+}

@@ -1,0 +1,64 @@
+// Opens the program's trace log on a fresh file for one test and reads back
+// what was written.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/TraceLog.h"
+#include "quorsdk.h"
+
+namespace quor_test {
+
+class TraceCapture {
+public:
+    TraceCapture() : path_(testing::TempDir() + "trace_" + std::to_string(counter()++) + ".txt")
+    {
+        EXPECT_EQ(quorTraceOpen(path_.c_str()), QUOR_OK);
+        quor::traceLog().flush();  // the header lines form a block of their own
+        headerSize_ = contents().size();
+    }
+    ~TraceCapture() { quorTraceClose(); }
+
+    // What was written after the header block, the calling thread's pending lines flushed.
+    std::string text()
+    {
+        quor::traceLog().flush();
+        return contents().substr(headerSize_);
+    }
+
+    // The lines of text(), without the "thread id" lines and the empty lines closing each block.
+    std::vector<std::string> lines()
+    {
+        std::vector<std::string> result;
+        std::istringstream in(text());
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line.rfind("thread id: ", 0) == 0) continue;
+            result.push_back(line);
+        }
+        return result;
+    }
+
+private:
+    static int& counter()
+    {
+        static int value = 0;
+        return value;
+    }
+    std::string contents() const
+    {
+        std::ifstream in(path_, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string path_;
+    size_t headerSize_ = 0;
+};
+
+}  // namespace quor_test
