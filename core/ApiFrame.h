@@ -21,17 +21,21 @@ quorStatus_t untracedCall(Work&& work) noexcept
     }
 }
 
+// Whether the completion line is written when the handle is refused (the
+// import and export destroy functions report a bad handle without one).
+enum class BadHandleLine { Write, Omit };
+
 // The traced frame: lines left by earlier work are flushed as a block of their
 // own, then the title; the work writes its parameter lines and does the job;
 // the completion line names the outcome and the block is flushed.
 template <class Work>
-quorStatus_t tracedCall(const char* title, Work&& work) noexcept
+quorStatus_t tracedCall(const char* title, Work&& work, BadHandleLine badHandleLine = BadHandleLine::Write) noexcept
 {
     TraceLog& log = traceLog();
     log.flush();
     log.message(title);
     const quorStatus_t status = untracedCall([&] { work(log); });
-    log.status(status);
+    if (status != QUOR_INVALID_HANDLE || badHandleLine == BadHandleLine::Write) log.status(status);
     log.flush();
     return status;
 }

@@ -81,6 +81,51 @@ quorStatus_t quorGpuTimerGetTime(quorGpuTimerHandle_t handle, float* millisecond
 /* A null handle is accepted and does nothing. */
 quorStatus_t quorGpuTimerDestroy(quorGpuTimerHandle_t handle);
 
+/* Import from host: copies host images into a device surface buffer (the
+ * component's output buffer), converting them to the device layout. */
+typedef struct quorImportFromHostStruct* quorImportFromHostHandle_t;
+quorStatus_t quorImportFromHostCreate(quorImportFromHostHandle_t* handle, quorSurfaceFormat_t format,
+                                      uint32_t maxWidth, uint32_t maxHeight,
+                                      quorDeviceSurfaceBufferHandle_t* destination);
+/* Queues the copy of width x height pixels whose rows lie pitch bytes apart;
+ * the host image must stay unchanged until the stream has passed the copy. */
+quorStatus_t quorImportFromHostCopy(quorImportFromHostHandle_t handle, const void* source, uint32_t width,
+                                    uint32_t pitch, uint32_t height);
+quorStatus_t quorImportFromHostDestroy(quorImportFromHostHandle_t handle);
+quorStatus_t quorImportFromHostGetAllocatedGpuMemorySize(quorImportFromHostHandle_t handle, uint64_t* bytes);
+
+/* Export to host: copies the current image of a device surface buffer into
+ * host memory; Copy returns when the host rows are written. */
+enum { QUOR_CONVERT_NONE = 0, QUOR_CONVERT_BGR = 1 };
+typedef struct quorExportParameters_t {
+    int32_t convert; /* QUOR_CONVERT_BGR: RGB8 is written blue, green, red */
+} quorExportParameters_t;
+typedef struct quorExportToHostStruct* quorExportToHostHandle_t;
+/* format receives the layout of the host rows that Copy writes. */
+quorStatus_t quorExportToHostCreate(quorExportToHostHandle_t* handle, quorSurfaceFormat_t* format,
+                                    quorDeviceSurfaceBufferHandle_t source);
+/* parameters may be null. */
+quorStatus_t quorExportToHostCopy(quorExportToHostHandle_t handle, void* destination, uint32_t width, uint32_t pitch,
+                                  uint32_t height, const quorExportParameters_t* parameters);
+quorStatus_t quorExportToHostDestroy(quorExportToHostHandle_t handle);
+quorStatus_t quorExportToHostGetAllocatedGpuMemorySize(quorExportToHostHandle_t handle, uint64_t* bytes);
+
+/* Resize: separable three-lobe Lanczos scaling of a device surface. */
+typedef enum quorResizeType_t QUOR_ENUM_BASE { QUOR_LANCZOS = 1 } quorResizeType_t;
+typedef struct quorResizeStruct* quorResizeHandle_t;
+/* maxScaleFactor is the largest source/destination ratio a transform may use. */
+quorStatus_t quorResizeCreate(quorResizeHandle_t* handle, uint32_t maxSrcWidth, uint32_t maxSrcHeight,
+                              uint32_t maxDstWidth, uint32_t maxDstHeight, double maxScaleFactor, float shiftX,
+                              float shiftY, quorDeviceSurfaceBufferHandle_t source,
+                              quorDeviceSurfaceBufferHandle_t* destination);
+/* Keeps the aspect ratio: the resized height follows from the width. */
+quorStatus_t quorResizeTransform(quorResizeHandle_t handle, quorResizeType_t type, uint32_t width, uint32_t height,
+                                 uint32_t resizedWidth, uint32_t* resizedHeight);
+quorStatus_t quorResizeTransformStretch(quorResizeHandle_t handle, quorResizeType_t type, uint32_t width,
+                                        uint32_t height, uint32_t resizedWidth, uint32_t resizedHeight);
+quorStatus_t quorResizeDestroy(quorResizeHandle_t handle);
+quorStatus_t quorResizeGetAllocatedGpuMemorySize(quorResizeHandle_t handle, uint64_t* bytes);
+
 /* Trace log: a text trace of every SDK call, written while a trace file is open. */
 quorStatus_t quorTraceOpen(const char* path);
 quorStatus_t quorTraceClose(void);

@@ -182,6 +182,8 @@ TEST(ApiFrame, ExceptionsBecomeStatusesWithACompletionLine)
                   quorSignature::check(&dead);
               }),
               QUOR_INVALID_HANDLE);
+    EXPECT_EQ(tracedCall("Test. Destroy", [&](TraceLog&) { quorSignature::check(&dead); }, BadHandleLine::Omit),
+              QUOR_INVALID_HANDLE);
     EXPECT_EQ(untracedCall([] { quorSignature::check(nullptr); }), QUOR_INVALID_HANDLE);
     quorSignature live;
     EXPECT_EQ(untracedCall([&] { quorSignature::check(&live); }), QUOR_OK);
@@ -192,5 +194,6 @@ TEST(ApiFrame, ExceptionsBecomeStatusesWithACompletionLine)
                                   "Test. Ok\n\twidth: 5\n\tStatus: QUOR_OK\n" + id +
                                   "Test. Fails\n\tStatus: QUOR_INVALID_SIZE\n" + id +
                                   "Test. Throws\n\tStatus: QUOR_UNRECOGNIZED_ERROR\n" + id +
-                                  "Test. Handle\n\thandle: 0x0000000000000000\n\tStatus: QUOR_INVALID_HANDLE\n" + id);
+                                  "Test. Handle\n\thandle: 0x0000000000000000\n\tStatus: QUOR_INVALID_HANDLE\n" + id +
+                                  "Test. Destroy\n" + id);
 }
