@@ -11,6 +11,8 @@ packages=(
   libbenchmark-dev               # Google Benchmark
   libboost-context-dev           # fibers of the host kernel engine
   libtiff-dev                    # TIFF input
+  libtiff-tools netpbm           # independent readers for the image file round-trip tests
+  clang libclang-rt-dev          # libFuzzer for the image file fuzz targets
 )
 
 missing=()

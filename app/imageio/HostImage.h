@@ -1,0 +1,34 @@
+// One image in host memory, as the readers fill it and the run consumes it,
+// and the run's list of images.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+#include "app/imageio/ImageBuffer.h"
+#include "quorsdk.h"
+
+namespace quor_app {
+
+struct HostImage {
+    std::string inputFileName;
+    std::string outputFileName;
+    ImageBuffer data;  // height rows of pitch bytes, top row first
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t pitch = 0;
+    uint32_t bitsPerChannel = 8;  // significant bits of each sample
+    quorSurfaceFormat_t surfaceFmt = QUOR_I8;
+    bool isRaw = false;  // read from a headerless ".raw" file
+};
+
+// Elements never move once appended.
+using ImageList = std::list<HostImage>;
+
+// Appends a deep copy of image, its pixels in a new pinned buffer. On an
+// allocation failure writes "Memory allocation failed: ..." and returns
+// QUOR_INSUFFICIENT_HOST_MEMORY, leaving the list as it was.
+quorStatus_t appendImageCopy(ImageList& images, const HostImage& image);
+
+}  // namespace quor_app

@@ -1,0 +1,32 @@
+// Pixel buffers of host images: pinned memory owned through QuorAllocator, and
+// the size checks every reader makes before it allocates one.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "core/QuorAllocator.h"
+
+namespace quor_app {
+
+// Owns pitch x height bytes of pinned memory and releases them through the allocator.
+using ImageBuffer = std::unique_ptr<uint8_t[], quor::QuorAllocator>;
+
+// Pitch of a row of width x channels samples of bytesPerSample bytes, rounded
+// up to the allocator's row alignment. Nothing when a dimension is 0 or when
+// the pitch or the whole image (pitch x height) does not fit in 32 bits.
+std::optional<uint32_t> imagePitch(uint64_t width, uint64_t height, uint32_t channels, uint32_t bytesPerSample);
+
+// pitch x height bytes from the allocator; throws std::bad_alloc when it has none.
+ImageBuffer allocateImage(quor::QuorAllocator& allocator, uint32_t pitch, uint32_t height);
+
+// Zeroes the bytes between the last sample of a row and the next row, so that
+// no image carries bytes that were never written.
+inline void clearRowPadding(uint8_t* row, uint32_t rowBytes, uint32_t pitch)
+{
+    std::memset(row + rowBytes, 0, pitch - rowBytes);
+}
+
+}  // namespace quor_app

@@ -1,0 +1,35 @@
+// Loading images: one file by its extension, or every file of a folder mask,
+// and the output name of each image of a folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/imageio/HostImage.h"
+#include "quorsdk.h"
+
+namespace quor_app {
+
+// Reads inputPath with the reader its extension names (".bmp", ".dib",
+// ".pgm", ".pgm16", ".ppm", ".ppm16", ".tif", ".tiff", ".raw") into image.
+// The raw values describe ".raw" files only. A failed load leaves the record
+// without a buffer.
+quorStatus_t loadImage(const std::string& inputPath, const std::string& outputName, HostImage& image,
+                       uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits);
+
+// Appends every file that matches mask, in enumeration order, with its output
+// name from outputPattern. Images whose surface format differs from the first
+// image's are skipped with a message: the run processes one format.
+quorStatus_t loadFolder(const std::string& mask, const std::string& outputPattern, ImageList& images);
+
+// Replaces names with the files that match mask ('*' and '?' in its last
+// component; '\' accepted as '/'), hidden entries and directories skipped,
+// sorted byte-wise.
+void enumerateFiles(const std::string& mask, std::vector<std::string>& names);
+
+// pattern with its first '*' replaced by index.
+std::string outputNameFor(const std::string& pattern, size_t index);
+
+}  // namespace quor_app

@@ -1,0 +1,19 @@
+// Saving a result image: the writer is chosen by the output extension and the
+// sample layout by the surface format.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "quorsdk.h"
+
+namespace quor_app {
+
+// Writes height rows of pitch bytes to outputPath as BMP, PGM/PPM or TIFF. A
+// ".ppm" name of a gray image becomes ".pgm" and a ".pgm" name of a colour
+// image ".ppm", in place, with a notice on stderr. QUOR_OK, QUOR_IO_ERROR
+// when the writer fails, QUOR_UNSUPPORTED_FORMAT for a refused combination.
+quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurfaceFormat_t format, uint32_t height,
+                       uint32_t width, uint32_t pitch);
+
+}  // namespace quor_app

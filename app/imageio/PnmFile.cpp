@@ -1,0 +1,230 @@
+#include "app/imageio/PnmFile.h"
+
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "app/imageio/OutputFile.h"
+
+namespace quor_app {
+
+namespace {
+
+constexpr uint64_t kMaxSampleValue = 65535;
+
+struct PnmMagic {
+    const char* text;
+    uint32_t channels;
+    bool binary;
+    bool bigEndian;  // byte order of 2-byte samples in the file
+};
+
+constexpr PnmMagic kMagics[] = {
+    {"P2", 1, false, false}, {"P5", 1, true, true}, {"P6", 3, true, true},
+    {"P15", 1, true, false}, {"P16", 3, true, false},
+};
+
+const PnmMagic* findMagic(const std::string& text)
+{
+    for (const PnmMagic& magic : kMagics) {
+        if (text == magic.text) return &magic;
+    }
+    return nullptr;
+}
+
+void skipWhiteSpace(std::istream& in)
+{
+    while (std::isspace(in.peek())) in.get();
+}
+
+// An unsigned decimal number after optional white space, at most limit.
+bool readNumber(std::istream& in, uint64_t limit, uint64_t& value)
+{
+    skipWhiteSpace(in);
+    if (!std::isdigit(in.peek())) return false;
+    value = 0;
+    while (std::isdigit(in.peek())) {
+        value = value * 10 + static_cast<uint64_t>(in.get() - '0');
+        if (value > limit) return false;
+    }
+    return true;
+}
+
+// The next white-space-delimited token as a sample of a P2 file: a decimal
+// number within 0..maxval.
+bool readTextSample(std::istream& in, uint32_t maxval, uint32_t& sample)
+{
+    skipWhiteSpace(in);
+    char token[16];
+    size_t length = 0;
+    for (int next = in.peek(); next != EOF && !std::isspace(next); next = in.peek()) {
+        if (length == sizeof(token)) return false;
+        token[length++] = static_cast<char>(in.get());
+    }
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(token, token + length, value);
+    if (length == 0 || error != std::errc() || end != token + length) return false;
+    if (value < 0 || static_cast<uint32_t>(value) > maxval) return false;
+    sample = static_cast<uint32_t>(value);
+    return true;
+}
+
+// Significant bits of the largest sample value: 255 gives 8, 256 gives 9.
+uint32_t bitsFor(uint64_t maxval)
+{
+    uint32_t bits = 0;
+    for (; maxval != 0; maxval >>= 1) ++bits;
+    return bits;
+}
+
+void swapSampleBytes(uint8_t* row, uint32_t rowBytes)
+{
+    for (uint32_t i = 0; i + 1 < rowBytes; i += 2) std::swap(row[i], row[i + 1]);
+}
+
+bool readTextRows(std::istream& in, uint8_t* image, uint32_t width, uint32_t height, uint32_t pitch,
+                  uint32_t maxval)
+{
+    const uint32_t bytesPerSample = maxval > 255 ? 2 : 1;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = image + static_cast<uint64_t>(y) * pitch;
+        for (uint32_t x = 0; x < width; ++x) {
+            uint32_t sample = 0;
+            if (!readTextSample(in, maxval, sample)) return false;
+            uint8_t* target = row + static_cast<uint64_t>(x) * bytesPerSample;
+            target[0] = static_cast<uint8_t>(sample);
+            if (bytesPerSample == 2) target[1] = static_cast<uint8_t>(sample >> 8);
+        }
+        clearRowPadding(row, width * bytesPerSample, pitch);
+    }
+    return true;
+}
+
+bool readBinaryRows(std::istream& in, uint8_t* image, uint32_t rowBytes, uint32_t height, uint32_t pitch,
+                    bool swapBytes)
+{
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = image + static_cast<uint64_t>(y) * pitch;
+        // A file that ends early fails rather than leaving unread bytes in the image.
+        if (!in.read(reinterpret_cast<char*>(row), rowBytes)) return false;
+        if (swapBytes) swapSampleBytes(row, rowBytes);
+        clearRowPadding(row, rowBytes, pitch);
+    }
+    return true;
+}
+
+struct PnmHeader {
+    const PnmMagic* magic = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t maxval = 0;
+};
+
+bool parseHeader(std::istream& in, std::string& magicText, PnmHeader& header)
+{
+    // Longer tokens than the longest magic are cut at four characters and then rejected.
+    in >> std::setw(4) >> magicText;
+    header.magic = findMagic(magicText);
+    if (header.magic == nullptr) {
+        std::cout << "Not supported format" << std::endl;
+        return false;
+    }
+    in.get();
+    if (in.peek() == '#') in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+
+    constexpr uint64_t kMaxDimension = std::numeric_limits<uint32_t>::max();
+    uint64_t width = 0;
+    uint64_t height = 0;
+    uint64_t maxval = 0;
+    if (!readNumber(in, kMaxDimension, width) || !readNumber(in, kMaxDimension, height) ||
+        !readNumber(in, kMaxSampleValue, maxval) || maxval == 0 || in.get() == EOF) {
+        return false;
+    }
+    header.width = static_cast<uint32_t>(width);
+    header.height = static_cast<uint32_t>(height);
+    header.maxval = static_cast<uint32_t>(maxval);
+    return true;
+}
+
+}  // namespace
+
+int readPnmHeader(std::istream& in, uint32_t& width, uint32_t& height, uint32_t& channels, uint32_t& bits,
+                  std::string& magic)
+{
+    PnmHeader header;
+    if (!parseHeader(in, magic, header)) return -1;
+    width = header.width;
+    height = header.height;
+    channels = header.magic->channels;
+    bits = bitsFor(header.maxval);
+    return 0;
+}
+
+int loadPnm(const std::string& path, ImageBuffer& buffer, quor::QuorAllocator& allocator, uint32_t& width,
+            uint32_t& pitch, uint32_t& height, uint32_t& bits, uint32_t& channels)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cout << "Failed to open: " << path << std::endl;
+        return 0;
+    }
+    std::string magic;
+    PnmHeader header;
+    if (!parseHeader(in, magic, header)) return 0;
+
+    const uint32_t sampleBits = bitsFor(header.maxval);
+    const uint32_t bytesPerSample = (sampleBits + 7) / 8;
+    const uint32_t sampleCount = header.magic->channels;
+    const std::optional<uint32_t> rowPitch = imagePitch(header.width, header.height, sampleCount, bytesPerSample);
+    if (!rowPitch) return 0;
+    ImageBuffer image = allocateImage(allocator, *rowPitch, header.height);
+
+    const bool complete =
+        header.magic->binary
+            ? readBinaryRows(in, image.get(), header.width * sampleCount * bytesPerSample, header.height, *rowPitch,
+                             header.magic->bigEndian && bytesPerSample == 2)
+            : readTextRows(in, image.get(), header.width, header.height, *rowPitch, header.maxval);
+    if (!complete) return 0;
+
+    buffer = std::move(image);
+    width = header.width;
+    height = header.height;
+    pitch = *rowPitch;
+    bits = sampleBits;
+    channels = sampleCount;
+    return 1;
+}
+
+int savePnm(const std::string& path, const uint8_t* data, uint32_t width, uint32_t pitch, uint32_t height,
+            uint32_t bits, uint32_t channels)
+{
+    if (data == nullptr || (channels != 1 && channels != 3) || bits == 0 || bits > 16) return 0;
+    const uint32_t bytesPerSample = (bits + 7) / 8;
+    const uint64_t rowBytes = static_cast<uint64_t>(width) * channels * bytesPerSample;
+    if (rowBytes > pitch) return 0;
+
+    OutputFile file(path);
+    if (!file.isOpen()) return 0;
+    const std::string header = std::string(channels == 1 ? "P5\n" : "P6\n") + std::to_string(width) + "\n" +
+                               std::to_string(height) + "\n" + std::to_string((1u << bits) - 1) + "\n";
+    if (!file.write(header.data(), header.size())) return 0;
+
+    std::vector<uint8_t> swapped(bytesPerSample == 2 ? rowBytes : 0);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = data + static_cast<uint64_t>(y) * pitch;
+        if (bytesPerSample == 2) {
+            std::copy(row, row + rowBytes, swapped.begin());
+            swapSampleBytes(swapped.data(), static_cast<uint32_t>(rowBytes));
+            row = swapped.data();
+        }
+        if (!file.write(row, rowBytes)) return 0;
+    }
+    return file.commit() ? 1 : 0;
+}
+
+}  // namespace quor_app

@@ -1,0 +1,199 @@
+#include "app/imageio/TiffFile.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "app/imageio/LittleEndian.h"
+#include "app/imageio/OutputFile.h"
+
+namespace quor_app {
+
+namespace {
+
+using TiffHandle = std::unique_ptr<TIFF, decltype(&TIFFClose)>;
+using TiffBuffer = std::unique_ptr<void, decltype(&_TIFFfree)>;
+
+// What the reader takes from the image directory.
+struct TiffLayout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t channels = 0;
+    uint32_t bits = 0;
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    uint32_t rowBytes = 0;  // packed samples of one image row
+    uint32_t pitch = 0;
+};
+
+// The directory's layout, or false for an image we cannot deliver as packed
+// interleaved 8- or 16-bit samples.
+bool readLayout(TIFF* tiff, TiffLayout& layout)
+{
+    uint16_t samples = 0;
+    uint16_t bits = 0;
+    uint16_t planar = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height) ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits) ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar)) {
+        return false;
+    }
+    if (planar != PLANARCONFIG_CONTIG || (bits != 8 && bits != 16) || (samples != 1 && samples != 3)) return false;
+    if (TIFFIsTiled(tiff) && (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &layout.tileWidth) ||
+                              !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &layout.tileLength) ||
+                              layout.tileWidth == 0 || layout.tileLength == 0)) {
+        return false;
+    }
+    layout.channels = samples;
+    layout.bits = bits;
+    const uint32_t bytesPerSample = bits / 8;
+    const std::optional<uint32_t> pitch = imagePitch(layout.width, layout.height, samples, bytesPerSample);
+    if (!pitch) return false;
+    layout.rowBytes = layout.width * samples * bytesPerSample;
+    layout.pitch = *pitch;
+    return true;
+}
+
+bool readTiles(TIFF* tiff, const TiffLayout& layout, uint8_t* image)
+{
+    const uint64_t pixelBytes = layout.rowBytes / layout.width;
+    const tmsize_t tileRowSize = TIFFTileRowSize(tiff);
+    const tmsize_t tileSize = TIFFTileSize(tiff);
+    // Every line of a tile must be as long as its pixels and all lines must be in the buffer.
+    if (tileRowSize <= 0 || tileSize <= 0 || static_cast<uint64_t>(tileRowSize) < layout.tileWidth * pixelBytes ||
+        static_cast<uint64_t>(tileSize) / layout.tileLength < static_cast<uint64_t>(tileRowSize)) {
+        return false;
+    }
+    TiffBuffer tile(_TIFFmalloc(tileSize), &_TIFFfree);
+    if (!tile) return false;
+    const auto* tileBytes = static_cast<const uint8_t*>(tile.get());
+    for (uint32_t y = 0; y < layout.height; y += std::min(layout.tileLength, layout.height - y)) {
+        const uint32_t lines = std::min(layout.tileLength, layout.height - y);
+        for (uint32_t x = 0; x < layout.width; x += std::min(layout.tileWidth, layout.width - x)) {
+            if (TIFFReadTile(tiff, tile.get(), x, y, 0, 0) < 0) return false;
+            const uint64_t copyBytes = std::min(layout.width - x, layout.tileWidth) * pixelBytes;
+            for (uint32_t i = 0; i < lines; ++i) {
+                uint8_t* target = image + static_cast<uint64_t>(y + i) * layout.pitch + x * pixelBytes;
+                std::copy_n(tileBytes + static_cast<uint64_t>(i) * tileRowSize, copyBytes, target);
+            }
+        }
+        for (uint32_t i = 0; i < lines; ++i)
+            clearRowPadding(image + static_cast<uint64_t>(y + i) * layout.pitch, layout.rowBytes, layout.pitch);
+    }
+    return true;
+}
+
+bool readScanlines(TIFF* tiff, const TiffLayout& layout, uint8_t* image)
+{
+    const tmsize_t scanlineSize = TIFFScanlineSize(tiff);
+    if (scanlineSize <= 0 || static_cast<uint64_t>(scanlineSize) < layout.rowBytes) return false;
+    TiffBuffer scanline(_TIFFmalloc(scanlineSize), &_TIFFfree);
+    if (!scanline) return false;
+    for (uint32_t y = 0; y < layout.height; ++y) {
+        if (TIFFReadScanline(tiff, scanline.get(), y, 0) < 0) return false;
+        uint8_t* row = image + static_cast<uint64_t>(y) * layout.pitch;
+        std::copy_n(static_cast<const uint8_t*>(scanline.get()), layout.rowBytes, row);
+        clearRowPadding(row, layout.rowBytes, layout.pitch);
+    }
+    return true;
+}
+
+}  // namespace
+
+int loadTiff(const std::string& path, ImageBuffer& buffer, quor::QuorAllocator& allocator, uint32_t& width,
+             uint32_t& pitch, uint32_t& height, uint32_t& bits, uint32_t& channels)
+{
+    TiffHandle tiff(TIFFOpen(path.c_str(), "r"), &TIFFClose);
+    if (!tiff) return 0;
+    const auto directories = TIFFNumberOfDirectories(tiff.get());
+    if (directories > 1) {
+        std::fprintf(stderr, "Number of directories more than 1 (%u)\n", static_cast<unsigned>(directories));
+        return 0;
+    }
+    TiffLayout layout;
+    if (!readLayout(tiff.get(), layout)) return 0;
+
+    ImageBuffer image = allocateImage(allocator, layout.pitch, layout.height);
+    const bool complete = TIFFIsTiled(tiff.get()) ? readTiles(tiff.get(), layout, image.get())
+                                                  : readScanlines(tiff.get(), layout, image.get());
+    if (!complete) return 0;
+
+    buffer = std::move(image);
+    width = layout.width;
+    pitch = layout.pitch;
+    height = layout.height;
+    bits = layout.bits;
+    channels = layout.channels;
+    return 1;
+}
+
+namespace {
+
+constexpr uint16_t kTypeShort = 3;
+constexpr uint16_t kTypeLong = 4;
+constexpr uint16_t kPhotometricRgb = 2;
+constexpr uint16_t kPhotometricColourFilterArray = 32803;
+constexpr uint32_t kHeaderSize = 8;
+constexpr uint32_t kEntryCount = 8;
+constexpr uint32_t kDirectorySize = 2 + 12 * kEntryCount + 4;
+
+struct DirectoryEntry {
+    uint16_t tag;
+    uint16_t type;
+    uint32_t value;
+};
+
+}  // namespace
+
+int saveTiff(const std::string& path, const uint8_t* data, uint32_t width, uint32_t pitch, uint32_t height,
+             uint32_t bytesPerChannel, uint32_t channels)
+{
+    constexpr uint64_t kMaxShort = std::numeric_limits<uint16_t>::max();
+    if (data == nullptr || channels == 0 || channels > kMaxShort || bytesPerChannel == 0 ||
+        8 * bytesPerChannel > kMaxShort) {
+        return 0;
+    }
+    const uint64_t rowBytes = static_cast<uint64_t>(width) * channels * bytesPerChannel;
+    const uint64_t dataSize = rowBytes * height;
+    // Offsets in the file are 32-bit.
+    if (rowBytes > pitch || kHeaderSize + dataSize + kDirectorySize > std::numeric_limits<uint32_t>::max()) return 0;
+    const auto directoryOffset = static_cast<uint32_t>(kHeaderSize + dataSize);
+
+    OutputFile file(path);
+    uint8_t header[kHeaderSize] = {'I', 'I'};
+    writeLe16(header + 2, 42);
+    writeLe32(header + 4, directoryOffset);
+    if (!file.write(header, sizeof(header))) return 0;
+    for (uint32_t y = 0; y < height; ++y) {
+        if (!file.write(data + static_cast<uint64_t>(y) * pitch, rowBytes)) return 0;
+    }
+
+    const DirectoryEntry entries[kEntryCount] = {
+        {TIFFTAG_IMAGEWIDTH, kTypeLong, width},
+        {TIFFTAG_IMAGELENGTH, kTypeLong, height},
+        {TIFFTAG_BITSPERSAMPLE, kTypeShort, 8 * bytesPerChannel},
+        {TIFFTAG_PHOTOMETRIC, kTypeShort, channels == 3 ? kPhotometricRgb : kPhotometricColourFilterArray},
+        {TIFFTAG_STRIPOFFSETS, kTypeLong, kHeaderSize},
+        {TIFFTAG_SAMPLESPERPIXEL, kTypeShort, channels},
+        {TIFFTAG_ROWSPERSTRIP, kTypeLong, height},
+        {TIFFTAG_STRIPBYTECOUNTS, kTypeLong, static_cast<uint32_t>(dataSize)},
+    };
+    uint8_t directory[kDirectorySize] = {};
+    writeLe16(directory, kEntryCount);
+    for (uint32_t i = 0; i < kEntryCount; ++i) {
+        uint8_t* entry = directory + 2 + 12 * i;
+        writeLe16(entry, entries[i].tag);
+        writeLe16(entry + 2, entries[i].type);
+        writeLe32(entry + 4, 1);
+        // A SHORT value sits in the low two bytes of the field, which little-endian order gives.
+        writeLe32(entry + 8, entries[i].value);
+    }
+    // The last four bytes, the offset of a next directory, stay 0.
+    if (!file.write(directory, sizeof(directory))) return 0;
+    return file.commit() ? 1 : 0;
+}
+
+}  // namespace quor_app

@@ -1,0 +1,267 @@
+// Loading by extension, the format tables, raw files and folder mode.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include "app/imageio/BmpFile.h"
+#include "app/imageio/ImageLoader.h"
+#include "app/imageio/PnmFile.h"
+#include "app/imageio/TestFiles.h"
+#include "app/imageio/TiffFile.h"
+
+namespace {
+
+using quor_app::HostImage;
+using quor_test::TempDir;
+using quor_test::writeFile;
+
+struct Loaded {
+    quorStatus_t status;
+    std::string err;
+};
+
+Loaded loadCapturing(const std::string& path, HostImage& image, uint32_t rawHeight = 0, uint32_t rawWidth = 0,
+                     uint32_t rawBits = 0)
+{
+    testing::internal::CaptureStderr();
+    const quorStatus_t status = quor_app::loadImage(path, "out.ppm", image, rawHeight, rawWidth, rawBits);
+    return {status, testing::internal::GetCapturedStderr()};
+}
+
+std::string pnm(const std::string& magic, uint32_t maxval, uint32_t width = 2)
+{
+    const uint32_t channels = magic == "P6" || magic == "P16" ? 3 : 1;
+    const uint32_t bytes = maxval > 255 ? 2 : 1;
+    const std::string header = magic + " " + std::to_string(width) + " 1 " + std::to_string(maxval) + "\n";
+    if (magic == "P2") {
+        std::string samples;
+        for (uint32_t x = 0; x < width; ++x) samples += std::to_string(maxval) + " ";
+        return header + samples;
+    }
+    return header + std::string(width * channels * bytes, '\0');
+}
+
+TEST(LoadImage, FormatAndBitsFollowTheReadersResults)
+{
+    TempDir dir;
+    const uint8_t rgb[12] = {};
+    ASSERT_NE(quor_app::saveTiff(dir.file("colour16.tif"), rgb, 2, 12, 1, 2, 3), 0);
+    ASSERT_NE(quor_app::saveTiff(dir.file("gray8.TIFF"), rgb, 4, 4, 1, 1, 1), 0);
+    ASSERT_EQ(quor_app::saveBmp(dir.file("colour.bmp"), rgb, 3, 1, 2, 8), 0);
+    ASSERT_EQ(quor_app::saveBmp(dir.file("gray.dib"), rgb, 1, 1, 4, 4), 0);
+    struct Case {
+        std::string name;
+        std::string contents;  // empty: the file was written above
+        quorSurfaceFormat_t format;
+        uint32_t bitsPerChannel;
+    };
+    const Case cases[] = {
+        {"picture.PPM", pnm("P5", 255), QUOR_I8, 8},  // the magic, not the extension, decides gray
+        {"nine.pgm", pnm("P5", 511), QUOR_I10, 10},
+        {"ten.ppm", pnm("P6", 1023), QUOR_RGB12, 12},
+        {"twelve.pgm", pnm("P5", 4095), QUOR_I12, 12},
+        {"fourteen.pgm16", pnm("P15", 16383), QUOR_I14, 14},
+        {"fourteen.ppm16", pnm("P16", 16383), QUOR_RGB16, 16},
+        {"sixteen.pgm", pnm("P2", 65535), QUOR_I16, 16},
+        {"colour8.ppm", pnm("P6", 255), QUOR_RGB8, 8},
+        {"colour16.tif", "", QUOR_RGB16, 16},
+        {"gray8.TIFF", "", QUOR_I8, 8},
+        {"colour.bmp", "", QUOR_BGR8, 8},
+        {"gray.dib", "", QUOR_I8, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.contents.empty()) writeFile(dir.file(c.name), c.contents);
+        HostImage image;
+        const Loaded loaded = loadCapturing(dir.file(c.name), image);
+        ASSERT_EQ(loaded.status, QUOR_OK) << loaded.err;
+        EXPECT_EQ(loaded.err, "");
+        EXPECT_EQ(image.surfaceFmt, c.format);
+        EXPECT_EQ(image.bitsPerChannel, c.bitsPerChannel);
+        EXPECT_EQ(image.inputFileName, dir.file(c.name));
+        EXPECT_EQ(image.outputFileName, "out.ppm");
+        EXPECT_NE(image.data, nullptr);
+        EXPECT_FALSE(image.isRaw);
+    }
+}
+
+TEST(LoadImage, FailuresGiveTheirMessageAndStatusAndNoBuffer)
+{
+    TempDir dir;
+    writeFile(dir.file("p3.ppm"), "P3 1 1 255 1 2 3");
+    writeFile(dir.file("short.ppm"), "P5 2 2 255\nABC");
+    writeFile(dir.file("text.tif"), "not a tiff");
+    writeFile(dir.file("nobm.bmp"), std::string(60, 'x'));
+    writeFile(dir.file("short.bmp"), "BM");
+    std::vector<uint8_t> bmp32(58, 0);
+    bmp32[0] = 'B', bmp32[1] = 'M', bmp32[18] = 1, bmp32[22] = 1, bmp32[28] = 32;
+    writeFile(dir.file("deep.bmp"), bmp32);
+    writeFile(dir.file("image.jpg"), "jpeg");
+    const std::string format = "Input file has unappropriate format\n";
+    const std::tuple<std::string, quorStatus_t, std::string> cases[] = {
+        {"missing.ppm", QUOR_IO_ERROR, "Can not open input file\n"},
+        {"p3.ppm", QUOR_IO_ERROR, format},
+        {"short.ppm", QUOR_IO_ERROR, format},
+        {"text.tif", QUOR_IO_ERROR, format},
+        {"nobm.bmp", QUOR_INVALID_FORMAT, format},
+        {"deep.bmp", QUOR_UNSUPPORTED_FORMAT, format},
+        {"short.bmp", QUOR_IO_ERROR, format},
+        {"image.jpg", QUOR_UNSUPPORTED_FORMAT, "Input file has inappropriate extension\n"},
+    };
+    TIFFSetErrorHandler(nullptr);
+    for (const auto& [name, status, message] : cases) {
+        SCOPED_TRACE(name);
+        HostImage image;
+        testing::internal::CaptureStdout();
+        const Loaded loaded = loadCapturing(dir.file(name), image);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(loaded.status, status);
+        EXPECT_EQ(loaded.err, message);
+        EXPECT_EQ(image.data, nullptr);
+    }
+}
+
+TEST(LoadImage, FailedLoadReleasesTheEarlierBuffer)
+{
+    TempDir dir;
+    writeFile(dir.file("good.pgm"), pnm("P5", 255));
+    writeFile(dir.file("bad.pgm"), "P5 2 2 255\nA");
+    HostImage image;
+    ASSERT_EQ(loadCapturing(dir.file("good.pgm"), image).status, QUOR_OK);
+    EXPECT_EQ(loadCapturing(dir.file("bad.pgm"), image).status, QUOR_IO_ERROR);
+    EXPECT_EQ(image.data, nullptr);
+}
+
+TEST(LoadImage, RawFiles)
+{
+    TempDir dir;
+    std::string bytes(1000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13);
+    writeFile(dir.file("exact.raw"), bytes);
+    HostImage image;
+    ASSERT_EQ(loadCapturing(dir.file("exact.raw"), image, 10, 100, 8).status, QUOR_OK);
+    EXPECT_TRUE(image.isRaw);
+    EXPECT_EQ(image.width, 100u);
+    EXPECT_EQ(image.height, 10u);
+    EXPECT_EQ(image.pitch, 100u);
+    EXPECT_EQ(image.surfaceFmt, QUOR_I8);
+    EXPECT_EQ(quor_test::bufferBytes(image.data.get(), 1000), quor_test::bytesOf(bytes));
+
+    HostImage wide;
+    writeFile(dir.file("wide.RAW"), std::string(40, '\1'));
+    ASSERT_EQ(loadCapturing(dir.file("wide.RAW"), wide, 2, 10, 16).status, QUOR_OK);
+    EXPECT_EQ(wide.pitch, 20u);
+    EXPECT_EQ(wide.surfaceFmt, QUOR_I16);
+    EXPECT_EQ(wide.bitsPerChannel, 16u);
+
+    writeFile(dir.file("short.raw"), bytes.substr(0, 999));
+    const std::tuple<const char*, uint32_t, uint32_t, uint32_t> failures[] = {
+        {"short.raw", 10, 100, 8},
+        {"exact.raw", 0, 0, 0},                  // the sizes of folder mode describe no image
+        {"exact.raw", 65536, 65536, 8},          // 4 GiB does not fit the 32-bit sizes
+    };
+    for (const auto& [name, height, width, bits] : failures) {
+        HostImage failed;
+        const Loaded loaded = loadCapturing(dir.file(name), failed, height, width, bits);
+        EXPECT_EQ(loaded.status, QUOR_IO_ERROR) << name << " " << height;
+        EXPECT_EQ(loaded.err, "Input file has unappropriate format\n");
+        EXPECT_EQ(failed.data, nullptr);
+    }
+}
+
+TEST(EnumerateFiles, SortedVisibleFilesThatMatch)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "in" / "x.ppm");
+    for (const char* name : {"b.ppm", "a.ppm", ".hidden.ppm", "c.bmp", "B.ppm", "ab.ppm"})
+        writeFile(dir.file(std::string("in/") + name), "x");
+    const std::string in = dir.file("in");
+    std::vector<std::string> names = {"stale"};
+
+    quor_app::enumerateFiles(in + "/*.ppm", names);
+    EXPECT_EQ(names, (std::vector<std::string>{in + "/B.ppm", in + "/a.ppm", in + "/ab.ppm", in + "/b.ppm"}));
+
+    std::string backslashed = in + "\\?.ppm";
+    quor_app::enumerateFiles(backslashed, names);
+    EXPECT_EQ(names, (std::vector<std::string>{in + "/B.ppm", in + "/a.ppm", in + "/b.ppm"}));
+
+    quor_app::enumerateFiles(in + "/*.tif", names);
+    EXPECT_TRUE(names.empty());
+    quor_app::enumerateFiles(dir.file("nowhere/*.ppm"), names);
+    EXPECT_TRUE(names.empty());
+
+    // Without a folder, names are bare and relative to the current folder.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(in);
+    quor_app::enumerateFiles("a*", names);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.ppm", "ab.ppm"}));
+}
+
+TEST(OutputNameFor, FirstStarBecomesTheIndex)
+{
+    EXPECT_EQ(quor_app::outputNameFor("out/*.ppm", 0), "out/0.ppm");
+    EXPECT_EQ(quor_app::outputNameFor("out/*.ppm", 12), "out/12.ppm");
+    EXPECT_EQ(quor_app::outputNameFor("out/result.ppm", 3), "out/result.ppm");
+    EXPECT_EQ(quor_app::outputNameFor("out/*_*.ppm", 1), "out/1_*.ppm");
+}
+
+TEST(LoadFolder, LoadsEveryMatchInOrderWithItsOutputName)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "in" / "x.ppm");
+    writeFile(dir.file("in/b.ppm"), "P5 2 1 255\nbb");
+    writeFile(dir.file("in/a.ppm"), "P5 2 1 255\naa");
+    writeFile(dir.file("in/.hidden.ppm"), "broken");
+    quor_app::ImageList images;
+    ASSERT_EQ(quor_app::loadFolder(dir.file("in/*.ppm"), "out/*.pgm", images), QUOR_OK);
+    ASSERT_EQ(images.size(), 2u);
+    const char* expected[][3] = {{"in/a.ppm", "out/0.pgm", "aa"}, {"in/b.ppm", "out/1.pgm", "bb"}};
+    size_t i = 0;
+    for (const HostImage& image : images) {
+        EXPECT_EQ(image.inputFileName, dir.file(expected[i][0]));
+        EXPECT_EQ(image.outputFileName, expected[i][1]);
+        EXPECT_EQ(quor_test::bufferBytes(image.data.get(), 2), quor_test::bytesOf(expected[i][2]));
+        ++i;
+    }
+}
+
+TEST(LoadFolder, FailuresAndFormatMismatches)
+{
+    TempDir dir;
+    quor_app::ImageList images;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(quor_app::loadFolder(dir.file("*.ppm"), "*.ppm", images), QUOR_IO_ERROR);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "No input files found\n");
+
+    // An image of another format is skipped; the ones before a failure stay in the list.
+    writeFile(dir.file("1.ppm"), "P5 2 1 255\n11");
+    writeFile(dir.file("2.ppm"), pnm("P6", 255));
+    writeFile(dir.file("3.ppm"), "P5 2 1 255\n33");
+    writeFile(dir.file("4.ppm"), "P5 2 1 255\n4");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(quor_app::loadFolder(dir.file("*.ppm"), "*.ppm", images), QUOR_IO_ERROR);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Image " + dir.file("2.ppm") + " skipped: its pixel format RGB8 differs from I8 of the first image\n"
+              "Input file has unappropriate format\n");
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images.back().inputFileName, dir.file("3.ppm"));
+}
+
+TEST(AppendImageCopy, CopiesFieldsAndPixelsIntoANewBuffer)
+{
+    TempDir dir;
+    writeFile(dir.file("a.pgm"), "P5 3 2 4095\n" + std::string(12, '\x05'));
+    HostImage image;
+    ASSERT_EQ(quor_app::loadImage(dir.file("a.pgm"), "o.pgm", image, 0, 0, 0), QUOR_OK);
+    quor_app::ImageList images;
+    ASSERT_EQ(quor_app::appendImageCopy(images, image), QUOR_OK);
+    const HostImage& copy = images.front();
+    EXPECT_NE(copy.data.get(), image.data.get());
+    EXPECT_EQ(quor_test::bufferBytes(copy.data.get(), 16), quor_test::bufferBytes(image.data.get(), 16));
+    EXPECT_EQ(std::tie(copy.inputFileName, copy.outputFileName, copy.width, copy.height, copy.pitch,
+                       copy.bitsPerChannel, copy.surfaceFmt, copy.isRaw),
+              std::tie(image.inputFileName, image.outputFileName, image.width, image.height, image.pitch,
+                       image.bitsPerChannel, image.surfaceFmt, image.isRaw));
+}
+
+}  // namespace

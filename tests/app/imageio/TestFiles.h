@@ -1,0 +1,69 @@
+// Scratch folders and whole-file helpers for the image file tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quor_test {
+
+// A fresh folder under the system's temporary folder, removed with its contents.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "quor_imageio_XXXXXX").string();
+        path_ = mkdtemp(name.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    writeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+inline std::vector<uint8_t> bufferBytes(const uint8_t* data, size_t size)
+{
+    return std::vector<uint8_t>(data, data + size);
+}
+
+// The sample values of a plain (ASCII) netpbm file, after its header of magic,
+// width, height and maxval.
+inline std::vector<int> plainSamples(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string magic;
+    int header[3] = {};
+    in >> magic >> header[0] >> header[1] >> header[2];
+    std::vector<int> samples;
+    for (int value = 0; in >> value;) samples.push_back(value);
+    return samples;
+}
+
+}  // namespace quor_test

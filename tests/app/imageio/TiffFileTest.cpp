@@ -1,0 +1,294 @@
+// TIFF reading through libtiff and our own single-strip writer.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "app/imageio/LittleEndian.h"
+#include "app/imageio/TestFiles.h"
+#include "app/imageio/TiffFile.h"
+#include "support/RunProgram.h"
+
+namespace {
+
+using quor_app::ImageBuffer;
+using quor_test::TempDir;
+
+struct LoadedTiff {
+    int result = 0;
+    ImageBuffer buffer;
+    uint32_t width = 0, pitch = 0, height = 0, bits = 0, channels = 0;
+    std::vector<uint8_t> bytes() const { return quor_test::bufferBytes(buffer.get(), size_t{pitch} * height); }
+};
+
+LoadedTiff load(const std::string& path)
+{
+    quor::QuorAllocator allocator;
+    LoadedTiff image;
+    image.result = quor_app::loadTiff(path, image.buffer, allocator, image.width, image.pitch, image.height,
+                                      image.bits, image.channels);
+    return image;
+}
+
+// Describes a TIFF written with libtiff for the reader to take apart.
+struct TiffSpec {
+    uint32_t width = 5, height = 3;
+    uint16_t samples = 1, bits = 8;
+    uint32_t tileWidth = 0, tileLength = 0;  // 0: strips of one row each
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    int pages = 1;
+    uint16_t compression = COMPRESSION_NONE;
+};
+
+// Byte i of the packed image row y.
+uint8_t patternByte(uint32_t y, uint64_t i) { return static_cast<uint8_t>(y * 31 + i * 7 + i / 251); }
+
+uint64_t packedRowBytes(const TiffSpec& spec)
+{
+    return (uint64_t{spec.width} * spec.samples * spec.bits + 7) / 8;
+}
+
+// The packed rows of the pattern, each padded to the reader's pitch with zeros.
+std::vector<uint8_t> expectedImage(const TiffSpec& spec, uint32_t pitch)
+{
+    std::vector<uint8_t> image(size_t{pitch} * spec.height, 0);
+    for (uint32_t y = 0; y < spec.height; ++y)
+        for (uint64_t i = 0; i < packedRowBytes(spec); ++i) image[y * pitch + i] = patternByte(y, i);
+    return image;
+}
+
+void writeTiff(const std::string& path, const TiffSpec& spec)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    for (int page = 0; page < spec.pages; ++page) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, spec.width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, spec.height);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, spec.bits);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, spec.planar);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, spec.compression);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+        if (spec.planar == PLANARCONFIG_SEPARATE || spec.tileWidth != 0) {
+            // These layouts only need to be refused or read; their content is written as zeros.
+            if (spec.tileWidth != 0) {
+                TIFFSetField(tiff, TIFFTAG_TILEWIDTH, spec.tileWidth);
+                TIFFSetField(tiff, TIFFTAG_TILELENGTH, spec.tileLength);
+            }
+        } else {
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
+        }
+        if (spec.tileWidth != 0) {
+            // Each tile holds the pattern of the image lines and columns it covers.
+            const uint64_t pixelBytes = uint64_t{spec.samples} * spec.bits / 8;
+            std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tiff)), 0);
+            for (uint32_t y = 0; y < spec.height; y += spec.tileLength) {
+                for (uint32_t x = 0; x < spec.width; x += spec.tileWidth) {
+                    std::fill(tile.begin(), tile.end(), 0);
+                    for (uint32_t i = 0; i < spec.tileLength && y + i < spec.height; ++i)
+                        for (uint64_t b = 0; b < std::min(spec.tileWidth, spec.width - x) * pixelBytes; ++b)
+                            tile[i * spec.tileWidth * pixelBytes + b] = patternByte(y + i, x * pixelBytes + b);
+                    ASSERT_GE(TIFFWriteTile(tiff, tile.data(), x, y, 0, 0), 0);
+                }
+            }
+        } else {
+            const uint16_t planes = spec.planar == PLANARCONFIG_SEPARATE ? spec.samples : 1;
+            std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff)), 0);
+            for (uint16_t plane = 0; plane < planes; ++plane) {
+                for (uint32_t y = 0; y < spec.height; ++y) {
+                    for (size_t i = 0; i < row.size(); ++i) row[i] = patternByte(y, i);
+                    ASSERT_GE(TIFFWriteScanline(tiff, row.data(), y, plane), 0);
+                }
+            }
+        }
+        TIFFWriteDirectory(tiff);
+    }
+    TIFFClose(tiff);
+}
+
+TEST(TiffLoad, StripsAndTilesGiveThePackedRows)
+{
+    struct Case {
+        const char* name;
+        TiffSpec spec;
+        uint32_t pitch;
+    };
+    const Case cases[] = {
+        {"8-bit RGB strips, width 5", {5, 3, 3, 8}, 16},
+        {"16-bit gray strips", {5, 2, 1, 16}, 12},
+        {"16-bit RGB strips", {3, 2, 3, 16}, 20},
+        {"tiled 1000 x 700 with 256 x 256 tiles", {1000, 700, 1, 8, 256, 256}, 1000},
+        {"tiled RGB with partial tiles both ways", {40, 20, 3, 8, 16, 16}, 120},
+        {"tile wider than the image", {10, 5, 1, 16, 16, 16}, 20},
+        {"deflate-compressed strips", {9, 4, 3, 8, 0, 0, PLANARCONFIG_CONTIG, 1, COMPRESSION_ADOBE_DEFLATE}, 28},
+        {"deflate-compressed tiles", {33, 17, 1, 16, 16, 16, PLANARCONFIG_CONTIG, 1, COMPRESSION_ADOBE_DEFLATE}, 68},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTiff(dir.file("t.tif"), c.spec);
+        const LoadedTiff image = load(dir.file("t.tif"));
+        ASSERT_NE(image.result, 0);
+        EXPECT_EQ(image.width, c.spec.width);
+        EXPECT_EQ(image.height, c.spec.height);
+        EXPECT_EQ(image.bits, c.spec.bits);
+        EXPECT_EQ(image.channels, c.spec.samples);
+        EXPECT_EQ(image.pitch, c.pitch);
+        EXPECT_EQ(image.bytes(), expectedImage(c.spec, c.pitch));
+    }
+}
+
+TEST(TiffLoad, MultiPageFileIsRefusedWithTheCount)
+{
+    TempDir dir;
+    TiffSpec spec;
+    spec.pages = 3;
+    writeTiff(dir.file("pages.tif"), spec);
+    testing::internal::CaptureStderr();
+    const LoadedTiff image = load(dir.file("pages.tif"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Number of directories more than 1 (3)\n");
+    EXPECT_EQ(image.result, 0);
+    EXPECT_EQ(image.buffer, nullptr);
+}
+
+TEST(TiffLoad, RefusesLayoutsItCannotDeliver)
+{
+    auto with = [](std::function<void(TiffSpec&)> change) {
+        TiffSpec spec;
+        change(spec);
+        return spec;
+    };
+    const std::pair<const char*, TiffSpec> cases[] = {
+        {"separate planes", with([](TiffSpec& s) { s.samples = 3; s.planar = PLANARCONFIG_SEPARATE; })},
+        {"12 bits per sample", with([](TiffSpec& s) { s.bits = 12; })},
+        {"1 bit per sample", with([](TiffSpec& s) { s.bits = 1; s.width = 16; })},
+        {"2 samples", with([](TiffSpec& s) { s.samples = 2; })},
+        {"4 samples", with([](TiffSpec& s) { s.samples = 4; })},
+    };
+    TempDir dir;
+    for (const auto& [name, spec] : cases) {
+        SCOPED_TRACE(name);
+        writeTiff(dir.file("r.tif"), spec);
+        const LoadedTiff image = load(dir.file("r.tif"));
+        EXPECT_EQ(image.result, 0);
+        EXPECT_EQ(image.buffer, nullptr);
+    }
+}
+
+TEST(TiffLoad, ReadErrorsFailTheLoad)
+{
+    TempDir dir;
+    TIFFSetErrorHandler(nullptr);  // the failures below are expected; keep the log clean
+    for (uint32_t tileSize : {0u, 32u}) {
+        SCOPED_TRACE(tileSize);
+        TiffSpec spec{64, 64, 1, 8, tileSize, tileSize};
+        spec.compression = COMPRESSION_ADOBE_DEFLATE;
+        writeTiff(dir.file("corrupt.tif"), spec);
+        // libtiff puts the first strip or tile right after the 8-byte header: garble its start.
+        std::fstream file(dir.file("corrupt.tif"), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(8);
+        file << std::string(8, '\xAB');
+        file.close();
+        const LoadedTiff image = load(dir.file("corrupt.tif"));
+        EXPECT_EQ(image.result, 0);
+        EXPECT_EQ(image.buffer, nullptr);
+    }
+    quor_test::writeFile(dir.file("bad.tif"), std::string("II*\0garbage", 11));
+    EXPECT_EQ(load(dir.file("bad.tif")).result, 0);
+    EXPECT_EQ(load(dir.file("missing.tif")).result, 0);
+}
+
+TEST(TiffSave, WritesTheSingleStripLayout)
+{
+    TempDir dir;
+    // Three-channel 8-bit 5 x 2 with pitch 16.
+    std::vector<uint8_t> data(32, 0xEE);
+    for (int y = 0; y < 2; ++y)
+        for (int i = 0; i < 15; ++i) data[y * 16 + i] = static_cast<uint8_t>(y * 15 + i);
+    ASSERT_NE(quor_app::saveTiff(dir.file("c.tif"), data.data(), 5, 16, 2, 1, 3), 0);
+    const std::string file = quor_test::readFile(dir.file("c.tif"));
+    ASSERT_EQ(file.size(), 140u);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    EXPECT_EQ(file.substr(0, 4), std::string("II*\0", 4));
+    EXPECT_EQ(quor_app::readLe32(bytes + 4), 38u);
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(bytes[8 + i], i) << i;
+    EXPECT_EQ(quor_app::readLe16(bytes + 38), 8u);
+    const uint32_t entries[8][4] = {
+        {256, 4, 1, 5}, {257, 4, 1, 2}, {258, 3, 1, 8}, {262, 3, 1, 2},
+        {273, 4, 1, 8}, {277, 3, 1, 3}, {278, 4, 1, 2}, {279, 4, 1, 30},
+    };
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t* entry = bytes + 40 + 12 * i;
+        EXPECT_EQ(quor_app::readLe16(entry), entries[i][0]) << i;
+        EXPECT_EQ(quor_app::readLe16(entry + 2), entries[i][1]) << i;
+        EXPECT_EQ(quor_app::readLe32(entry + 4), entries[i][2]) << i;
+        EXPECT_EQ(quor_app::readLe32(entry + 8), entries[i][3]) << i;
+    }
+    EXPECT_EQ(quor_app::readLe32(bytes + 136), 0u);
+
+    // One channel of 16 bits: BitsPerSample 16, colour filter array.
+    const uint8_t gray[] = {1, 2, 3, 4};
+    ASSERT_NE(quor_app::saveTiff(dir.file("g.tif"), gray, 2, 4, 1, 2, 1), 0);
+    const std::string grayFile = quor_test::readFile(dir.file("g.tif"));
+    ASSERT_EQ(grayFile.size(), 4u + 110u);
+    const auto* grayBytes = reinterpret_cast<const uint8_t*>(grayFile.data());
+    EXPECT_EQ(quor_app::readLe32(grayBytes + 14 + 2 * 12 + 8), 16u);
+    EXPECT_EQ(quor_app::readLe32(grayBytes + 14 + 3 * 12 + 8), 32803u);
+}
+
+TEST(TiffSave, RoundTripsThroughOurReaderAndLibtiffTools)
+{
+    TempDir dir;
+    struct Case {
+        uint32_t bytesPerChannel, channels;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{1, 3}, Case{2, 3}}) {
+        SCOPED_TRACE(std::to_string(c.bytesPerChannel) + " bytes, channels " + std::to_string(c.channels));
+        const uint32_t width = 7, height = 3;
+        const uint32_t rowBytes = width * c.channels * c.bytesPerChannel, pitch = (rowBytes + 3) / 4 * 4;
+        std::vector<uint8_t> data(size_t{pitch} * height, 0);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t i = 0; i < rowBytes; ++i) data[y * pitch + i] = patternByte(y, i);
+        const std::string path = dir.file("r.tif");
+        ASSERT_NE(quor_app::saveTiff(path, data.data(), width, pitch, height, c.bytesPerChannel, c.channels), 0);
+
+        const LoadedTiff image = load(path);
+        ASSERT_NE(image.result, 0);
+        EXPECT_EQ(image.bits, 8 * c.bytesPerChannel);
+        EXPECT_EQ(image.channels, c.channels);
+        EXPECT_EQ(image.bytes(), data);
+
+        // libtiff's own tools accept the file as a well-formed TIFF.
+        const quor_test::ProgramResult info = quor_test::runProgram("/usr/bin/tiffinfo", {"-D", path});
+        EXPECT_EQ(info.exitCode, 0) << info.err;
+        EXPECT_NE(info.out.find("Image Width: 7 Image Length: 3"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("Bits/Sample: " + std::to_string(8 * c.bytesPerChannel)), std::string::npos);
+        EXPECT_NE(info.out.find("Samples/Pixel: " + std::to_string(c.channels)), std::string::npos);
+        EXPECT_EQ(info.err.find("Error"), std::string::npos) << info.err;
+    }
+}
+
+TEST(TiffSave, ColourPixelsReadBackThroughNetpbm)
+{
+    TempDir dir;
+    const uint8_t data[] = {10, 20, 30, 40, 50, 60, 0, 0, 70, 80, 90, 100, 110, 120, 0, 0};  // 2 x 2 RGB, pitch 8
+    ASSERT_NE(quor_app::saveTiff(dir.file("c.tif"), data, 2, 8, 2, 1, 3), 0);
+    const quor_test::ProgramResult pnm = quor_test::runProgram("/usr/bin/tifftopnm", {dir.file("c.tif")});
+    ASSERT_EQ(pnm.exitCode, 0) << pnm.err;
+    quor_test::writeFile(dir.file("c.pnm"), pnm.out);
+    const quor_test::ProgramResult plain = quor_test::runProgram("/usr/bin/pnmtoplainpnm", {dir.file("c.pnm")});
+    EXPECT_EQ(quor_test::plainSamples(plain.out), (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}));
+}
+
+TEST(TiffSave, RefusesWhatItCannotWrite)
+{
+    TempDir dir;
+    const uint8_t data[16] = {};
+    EXPECT_EQ(quor_app::saveTiff(dir.file("x.tif"), data, 3, 4, 1, 2, 1), 0);  // pitch below the row
+    EXPECT_EQ(quor_app::saveTiff(dir.file("x.tif"), data, 1, 4, 1, 0, 1), 0);  // no bytes per channel
+    EXPECT_EQ(quor_app::saveTiff(dir.file("no/dir/x.tif"), data, 1, 4, 1, 1, 1), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+}  // namespace
