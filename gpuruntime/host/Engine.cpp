@@ -142,7 +142,12 @@ void startSwitch([[maybe_unused]] Context* from, [[maybe_unused]] const Context*
 #endif
 }
 
-void finishSwitch(Block& block, Context* self, ctx::transfer_t transfer)
+// The switch path is inlined: after a switch the processor's return-address
+// predictions are off by one frame (fcontext resumes with a jump), so every
+// return on the way back to the kernel would be mispredicted.
+#define QUOR_SWITCH_INLINE inline __attribute__((always_inline))
+
+QUOR_SWITCH_INLINE void finishSwitch(Block& block, Context* self, ctx::transfer_t transfer)
 {
     auto* from = static_cast<Context*>(transfer.data);
     from->fctx = transfer.fctx;
@@ -162,7 +167,7 @@ void finishSwitch(Block& block, Context* self, ctx::transfer_t transfer)
     }
 }
 
-void switchTo(Block& block, Context* from, Context* to, bool dying)
+QUOR_SWITCH_INLINE void switchTo(Block& block, Context* from, Context* to, bool dying)
 {
     block.current = to == &block.scheduler ? nullptr : static_cast<Fiber*>(to);
     startSwitch(from, to, dying);
@@ -219,7 +224,7 @@ void makeRunnable(Block& block, Fiber* fiber)
 // Where a thread that cannot go on switches to: a released thread, else a new
 // runner for threads not yet started, else the scheduler (block done, or
 // nothing can run any more: deadlock).
-Context* nextContext(Block& block)
+QUOR_SWITCH_INLINE Context* nextContext(Block& block)
 {
     if (block.aborting) return &block.scheduler;
     if (block.runnableCount > 0) {
@@ -281,7 +286,7 @@ Block& kernelBlock(const char* function)
 }
 
 // Suspends the calling thread until its barrier releases it.
-void suspend(Block& block, Fiber* self)
+QUOR_SWITCH_INLINE void suspend(Block& block, Fiber* self)
 {
     const uint3 index = self->index;
     switchTo(block, self, nextContext(block), false);

@@ -137,38 +137,6 @@ __global__ void ThrowingKernel(unsigned* out)
     out[threadIdx.x] = 1;
 }
 
-__global__ void Tile64Kernel(const unsigned* __restrict__ in, unsigned* __restrict__ out, unsigned width,
-                             unsigned height)
-{
-    __shared__ unsigned tile[64][65];
-    const unsigned x0 = blockIdx.x * 64;
-    const unsigned y0 = blockIdx.y * 64;
-    for (unsigned row = threadIdx.y; row < 64; row += 8) {
-        for (unsigned column = threadIdx.x; column < 64; column += 32) {
-            const unsigned x = x0 + column;
-            const unsigned y = y0 + row;
-            if (x < width && y < height) tile[row][column] = in[y * width + x];
-        }
-    }
-    __syncthreads();
-    for (unsigned row = threadIdx.y; row < 64; row += 8) {
-        for (unsigned column = threadIdx.x; column < 64; column += 32) {
-            const unsigned x = y0 + column;  // output is height x width... transposed
-            const unsigned y = x0 + row;
-            if (x < height && y < width) out[y * height + x] = tile[column][row];
-        }
-    }
-}
-
-__global__ void BarriersKernel(unsigned* out, unsigned rounds)
-{
-    __shared__ unsigned counter;
-    if (threadIdx.x == 0) counter = 0;
-    __syncthreads();
-    for (unsigned round = 0; round < rounds; ++round) __syncthreads();
-    if (threadIdx.x == 0) out[blockIdx.x] = counter + rounds;
-}
-
 }  // namespace
 
 cudaError_t blockSums(const float* values, float* sums, unsigned blocks, bool withBarriers)
@@ -244,18 +212,6 @@ cudaError_t warpFunctions(unsigned* out)
 cudaError_t throwing(unsigned* out)
 {
     launch(ThrowingKernel, 1, 32, 0, out);
-    return cudaGetLastError();
-}
-
-cudaError_t tileTranspose64(const unsigned* in, unsigned* out, unsigned width, unsigned height)
-{
-    launch(Tile64Kernel, dim3((width + 63) / 64, (height + 63) / 64), dim3(32, 8), 0, in, out, width, height);
-    return cudaGetLastError();
-}
-
-cudaError_t barriers(unsigned* out, unsigned blocks, unsigned threads, unsigned rounds)
-{
-    launch(BarriersKernel, blocks, threads, 0, out, rounds);
     return cudaGetLastError();
 }
 

@@ -51,13 +51,4 @@ cudaError_t warpFunctions(unsigned* out);
 // A kernel that throws a host exception (only possible in the host build).
 cudaError_t throwing(unsigned* out);
 
-// 64 x 64 shared-tile kernel used by the benchmark: each block of 32 x 8
-// threads copies a 64 x 64 tile of 32-bit words through shared memory, then
-// writes it back transposed.
-cudaError_t tileTranspose64(const unsigned* in, unsigned* out, unsigned width, unsigned height);
-
-// Barrier benchmark: `rounds` __syncthreads() per thread in `blocks` blocks of
-// `threads` threads.
-cudaError_t barriers(unsigned* out, unsigned blocks, unsigned threads, unsigned rounds);
-
 }  // namespace quor::gpu::test
