@@ -114,7 +114,6 @@ struct Block {
 
     unsigned warpLive[kMaxWarps] = {};
     unsigned warpArrived[kMaxWarps] = {};
-    unsigned warpRequired[kMaxWarps] = {};
     Fiber* warpWaiters[kMaxWarps][kWarpSize] = {};
 
     Fiber* runnable[kMaxThreadsPerBlock] = {};
@@ -248,21 +247,35 @@ void releaseBlockBarrier(Block& block)
     block.barrierGeneration = next;
 }
 
-bool warpBarrierComplete(const Block& block, unsigned warp)
+// __syncwarp(mask) completes for the lanes of mask once every live lane of
+// mask waits at a __syncwarp(); it releases those lanes (lanes of other
+// masks go on waiting for their own).
+bool warpMaskComplete(const Block& block, unsigned warp, unsigned mask)
 {
-    return (block.warpRequired[warp] & block.warpLive[warp] & ~block.warpArrived[warp]) == 0;
+    return (mask & block.warpLive[warp] & ~block.warpArrived[warp]) == 0;
 }
 
-void releaseWarpBarrier(Block& block, unsigned warp)
+void releaseWarpLanes(Block& block, unsigned warp, unsigned lanes)
 {
-    unsigned arrived = block.warpArrived[warp];
-    while (arrived != 0) {
-        const unsigned lane = static_cast<unsigned>(__builtin_ctz(arrived));
-        arrived &= arrived - 1;
+    block.warpArrived[warp] &= ~lanes;
+    while (lanes != 0) {
+        const unsigned lane = static_cast<unsigned>(__builtin_ctz(lanes));
+        lanes &= lanes - 1;
         makeRunnable(block, block.warpWaiters[warp][lane]);
     }
-    block.warpArrived[warp] = 0;
-    block.warpRequired[warp] = 0;
+}
+
+// After a lane returned: every waiting group whose mask is now complete.
+void releaseCompleteWarpMasks(Block& block, unsigned warp)
+{
+    unsigned pending = block.warpArrived[warp];
+    while (pending != 0) {
+        const unsigned lane = static_cast<unsigned>(__builtin_ctz(pending));
+        pending &= pending - 1;
+        if ((block.warpArrived[warp] >> lane & 1u) == 0) continue;  // released meanwhile
+        const unsigned mask = block.warpWaiters[warp][lane]->warpMask;
+        if (warpMaskComplete(block, warp, mask)) releaseWarpLanes(block, warp, mask & block.warpArrived[warp]);
+    }
 }
 
 // A returned thread no longer counts at any barrier: it may complete one.
@@ -272,7 +285,7 @@ void threadReturned(Block& block, unsigned thread)
     const unsigned warp = thread / kWarpSize;
     block.warpLive[warp] &= ~(1u << (thread % kWarpSize));
     if (block.blockWaiting > 0 && block.blockWaiting == block.live) releaseBlockBarrier(block);
-    if (block.warpArrived[warp] != 0 && warpBarrierComplete(block, warp)) releaseWarpBarrier(block, warp);
+    if (block.warpArrived[warp] != 0) releaseCompleteWarpMasks(block, warp);
 }
 
 Block& kernelBlock(const char* function)
@@ -403,7 +416,6 @@ bool runBlock(Block& block, uint3 index, std::string& failure)
         const unsigned lanes = warp + 1 < warps ? kWarpSize : block.threadCount - warp * kWarpSize;
         block.warpLive[warp] = lanes == kWarpSize ? ~0u : (1u << lanes) - 1;
         block.warpArrived[warp] = 0;
-        block.warpRequired[warp] = 0;
     }
     block.runnableHead = block.runnableCount = 0;
     block.aborting = block.failed = false;
@@ -611,11 +623,11 @@ void syncWarp(unsigned int mask)
     if ((mask & (1u << lane)) == 0) {
         fatal("__syncwarp(mask) called by a thread whose lane is not in mask");
     }
-    block.warpRequired[warp] |= mask;
-    block.warpArrived[warp] |= 1u << lane;
-    if (warpBarrierComplete(block, warp)) {
-        block.warpArrived[warp] &= ~(1u << lane);
-        releaseWarpBarrier(block, warp);
+    const unsigned selfBit = 1u << lane;
+    block.warpArrived[warp] |= selfBit;
+    if (warpMaskComplete(block, warp, mask)) {
+        releaseWarpLanes(block, warp, mask & block.warpArrived[warp] & ~selfBit);
+        block.warpArrived[warp] &= ~selfBit;  // the last to arrive goes on at once
         return;
     }
     self->wait = Wait::Warp;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gpuruntime/gpu_runtime.h"
+#include "gpuruntime/nvml_api.h"
 #include "gpuruntime/selfcheck/LanguageCheck.h"
 
 namespace {
@@ -26,12 +27,31 @@ int fail(const char* what, cudaError_t error)
     return 1;
 }
 
+// NVML's state: initialisation (the library is opened at run time in the
+// CUDA build) and the free memory of device 0.
+void reportNvml()
+{
+    const nvmlReturn_t init = nvmlInit_v2();
+    if (init != NVML_SUCCESS) {
+        std::printf("NVML: %s\n", nvmlErrorString(init));
+        return;
+    }
+    nvmlDevice_t device = nullptr;
+    nvmlMemory_t memory{};
+    if (nvmlDeviceGetHandleByIndex_v2(0, &device) == NVML_SUCCESS &&
+        nvmlDeviceGetMemoryInfo(device, &memory) == NVML_SUCCESS) {
+        std::printf("NVML: device 0 has %.2f GB free\n", static_cast<double>(memory.free) / 1073741824.0);
+    }
+    nvmlShutdown();
+}
+
 }  // namespace
 
 int main()
 {
     using quor::gpu::selfcheck::kWordsPerBlock;
     constexpr unsigned blocks = 8;
+    reportNvml();
     cudaDeviceProp prop{};
     if (cudaError_t error = cudaGetDeviceProperties_v2(&prop, 0); error != cudaSuccess) {
         return fail("cudaGetDeviceProperties", error);

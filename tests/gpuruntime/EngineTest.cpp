@@ -123,6 +123,18 @@ TEST_F(Engine, SyncwarpWhileOtherWarpsReturned)
     }
 }
 
+TEST_F(Engine, SyncwarpMasksSynchroniseTheirOwnLanes)
+{
+    DeviceBuffer<unsigned> out(32);
+    ASSERT_EQ(test::halfWarps(out.get()), cudaSuccess);
+    const std::vector<unsigned> result = out.download();
+    for (unsigned lane = 0; lane < 32; ++lane) {
+        const unsigned base = lane & 16u;
+        const unsigned rounds = lane < 16 ? 3 : 1;
+        EXPECT_EQ(result[lane], base + (lane - base + rounds) % 16) << lane;
+    }
+}
+
 TEST_F(Engine, ReturnedThreadsNoLongerCountAtBarriers)
 {
     for (unsigned threads : {2u, 64u, 1024u}) {

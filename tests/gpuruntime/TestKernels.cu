@@ -56,6 +56,24 @@ __global__ void WarpRotateKernel(unsigned* out)
     out[blockIdx.x * 32 + lane] = mine;
 }
 
+__global__ void HalfWarpsKernel(unsigned* out)
+{
+    __shared__ unsigned values[32];
+    const unsigned lane = threadIdx.x;
+    const unsigned mask = lane < 16 ? 0x0000FFFFu : 0xFFFF0000u;
+    const unsigned rounds = lane < 16 ? 3 : 1;
+    const unsigned base = lane & 16u;
+    values[lane] = lane;
+    __syncwarp(mask);
+    for (unsigned round = 0; round < rounds; ++round) {
+        const unsigned next = values[base + (lane - base + 1) % 16];
+        __syncwarp(mask);
+        values[lane] = next;
+        __syncwarp(mask);
+    }
+    out[lane] = values[lane];
+}
+
 __global__ void EvenExchangeKernel(unsigned* out)
 {
     __shared__ unsigned values[1024];
@@ -164,6 +182,12 @@ cudaError_t transpose(const float* in, float* out, unsigned width, unsigned heig
 cudaError_t warpRotate(unsigned* out, unsigned threads)
 {
     launch(WarpRotateKernel, 3, threads, 0, out);
+    return cudaGetLastError();
+}
+
+cudaError_t halfWarps(unsigned* out)
+{
+    launch(HalfWarpsKernel, 1, 32, 0, out);
     return cudaGetLastError();
 }
 

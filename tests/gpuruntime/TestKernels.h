@@ -20,6 +20,12 @@ cudaError_t transpose(const float* in, float* out, unsigned width, unsigned heig
 // (0xFFFFFFFF otherwise), for the lanes that exist; three blocks.
 cudaError_t warpRotate(unsigned* out, unsigned threads);
 
+// Two half warps synchronise with their own masks (__syncwarp(0x0000FFFF),
+// __syncwarp(0xFFFF0000)) a different number of times: the low half rotates
+// its values by 3 lanes, the high half by 1: out[lane] = base + (lane - base
+// + rounds) % 16 with base = lane & 16.
+cudaError_t halfWarps(unsigned* out);
+
 // Odd threads return before the barrier; even thread t reads what even thread
 // (t + 2) % threads wrote: out[t] = ((t + 2) % threads) * 10 for even t.
 cudaError_t evenExchange(unsigned* out, unsigned threads);
