@@ -4,6 +4,8 @@
 // it, the cost of running a kernel without barriers).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -40,20 +42,22 @@ void BM_BarrierPerThread(benchmark::State& state)
     const unsigned blocks = state.range(1) == 0 ? 1u : std::max(1u, std::thread::hardware_concurrency());
     constexpr unsigned rounds = 200;
     unsigned* out = deviceAlloc<unsigned>(blocks);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         check(bench::barriers(out, blocks, threads, rounds), "barriers");
     }
+    const double elapsedNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     std::vector<unsigned> result(blocks);
     check(cudaMemcpy(result.data(), out, blocks * sizeof(unsigned), cudaMemcpyDeviceToHost), "cudaMemcpy");
     for (unsigned passed : result) {
         if (passed != rounds) state.SkipWithError("barrier kernel gave a wrong result");
     }
     check(cudaFree(out), "cudaFree");
-    // Every thread of every block passes `rounds` barriers per launch; the
-    // blocks run in parallel, one per core, so this is per core.
-    const double barrierThreadsPerCore = static_cast<double>(threads) * rounds;
-    state.counters["ns_per_barrier_per_thread"] = benchmark::Counter(
-        barrierThreadsPerCore * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Every thread of every block passes `rounds` barriers per launch. The
+    // blocks run in parallel, one per core, so the figure is per core: the
+    // wall time a core spends on one thread passing one barrier.
+    const double barrierPassesPerCore = static_cast<double>(state.iterations()) * threads * rounds;
+    state.counters["ns_per_barrier_per_thread"] = elapsedNs / barrierPassesPerCore;
 }
 BENCHMARK(BM_BarrierPerThread)
     ->ArgNames({"threads", "perCore"})

@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "gpuruntime/host/HostDevice.h"
 #include "gpuruntime/host/HostState.h"
 #include "gpuruntime/kernel.h"
 
@@ -88,7 +89,6 @@ struct Fiber : Context {
     uint3 index{0, 0, 0};  // that thread's threadIdx
     Wait wait = Wait::None;
     unsigned warpMask = 0;
-    int countGeneration = 0;
 };
 
 // Per OS thread: the block it is running and its pool of fibers.
@@ -131,6 +131,9 @@ struct Block {
 };
 
 thread_local Block* currentBlock = nullptr;
+
+std::atomic<unsigned long long> fibersStartedTotal{0};
+std::atomic<unsigned long long> blocksRunTotal{0};
 
 // ---------------------------------------------------------------- switching
 
@@ -428,6 +431,8 @@ bool runBlock(Block& block, uint3 index, std::string& failure)
     }
     if (block.live != 0) abandonBlock(block);
     block.current = nullptr;
+    fibersStartedTotal.fetch_add(block.used.size(), std::memory_order_relaxed);
+    blocksRunTotal.fetch_add(1, std::memory_order_relaxed);
     if (block.failed) failure = block.failure;
     return !block.failed;
 }
@@ -659,3 +664,15 @@ unsigned int currentLane()
 }
 
 }  // namespace quor::gpu::host::detail
+
+namespace quor::gpu::host {
+
+EngineStatistics engineStatistics()
+{
+    EngineStatistics statistics;
+    statistics.fibersStarted = detail::fibersStartedTotal.load(std::memory_order_relaxed);
+    statistics.blocksRun = detail::blocksRunTotal.load(std::memory_order_relaxed);
+    return statistics;
+}
+
+}  // namespace quor::gpu::host

@@ -83,6 +83,27 @@ TEST_F(Engine, BlockReductionNeedsItsBarriers)
     EXPECT_EQ(wrong, blocks);
 }
 
+TEST_F(Engine, OnlyThreadsThatWaitGetFibersOfTheirOwn)
+{
+    // Without barriers a block's threads run one after another on one fiber.
+    DeviceBuffer<unsigned> ids(4 * 256);
+    auto before = quor::gpu::host::engineStatistics();
+    ASSERT_EQ(test::writeIds(ids.get(), dim3(4), dim3(256)), cudaSuccess);
+    auto after = quor::gpu::host::engineStatistics();
+    EXPECT_EQ(after.blocksRun - before.blocksRun, 4u);
+    EXPECT_EQ(after.fibersStarted - before.fibersStarted, 4u);
+
+    // With a barrier every thread but the last to arrive waits on its own fiber.
+    std::vector<float> values(256, 1.0f);
+    DeviceBuffer<float> input(values);
+    DeviceBuffer<float> sums(1);
+    before = quor::gpu::host::engineStatistics();
+    ASSERT_EQ(test::blockSums(input.get(), sums.get(), 1, true), cudaSuccess);
+    after = quor::gpu::host::engineStatistics();
+    EXPECT_EQ(after.fibersStarted - before.fibersStarted, 256u);
+    EXPECT_EQ(sums.download()[0], 256.0f);
+}
+
 TEST_F(Engine, SharedTileTransposeNeedsItsBarrier)
 {
     for (const auto& [width, height] : std::vector<std::pair<unsigned, unsigned>>{{32, 32}, {100, 70}, {1, 65}, {257, 3}}) {
@@ -242,6 +263,22 @@ TEST_F(Engine, ImpossibleBarrierIsReportedNotHung)
     EXPECT_EQ(test::launchConfig(ran.get(), dim3(4), dim3(32), 0), cudaSuccess);
     EXPECT_EQ(ran.download()[0], 1u);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Kernels run on exact-size host blocks, so AddressSanitizer is the memory
+// checker of the host build, also for threads running on fibers.
+TEST(EngineDeathTest, AddressSanitizerSeesKernelOverruns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            unsigned* out = nullptr;
+            cudaMalloc(reinterpret_cast<void**>(&out), 100 * sizeof(unsigned));
+            test::overrun(out, 100);
+        },
+        "heap-buffer-overflow");
+}
+#endif
 
 TEST_F(Engine, KernelExceptionFailsTheLaunch)
 {

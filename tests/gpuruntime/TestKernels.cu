@@ -112,6 +112,12 @@ __global__ void SharedPerBlockKernel(unsigned* out, unsigned long long* threadOf
     if (threadIdx.x == 0) out[blockIdx.x] = intact;
 }
 
+__global__ void OverrunKernel(unsigned* out)
+{
+    __syncthreads();
+    out[threadIdx.x] = threadIdx.x;  // the last thread writes one word past the buffer
+}
+
 __global__ void RanKernel(unsigned* ran)
 {
     if (threadIdx.x == 0 && blockIdx.x == 0) *ran = 1;
@@ -206,6 +212,12 @@ cudaError_t writeIds(unsigned* out, dim3 grid, dim3 block)
 cudaError_t sharedPerBlock(unsigned* out, unsigned long long* threadOf, unsigned blocks, unsigned spin)
 {
     launch(SharedPerBlockKernel, blocks, 64, 0, out, threadOf, spin);
+    return cudaGetLastError();
+}
+
+cudaError_t overrun(unsigned* out, unsigned words)
+{
+    launch(OverrunKernel, 1, words + 1, 0, out);
     return cudaGetLastError();
 }
 

@@ -39,6 +39,10 @@ cudaError_t writeIds(unsigned* out, dim3 grid, dim3 block);
 // threadOf[block] = an id of the OS thread that ran it.
 cudaError_t sharedPerBlock(unsigned* out, unsigned long long* threadOf, unsigned blocks, unsigned spin);
 
+// Threads 0..words each write out[threadIdx.x]: one word past a buffer of
+// `words` words (for the AddressSanitizer build's check).
+cudaError_t overrun(unsigned* out, unsigned words);
+
 // Launches a kernel with the given configuration (it writes 1 to *ran).
 cudaError_t launchConfig(unsigned* ran, dim3 grid, dim3 block, cudaStream_t stream);
 
