@@ -24,6 +24,7 @@
 // as a device fault is on CUDA).
 #include "gpuruntime/host/Engine.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -437,10 +438,77 @@ bool runBlock(Block& block, uint3 index, std::string& failure)
     return !block.failed;
 }
 
+// ------------------------------------------------------ stack overflow
+
+// A kernel thread that overflows its fiber stack runs into the guard page
+// below it. Outside AddressSanitizer builds (which report it themselves) a
+// SIGSEGV handler on an alternate signal stack says so before the fault takes
+// its usual course (the previous disposition, normally a core dump).
+#ifndef QUOR_ENGINE_ASAN
+struct sigaction previousSegvAction;
+
+void onSegv(int, siginfo_t* info, void*)
+{
+    const Block* block = currentBlock;
+    if (block != nullptr && block->current != nullptr) {
+        const char* address = static_cast<const char*>(info->si_addr);
+        const char* guard = static_cast<const char*>(block->current->mapping);
+        const char* stack = static_cast<const char*>(block->current->stackBottom);
+        if (address >= guard && address < stack) {
+            static const char message[] =
+                "quor gpuruntime: a kernel thread overflowed its fiber stack (64 KiB per thread); "
+                "keep large arrays in __shared__ or device memory\n";
+            const ssize_t written = write(STDERR_FILENO, message, sizeof(message) - 1);
+            (void)written;
+        }
+    }
+    sigaction(SIGSEGV, &previousSegvAction, nullptr);  // returning re-raises the fault under it
+}
+
+void installOverflowReport()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_sigaction = &onSegv;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGSEGV, &action, &previousSegvAction);
+    });
+}
+
+// The alternate signal stack of an OS thread that runs blocks.
+struct AlternateStack {
+    std::vector<char> memory;
+    AlternateStack() : memory(64 * 1024)
+    {
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;  // has one
+        stack_t stack{};
+        stack.ss_sp = memory.data();
+        stack.ss_size = memory.size();
+        sigaltstack(&stack, nullptr);
+        installOverflowReport();
+    }
+    ~AlternateStack()
+    {
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == memory.data()) {
+            stack_t disable{};
+            disable.ss_flags = SS_DISABLE;
+            sigaltstack(&disable, nullptr);
+        }
+    }
+};
+#endif
+
 Block& threadBlock()
 {
     // One per OS thread, kept for the thread's life with its fiber stacks.
     struct Owner {
+#ifndef QUOR_ENGINE_ASAN
+        AlternateStack alternateStack;
+#endif
         Block* block = new Block;
         ~Owner()
         {

@@ -278,6 +278,19 @@ TEST(EngineDeathTest, AddressSanitizerSeesKernelOverruns)
         },
         "heap-buffer-overflow");
 }
+#else
+// A kernel thread overflowing its small fiber stack is named before the fault.
+TEST(EngineDeathTest, StackOverflowIsReported)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            unsigned* out = nullptr;
+            cudaMalloc(reinterpret_cast<void**>(&out), 32 * sizeof(unsigned));
+            test::stackOverflow(out);
+        },
+        "overflowed its fiber stack");
+}
 #endif
 
 TEST_F(Engine, KernelExceptionFailsTheLaunch)

@@ -118,6 +118,18 @@ __global__ void OverrunKernel(unsigned* out)
     out[threadIdx.x] = threadIdx.x;  // the last thread writes one word past the buffer
 }
 
+__device__ unsigned deepRecursion(volatile unsigned* words, unsigned depth)
+{
+    volatile unsigned local[256];
+    local[0] = depth;
+    return depth == 0 ? local[0] : deepRecursion(words, depth - 1) + local[0] + words[0];
+}
+
+__global__ void StackOverflowKernel(unsigned* out)
+{
+    out[threadIdx.x] = deepRecursion(out, 1u << 20);
+}
+
 __global__ void RanKernel(unsigned* ran)
 {
     if (threadIdx.x == 0 && blockIdx.x == 0) *ran = 1;
@@ -218,6 +230,12 @@ cudaError_t sharedPerBlock(unsigned* out, unsigned long long* threadOf, unsigned
 cudaError_t overrun(unsigned* out, unsigned words)
 {
     launch(OverrunKernel, 1, words + 1, 0, out);
+    return cudaGetLastError();
+}
+
+cudaError_t stackOverflow(unsigned* out)
+{
+    launch(StackOverflowKernel, 1, 1, 0, out);
     return cudaGetLastError();
 }
 

@@ -43,6 +43,9 @@ cudaError_t sharedPerBlock(unsigned* out, unsigned long long* threadOf, unsigned
 // `words` words (for the AddressSanitizer build's check).
 cudaError_t overrun(unsigned* out, unsigned words);
 
+// A kernel thread that recurses until its stack overflows.
+cudaError_t stackOverflow(unsigned* out);
+
 // Launches a kernel with the given configuration (it writes 1 to *ran).
 cudaError_t launchConfig(unsigned* ran, dim3 grid, dim3 block, cudaStream_t stream);
 
