@@ -443,4 +443,24 @@ TEST(DeviceLanguage, ArithmeticIntrinsics)
     EXPECT_EQ(__float_as_uint(1.0f), 0x3F800000u);
 }
 
+TEST(DeviceLanguage, MathFunctionsOfCuda)
+{
+    EXPECT_EQ(sinpi(1.0), 0.0);
+    EXPECT_EQ(sinpi(0.5), 1.0);
+    EXPECT_EQ(sinpi(-0.5), -1.0);
+    EXPECT_EQ(sinpi(3.0), 0.0);
+    EXPECT_EQ(sinpi(2.5), 1.0);
+    EXPECT_NEAR(sinpi(1.0 / 6.0), 0.5, 1e-15);
+    EXPECT_NEAR(sinpi(-7.25), std::sin(3.14159265358979323846 * 0.75), 1e-15);
+    EXPECT_EQ(cospi(0.5), 0.0);
+    EXPECT_EQ(cospi(1.0), -1.0);
+    EXPECT_EQ(cospi(2.0), 1.0);
+    EXPECT_NEAR(cospi(1.0 / 3.0), 0.5, 1e-15);
+    EXPECT_TRUE(std::isnan(sinpi(INFINITY)));
+    EXPECT_EQ(sinpif(0.5f), 1.0f);
+    EXPECT_EQ(rsqrtf(4.0f), 0.5f);
+    const unsigned word = 7;
+    EXPECT_EQ(__ldg(&word), 7u);
+}
+
 }  // namespace
