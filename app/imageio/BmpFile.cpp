@@ -113,9 +113,10 @@ int loadBmp(ImageBuffer& buffer, quor::QuorAllocator& allocator, uint32_t& heigh
     const std::optional<uint32_t> rowPitch = imagePitch(static_cast<uint32_t>(header.width), rows, sampleCount, 1);
     if (!rowPitch || *rowPitch != fileRowSize) return kBmpInvalid;
     const auto imageHeight = static_cast<uint32_t>(rows);
+    // Rows beyond the end of the file are a read error, found before allocating for them.
+    if (!in.seekg(header.dataOffset) || !hasBytes(in, dataSize)) return kBmpReadError;
     ImageBuffer image = allocateImage(allocator, *rowPitch, imageHeight);
 
-    if (!in.seekg(header.dataOffset)) return kBmpReadError;
     const bool topDown = header.height < 0;
     const bool mapped = sampleCount == 1 && !palette.identity;
     for (uint32_t r = 0; r < imageHeight; ++r) {

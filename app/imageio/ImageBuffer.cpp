@@ -17,6 +17,15 @@ std::optional<uint32_t> imagePitch(uint64_t width, uint64_t height, uint32_t cha
     return static_cast<uint32_t>(pitch);
 }
 
+bool hasBytes(std::istream& in, uint64_t count)
+{
+    const std::istream::pos_type position = in.tellg();
+    if (position < 0 || !in.seekg(0, std::ios::end)) return false;
+    const std::istream::pos_type end = in.tellg();
+    in.seekg(position);
+    return end >= position && static_cast<uint64_t>(end - position) >= count;
+}
+
 ImageBuffer allocateImage(quor::QuorAllocator& allocator, uint32_t pitch, uint32_t height)
 {
     const uint64_t size = static_cast<uint64_t>(pitch) * height;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <istream>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,10 @@ using ImageBuffer = std::unique_ptr<uint8_t[], quor::QuorAllocator>;
 // up to the allocator's row alignment. Nothing when a dimension is 0 or when
 // the pitch or the whole image (pitch x height) does not fit in 32 bits.
 std::optional<uint32_t> imagePitch(uint64_t width, uint64_t height, uint32_t channels, uint32_t bytesPerSample);
+
+// True when the stream holds at least count more bytes, so that a header
+// cannot make a short file claim a large buffer. The position is kept.
+bool hasBytes(std::istream& in, uint64_t count);
 
 // pitch x height bytes from the allocator; throws std::bad_alloc when it has none.
 ImageBuffer allocateImage(quor::QuorAllocator& allocator, uint32_t pitch, uint32_t height);

@@ -46,7 +46,7 @@ bool loadRaw(const std::string& path, HostImage& image, uint32_t rawHeight, uint
     const uint64_t size = (static_cast<uint64_t>(rawHeight) * rawWidth * rawBits + 7) / 8;
     if (size == 0 || size > std::numeric_limits<uint32_t>::max()) return false;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in || !hasBytes(in, size)) return false;
     quor::QuorAllocator allocator;
     ImageBuffer data(static_cast<uint8_t*>(allocator.allocate(size)), allocator);
     if (!in.read(reinterpret_cast<char*>(data.get()), static_cast<std::streamsize>(size))) return false;

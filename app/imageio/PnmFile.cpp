@@ -181,12 +181,16 @@ int loadPnm(const std::string& path, ImageBuffer& buffer, quor::QuorAllocator& a
     const uint32_t bytesPerSample = (sampleBits + 7) / 8;
     const uint32_t sampleCount = header.magic->channels;
     const std::optional<uint32_t> rowPitch = imagePitch(header.width, header.height, sampleCount, bytesPerSample);
-    if (!rowPitch) return 0;
+    const uint32_t rowBytes = header.width * sampleCount * bytesPerSample;
+    // A text sample takes at least one byte of the file, a binary one all of its bytes.
+    const uint64_t leastFileBytes =
+        header.magic->binary ? uint64_t{rowBytes} * header.height : uint64_t{header.width} * header.height;
+    if (!rowPitch || !hasBytes(in, leastFileBytes)) return 0;
     ImageBuffer image = allocateImage(allocator, *rowPitch, header.height);
 
     const bool complete =
         header.magic->binary
-            ? readBinaryRows(in, image.get(), header.width * sampleCount * bytesPerSample, header.height, *rowPitch,
+            ? readBinaryRows(in, image.get(), rowBytes, header.height, *rowPitch,
                              header.magic->bigEndian && bytesPerSample == 2)
             : readTextRows(in, image.get(), header.width, header.height, *rowPitch, header.maxval);
     if (!complete) return 0;
