@@ -1,0 +1,39 @@
+#include "core/Rotate90Left.h"
+
+#include "core/Rotate90Tiles.h"
+#include "core/quorException.h"
+
+namespace quor {
+
+template <unsigned BlockW, unsigned BlockH, bool Mirror>
+__global__ void __launch_bounds__(BlockW* BlockH) Rotate90LeftGrayKernel(const uint32_t* src, uint32_t srcPitch, uint32_t* dst,
+                                                                      uint32_t dstPitch, uint32_t width, uint32_t height)
+{
+    rotate90::rotateGrayTile<BlockW, BlockH, false, Mirror>(src, srcPitch, dst, dstPitch, width, height);
+}
+
+template <unsigned BlockW, unsigned BlockH, bool Mirror>
+__global__ void __launch_bounds__(1024, 1) Rotate90Left16Kernel(const uint32_t* src, uint32_t srcPitch, uint32_t* dst,
+                                                                uint32_t dstPitch, uint32_t width, uint32_t height)
+{
+    rotate90::rotate16Tile<BlockW, BlockH, false, Mirror>(src, srcPitch, dst, dstPitch, width, height);
+}
+
+template <unsigned BlockW, unsigned BlockH, bool Mirror>
+__global__ void __launch_bounds__(BlockW* BlockH) Rotate90LeftColorKernel(const uint32_t* src, uint32_t srcPitch, uint32_t* dst,
+                                                                       uint32_t dstPitch, uint32_t width, uint32_t height)
+{
+    rotate90::rotateColorTile<BlockW, BlockH, false, Mirror>(src, srcPitch, dst, dstPitch, width, height);
+}
+
+void rotate90Left(const SurfaceDescriptor& source, const SurfaceDescriptor& destination, bool mirror)
+{
+    static const rotate90::Kernels kernels = {
+        {Rotate90LeftGrayKernel<16, 16, false>, Rotate90LeftGrayKernel<16, 16, true>},
+        {Rotate90Left16Kernel<16, 16, false>, Rotate90Left16Kernel<16, 16, true>},
+        {Rotate90LeftColorKernel<16, 16, false>, Rotate90LeftColorKernel<16, 16, true>},
+    };
+    if (!rotate90::launch(kernels, source, destination, mirror)) QUOR_THROW(QUOR_INTERNAL_ERROR);
+}
+
+}  // namespace quor

@@ -1,0 +1,396 @@
+// The resize pipeline: sizing, size and scale checks, weight caching, and whole
+// resizes against an independent double-precision Lanczos reference.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/SurfaceFormat.h"
+#include "core/quorException.h"
+#include "resizer/GpuResize.h"
+#include "support/DeviceBuffer.h"
+
+namespace {
+
+using quor::GpuResize;
+using quor::SurfaceDescriptor;
+using quor_test::DeviceBuffer;
+
+template <typename Call>
+void expectStatus(quorStatus_t status, Call&& call)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no exception, expected status " << status;
+    } catch (const quorException& e) {
+        EXPECT_EQ(e.status(), status);
+    }
+}
+
+// ------------------------------------------------------------------ sizing
+
+TEST(GpuResizeSizing, WorkedExamples)
+{
+    struct Example {
+        quorSurfaceFormat_t format;
+        uint32_t srcW, srcH, dstW, dstH;
+        double maxScaleFactor;
+        uint32_t taps;
+        uint64_t bytes;
+    };
+    for (const Example& e : {Example{QUOR_RGB8, 1024, 768, 256, 192, 4.0, 25, 1375488},
+                             Example{QUOR_I16, 640, 480, 1280, 960, 1.0, 7, 4995840}}) {
+        SCOPED_TRACE(quor::formatTraceName(e.format));
+        GpuResize resize(e.format, e.srcW, e.srcH, e.dstW, e.dstH, e.maxScaleFactor);
+        EXPECT_EQ(resize.getSize(), 0u) << "construction lays out nothing";
+        EXPECT_DOUBLE_EQ(resize.minScale(), 1.0 / (e.maxScaleFactor * 1.01));
+        resize.allocate(e.maxScaleFactor);
+        EXPECT_EQ(resize.tapsV(), e.taps);
+        EXPECT_EQ(resize.tapsH(), e.taps);
+        EXPECT_EQ(resize.getSize(), e.bytes);
+    }
+}
+
+TEST(GpuResizeSizing, MaxTapCount)
+{
+    EXPECT_EQ(quor::maxTapCount(768, 192, 1.0 / 4.04, 12.0), 24u);  // away from the borders: 2 x support
+    EXPECT_EQ(quor::maxTapCount(480, 960, 1.0 / 1.01, 3.0), 6u);
+    EXPECT_EQ(quor::maxTapCount(4, 8, 1.0 / 1.01, 3.0), 4u);  // cut to the source at both ends
+    EXPECT_EQ(quor::maxTapCount(100, 0, 0.5, 6.0), 0u);
+}
+
+TEST(GpuResizeSizing, SecondAllocationIsRefusedAndKeepsTheLayout)
+{
+    GpuResize resize(QUOR_I8, 64, 64, 32, 32, 2.0);
+    resize.allocate(2.0);
+    const uint64_t size = resize.getSize();
+    expectStatus(QUOR_INTERNAL_ERROR, [&] { resize.allocate(2.0); });
+    EXPECT_EQ(resize.getSize(), size);
+}
+
+// ---------------------------------------------------------------- reference
+
+struct Image {
+    quorSurfaceFormat_t format;
+    uint32_t width, height, pitch;
+    std::vector<std::vector<uint8_t>> planes;
+
+    uint32_t channels() const { return format == QUOR_RGB8 ? 3 : 1; }
+    uint32_t sampleBytes() const { return format == QUOR_I8 || format == QUOR_RGB8 ? 1 : 2; }
+    uint32_t maxValue() const
+    {
+        return format == QUOR_I12 || format == QUOR_RGB12_PLANAR ? 4095 : sampleBytes() == 2 ? 65535 : 255;
+    }
+    uint32_t get(size_t p, uint32_t y, uint32_t x, uint32_t c) const
+    {
+        const uint8_t* s = &planes[p][size_t(y) * pitch + (size_t(x) * channels() + c) * sampleBytes()];
+        return sampleBytes() == 1 ? s[0] : uint32_t(s[0] | s[1] << 8);
+    }
+    void set(size_t p, uint32_t y, uint32_t x, uint32_t c, uint32_t value)
+    {
+        uint8_t* s = &planes[p][size_t(y) * pitch + (size_t(x) * channels() + c) * sampleBytes()];
+        s[0] = uint8_t(value);
+        if (sampleBytes() == 2) s[1] = uint8_t(value >> 8);
+    }
+};
+
+Image blankImage(quorSurfaceFormat_t format, uint32_t width, uint32_t height)
+{
+    Image image{format, width, height, quor::pitch(format, width), {}};
+    image.planes.assign(quor::isPlanar(format) ? 3 : 1, std::vector<uint8_t>(size_t(image.pitch) * height, 0));
+    return image;
+}
+
+// Smooth content with noise and a few hard edges.
+Image testImage(quorSurfaceFormat_t format, uint32_t width, uint32_t height, unsigned seed)
+{
+    Image image = blankImage(format, width, height);
+    std::mt19937 random(seed);
+    const double top = image.maxValue();
+    for (size_t p = 0; p < image.planes.size(); ++p) {
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                for (uint32_t c = 0; c < image.channels(); ++c) {
+                    const double wave = 0.5 + 0.4 * std::sin(0.3 * x + 0.2 * y + double(p + c));
+                    const double edge = (x / 7 + y / 5) % 3 == 0 ? 1.0 : wave;
+                    const double noise = std::uniform_real_distribution<double>(-0.05, 0.05)(random);
+                    image.set(p, y, x, c, uint32_t(std::clamp(edge + noise, 0.0, 1.0) * top));
+                }
+            }
+        }
+    }
+    return image;
+}
+
+double sinc(double x) { return x == 0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x); }
+
+// Normalised three-lobe Lanczos window of output sample i, cut to the source.
+struct Window {
+    int first;
+    std::vector<double> weights;
+};
+
+std::vector<Window> windows(uint32_t srcSize, uint32_t dstSize)
+{
+    const double scale = double(dstSize) / srcSize;
+    const double stretch = std::min(1.0, scale);
+    const double support = 3.0 / stretch;
+    std::vector<Window> result;
+    for (uint32_t i = 0; i < dstSize; ++i) {
+        const double centre = (i + 0.5) / scale;
+        const int first = std::max(0, int(std::floor(centre - support + 0.5)));
+        const int end = std::min(int(srcSize), int(std::floor(centre + support + 0.5)));
+        Window w{first, {}};
+        double total = 0;
+        for (int s = first; s < end; ++s) {
+            const double x = (s + 0.5 - centre) * stretch;
+            w.weights.push_back(std::abs(x) < 3 ? sinc(x) * sinc(x / 3) : 0.0);
+            total += w.weights.back();
+        }
+        for (double& v : w.weights) v /= total;
+        result.push_back(std::move(w));
+    }
+    return result;
+}
+
+uint32_t quantize(double v, uint32_t maxValue) { return uint32_t(std::clamp(std::floor(v + 0.5), 0.0, double(maxValue))); }
+
+// Columns first, stored at the sample precision, then rows.
+Image referenceResize(const Image& src, uint32_t dstW, uint32_t dstH)
+{
+    const auto vertical = windows(src.height, dstH);
+    const auto horizontal = windows(src.width, dstW);
+    Image middle = blankImage(src.format, src.width, dstH);
+    Image out = blankImage(src.format, dstW, dstH);
+    for (size_t p = 0; p < src.planes.size(); ++p) {
+        for (uint32_t c = 0; c < src.channels(); ++c) {
+            for (uint32_t y = 0; y < dstH; ++y) {
+                for (uint32_t x = 0; x < src.width; ++x) {
+                    double v = 0;
+                    for (size_t k = 0; k < vertical[y].weights.size(); ++k) {
+                        v += vertical[y].weights[k] * src.get(p, uint32_t(vertical[y].first) + uint32_t(k), x, c);
+                    }
+                    middle.set(p, y, x, c, quantize(v, src.maxValue()));
+                }
+                for (uint32_t x = 0; x < dstW; ++x) {
+                    double v = 0;
+                    for (size_t k = 0; k < horizontal[x].weights.size(); ++k) {
+                        v += horizontal[x].weights[k] * middle.get(p, y, uint32_t(horizontal[x].first) + uint32_t(k), c);
+                    }
+                    out.set(p, y, x, c, quantize(v, src.maxValue()));
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// Device surfaces of exactly the image's planes.
+struct DeviceSurface {
+    std::vector<std::unique_ptr<DeviceBuffer>> planes;
+    SurfaceDescriptor descriptor;
+
+    explicit DeviceSurface(const Image& image)
+        : descriptor{image.format, nullptr, nullptr, nullptr, image.pitch, image.width, image.height}
+    {
+        void** addresses[] = {&descriptor.plane0, &descriptor.plane1, &descriptor.plane2};
+        for (size_t p = 0; p < image.planes.size(); ++p) {
+            planes.push_back(std::make_unique<DeviceBuffer>(image.planes[p]));
+            *addresses[p] = planes.back()->get();
+        }
+    }
+    Image download(const Image& shape) const
+    {
+        Image image = shape;
+        for (size_t p = 0; p < planes.size(); ++p) image.planes[p] = planes[p]->download();
+        return image;
+    }
+};
+
+// Every sample within one level of the reference.
+void expectNear(const Image& actual, const Image& expected)
+{
+    int far = 0;
+    uint32_t worst = 0;
+    for (size_t p = 0; p < expected.planes.size(); ++p) {
+        for (uint32_t y = 0; y < expected.height; ++y) {
+            for (uint32_t x = 0; x < expected.width; ++x) {
+                for (uint32_t c = 0; c < expected.channels(); ++c) {
+                    const uint32_t a = actual.get(p, y, x, c), e = expected.get(p, y, x, c);
+                    const uint32_t diff = a > e ? a - e : e - a;
+                    worst = std::max(worst, diff);
+                    if (diff > 1 && ++far <= 5) {
+                        ADD_FAILURE() << "plane " << p << " (" << y << ", " << x << ") channel " << c << ": " << a
+                                      << " instead of " << e;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_LE(worst, 1u);
+}
+
+Image runPipeline(GpuResize& resize, const Image& src, uint32_t dstW, uint32_t dstH, double scaleX, double scaleY)
+{
+    const Image shape = blankImage(src.format, dstW, dstH);
+    DeviceSurface source(src), destination(shape);
+    resize.run(source.descriptor, destination.descriptor, scaleX, scaleY);
+    return destination.download(shape);
+}
+
+// ------------------------------------------------------------ whole resizes
+
+struct Case {
+    quorSurfaceFormat_t format;
+    uint32_t srcW, srcH, dstW, dstH;
+};
+
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+    const Case& c = info.param;
+    return std::string(quor::formatTraceName(c.format)) + (quor::isPlanar(c.format) ? "planar" : "") + "_" +
+           std::to_string(c.srcW) + "x" + std::to_string(c.srcH) + "_to_" + std::to_string(c.dstW) + "x" +
+           std::to_string(c.dstH);
+}
+
+class GpuResizeImage : public testing::TestWithParam<Case> {};
+
+TEST_P(GpuResizeImage, MatchesTheDoublePrecisionReference)
+{
+    const Case& c = GetParam();
+    const double maxScaleFactor = std::max({1.0, double(c.srcW) / c.dstW, double(c.srcH) / c.dstH});
+    GpuResize resize(c.format, c.srcW, c.srcH, c.dstW, c.dstH, maxScaleFactor);
+    resize.allocate(maxScaleFactor);
+    const Image src = testImage(c.format, c.srcW, c.srcH, 17);
+    const Image out = runPipeline(resize, src, c.dstW, c.dstH, double(c.dstW) / c.srcW, double(c.dstH) / c.srcH);
+    expectNear(out, referenceResize(src, c.dstW, c.dstH));
+}
+
+// Enlarging and shrinking; rows of at most 128 units (border kernel only) and
+// longer; output heights below one tile with long rows; planes one by one.
+INSTANTIATE_TEST_SUITE_P(Formats, GpuResizeImage,
+                         testing::Values(Case{QUOR_I8, 37, 29, 61, 45}, Case{QUOR_I8, 150, 90, 70, 13},
+                                         Case{QUOR_RGB8, 50, 40, 45, 100}, Case{QUOR_RGB8, 33, 21, 131, 17},
+                                         Case{QUOR_I12, 140, 30, 70, 61}, Case{QUOR_I16, 64, 64, 129, 20},
+                                         Case{QUOR_I16, 200, 131, 51, 33}, Case{QUOR_RGB16_PLANAR, 40, 33, 23, 50},
+                                         Case{QUOR_RGB12_PLANAR, 30, 31, 61, 8}),
+                         caseName);
+
+TEST(GpuResizeImage, SameSizeIsExact)
+{
+    for (const auto format : {QUOR_I8, QUOR_RGB8, QUOR_I16}) {
+        GpuResize resize(format, 45, 35, 45, 35, 1.0);
+        resize.allocate(1.0);
+        const Image src = testImage(format, 45, 35, 3);
+        const Image out = runPipeline(resize, src, 45, 35, 1.0, 1.0);
+        for (size_t p = 0; p < src.planes.size(); ++p) {
+            for (uint32_t y = 0; y < 35; ++y) {
+                for (uint32_t x = 0; x < 45; ++x) {
+                    for (uint32_t c = 0; c < src.channels(); ++c) {
+                        ASSERT_EQ(out.get(p, y, x, c), src.get(p, y, x, c)) << y << ", " << x;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// --------------------------------------------------------- weight caching
+
+// Tables are generated for a (source, destination) size pair and reused by a
+// run with the same pair whatever scale it passes: a run with the right sizes
+// and wrong scales then still matches the reference in a reused direction.
+TEST(GpuResizeCache, WeightsAreRegeneratedOnlyWhenTheirSizesChange)
+{
+    GpuResize resize(QUOR_I8, 64, 48, 40, 40, 4.0);
+    resize.allocate(4.0);
+    const Image src = testImage(QUOR_I8, 64, 48, 5);
+    const Image first = runPipeline(resize, src, 32, 40, 32.0 / 64, 40.0 / 48);
+    expectNear(first, referenceResize(src, 32, 40));
+
+    // Same sizes: both tables reused, the wrong scales have no effect.
+    const Image again = runPipeline(resize, src, 32, 40, 0.9, 0.95);
+    EXPECT_EQ(again.planes, first.planes);
+
+    // A new width: horizontal tables regenerated, vertical ones reused.
+    expectNear(runPipeline(resize, src, 40, 40, 40.0 / 64, 0.95), referenceResize(src, 40, 40));
+
+    // A new source height: vertical tables regenerated.
+    const Image shorter = testImage(QUOR_I8, 64, 44, 6);
+    expectNear(runPipeline(resize, shorter, 40, 40, 40.0 / 64, 40.0 / 44), referenceResize(shorter, 40, 40));
+
+    // The wrong scale really changes a regenerated table.
+    const Image wrong = runPipeline(resize, src, 40, 40, 40.0 / 64, 0.95);
+    EXPECT_NE(wrong.planes, referenceResize(src, 40, 40).planes);
+}
+
+// ------------------------------------------------------------------ limits
+
+TEST(GpuResizeLimits, SizesAndScalesOutsideTheLimitsFailBeforeAnyWork)
+{
+    GpuResize resize(QUOR_I8, 101, 101, 40, 30, 4.0);
+    resize.allocate(4.0);
+    const Image src = testImage(QUOR_I8, 101, 101, 9);
+    DeviceSurface source(src);
+    const double minScale = resize.minScale();
+
+    struct Refused {
+        const char* what;
+        uint32_t srcW, srcH, dstW, dstH;
+        double scaleX, scaleY;
+        quorStatus_t status;
+    };
+    const Refused cases[] = {
+        {"destination wider than the maximum", 101, 101, 41, 30, 0.5, 0.5, QUOR_INVALID_SIZE},
+        {"destination higher than the maximum", 101, 101, 40, 31, 0.5, 0.5, QUOR_INVALID_SIZE},
+        {"source wider than the maximum", 102, 100, 40, 30, 0.5, 0.5, QUOR_INVALID_SIZE},
+        {"source higher than the maximum", 100, 102, 40, 30, 0.5, 0.5, QUOR_INVALID_SIZE},
+        {"horizontal scale below the minimum", 101, 101, 25, 25, std::nextafter(minScale, 0.0), 0.5, QUOR_INVALID_SIZE},
+        {"vertical scale below the minimum", 101, 101, 25, 25, 0.5, std::nextafter(minScale, 0.0), QUOR_INVALID_SIZE},
+    };
+    for (const Refused& r : cases) {
+        SCOPED_TRACE(r.what);
+        const std::vector<uint8_t> marker(size_t(quor::pitch(QUOR_I8, r.dstW)) * r.dstH, 0xA5);
+        DeviceBuffer destination(marker);
+        SurfaceDescriptor s = source.descriptor;
+        s.width = r.srcW;
+        s.height = r.srcH;
+        const SurfaceDescriptor d{QUOR_I8, destination.get(), nullptr, nullptr, quor::pitch(QUOR_I8, r.dstW), r.dstW,
+                                  r.dstH};
+        expectStatus(r.status, [&] { resize.run(s, d, r.scaleX, r.scaleY); });
+        EXPECT_EQ(destination.download(), marker) << "work was queued";
+    }
+
+    // 101 -> 25 is exactly the smallest scale the pipeline accepts.
+    const Image out = runPipeline(resize, src, 25, 25, minScale, minScale);
+    expectNear(out, referenceResize(src, 25, 25));
+}
+
+TEST(GpuResizeLimits, FormatsWithoutKernelsAndMismatchesAreInternalErrors)
+{
+    {
+        GpuResize resize(QUOR_I10, 40, 40, 40, 40, 1.0);
+        resize.allocate(1.0);
+        const Image src = blankImage(QUOR_I16, 40, 40);
+        DeviceSurface source(src), destination(src);
+        source.descriptor.format = destination.descriptor.format = QUOR_I10;
+        expectStatus(QUOR_INTERNAL_ERROR, [&] { resize.run(source.descriptor, destination.descriptor, 1.0, 1.0); });
+    }
+    {
+        GpuResize resize(QUOR_I8, 40, 40, 40, 40, 1.0);
+        const Image src = blankImage(QUOR_I8, 40, 40);
+        DeviceSurface source(src), destination(src);
+        expectStatus(QUOR_INTERNAL_ERROR, [&] { resize.run(source.descriptor, destination.descriptor, 1.0, 1.0); })
+            ;  // not allocated
+        resize.allocate(1.0);
+        source.descriptor.format = QUOR_RGB8;
+        expectStatus(QUOR_INTERNAL_ERROR, [&] { resize.run(source.descriptor, destination.descriptor, 1.0, 1.0); });
+    }
+}
+
+}  // namespace

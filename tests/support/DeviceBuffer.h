@@ -1,0 +1,47 @@
+// A device allocation of exactly the requested size, filled from and read back
+// into host byte vectors, so that the sanitizer build catches any kernel access
+// outside it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "gpuruntime/gpu_runtime.h"
+
+namespace quor_test {
+
+class DeviceBuffer {
+public:
+    explicit DeviceBuffer(size_t bytes) : bytes_(bytes)
+    {
+        EXPECT_EQ(cudaMalloc(&data_, bytes), cudaSuccess);
+    }
+    explicit DeviceBuffer(const std::vector<uint8_t>& content) : DeviceBuffer(content.size()) { upload(content); }
+    ~DeviceBuffer() { EXPECT_EQ(cudaFree(data_), cudaSuccess); }
+    DeviceBuffer(const DeviceBuffer&) = delete;
+    DeviceBuffer& operator=(const DeviceBuffer&) = delete;
+
+    void* get() const { return data_; }
+    size_t size() const { return bytes_; }
+
+    void upload(const std::vector<uint8_t>& content)
+    {
+        ASSERT_EQ(content.size(), bytes_);
+        ASSERT_EQ(cudaMemcpy(data_, content.data(), bytes_, cudaMemcpyHostToDevice), cudaSuccess);
+    }
+    // Waits for the work queued before it.
+    std::vector<uint8_t> download() const
+    {
+        std::vector<uint8_t> content(bytes_);
+        EXPECT_EQ(cudaMemcpy(content.data(), data_, bytes_, cudaMemcpyDeviceToHost), cudaSuccess);
+        return content;
+    }
+
+private:
+    void* data_ = nullptr;
+    size_t bytes_ = 0;
+};
+
+}  // namespace quor_test
