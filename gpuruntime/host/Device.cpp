@@ -176,12 +176,13 @@ cudaError_t cudaDeviceGetPCIBusId(char* pciBusId, int len, int device)
 cudaError_t cudaDeviceSynchronize() { return reportError(quor::gpu::host::stickyError()); }
 
 // Destroys the device's state: every device block, created stream and event,
-// and a sticky fault.
+// a sticky fault and the calling thread's last error.
 cudaError_t cudaDeviceReset()
 {
     quor::gpu::host::releaseDeviceMemory();
     quor::gpu::host::releaseStreamsAndEvents();
     quor::gpu::host::clearStickyError();
+    quor::gpu::host::clearLastError();
     return cudaSuccess;
 }
 

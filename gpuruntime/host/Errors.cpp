@@ -72,6 +72,8 @@ void setStickyError(cudaError_t error)
     deviceFault.compare_exchange_strong(expected, error, std::memory_order_acq_rel);
 }
 
+void clearLastError() { lastError = cudaSuccess; }
+
 void clearStickyError()
 {
     deviceFault.store(cudaSuccess, std::memory_order_release);

@@ -15,6 +15,9 @@ cudaError_t stickyError();
 void setStickyError(cudaError_t error);
 void clearStickyError();
 
+// Clears the calling thread's last error (cudaDeviceReset).
+void clearLastError();
+
 // Stream handles the substitute knows: 0, cudaStreamLegacy,
 // cudaStreamPerThread and streams from cudaStreamCreate.
 bool isValidStream(cudaStream_t stream);
