@@ -54,3 +54,18 @@ inline std::vector<uint8_t> patternBytes(size_t count, uint32_t seed)
 }
 
 }  // namespace quor_test
+
+namespace quor_test {
+
+// The first rowBytes of each of `rows` rows `pitch` bytes apart: the pixel
+// bytes, leaving out the bytes after a row's last pixel.
+inline std::vector<uint8_t> pixelBytes(const std::vector<uint8_t>& image, size_t pitch, size_t rowBytes, size_t rows)
+{
+    std::vector<uint8_t> pixels;
+    pixels.reserve(rowBytes * rows);
+    for (size_t y = 0; y < rows; ++y)
+        pixels.insert(pixels.end(), image.begin() + y * pitch, image.begin() + y * pitch + rowBytes);
+    return pixels;
+}
+
+}  // namespace quor_test
