@@ -5,6 +5,18 @@
 #include "core/quorException.h"
 
 namespace quor {
+namespace {
+
+// A failed runtime call also stays the runtime's last error. The failure is
+// reported where it happens, so it is cleared: the launch check after the
+// next kernel must not find it and blame that kernel.
+cudaError_t reported(cudaError_t result)
+{
+    if (result != cudaSuccess) cudaGetLastError();
+    return result;
+}
+
+}  // namespace
 
 MemSpace::~MemSpace()
 {
@@ -23,7 +35,7 @@ void MemSpace::allocate()
     if (base_ != nullptr) QUOR_THROW(QUOR_INTERNAL_ERROR);
     if (size_ == 0) return;
     void* base = nullptr;
-    if (cudaMalloc(&base, size_) != cudaSuccess) QUOR_THROW(QUOR_INSUFFICIENT_DEVICE_MEMORY);
+    if (reported(cudaMalloc(&base, size_)) != cudaSuccess) QUOR_THROW(QUOR_INSUFFICIENT_DEVICE_MEMORY);
     base_ = base;
     allocatedSize_ = size_;
 }
@@ -41,7 +53,7 @@ void MemSpace::allocateTraced(TraceLog& trace)
 void MemSpace::release()
 {
     if (base_ == nullptr) return;
-    const cudaError_t result = cudaFree(base_);
+    const cudaError_t result = reported(cudaFree(base_));
     base_ = nullptr;
     if (result != cudaSuccess) QUOR_THROW(QUOR_INTERNAL_ERROR);
 }
@@ -66,7 +78,7 @@ void copy2DAsync(void* destination, size_t destinationPitch, const void* source,
 {
     const cudaError_t result = cudaMemcpy2DAsync(destination, destinationPitch, source, sourcePitch, rowBytes,
                                                  rowCount, direction, currentStream());
-    if (result != cudaSuccess) QUOR_THROW_CUDA(QUOR_EXECUTION_FAILURE, result, "cudaMemcpy2DAsync");
+    if (reported(result) != cudaSuccess) QUOR_THROW_CUDA(QUOR_EXECUTION_FAILURE, result, "cudaMemcpy2DAsync");
 }
 
 }  // namespace quor

@@ -1,0 +1,31 @@
+// The import component: copies host images into its output buffer,
+// converting them to the layout the device components work on (BGR8 and BGRX8
+// to RGB8, RGB12 and RGB16 to three planes).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "dataTransfer/MemoryAdapter.h"
+
+namespace quor {
+
+class DataImport : public MemoryAdapter {
+public:
+    // Lays out and allocates the buffers for host images of `format` up to
+    // maxWidth x maxHeight and returns the output buffer, which lives as long
+    // as the component. Formats without a device layout (CrCbY, YCbCr, RGB32,
+    // the planar formats, values outside the enumeration) are refused with
+    // QUOR_UNSUPPORTED_SURFACE.
+    quorDeviceSurfaceBufferHandle_t build(quorSurfaceFormat_t hostFormat, uint32_t maxWidth, uint32_t maxHeight);
+
+    // Queues the copy of one host image and its conversion on the calling
+    // thread's stream; the host rows must stay unchanged until the stream has
+    // passed the copy.
+    void copy(const void* source, uint32_t width, uint32_t pitch, uint32_t height);
+
+private:
+    std::unique_ptr<quorDeviceSurfaceBuffer> stagingBuffer_;
+};
+
+}  // namespace quor

@@ -1,0 +1,45 @@
+// The common base of the import and export components: the format a
+// component was created for, its two surface buffers and its device memory
+// block.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/MemSpace.h"
+#include "core/quorDeviceSurfaceBuffer.h"
+#include "quorsdk.h"
+
+namespace quor {
+
+class MemoryAdapter {
+public:
+    MemoryAdapter() = default;
+    MemoryAdapter(const MemoryAdapter&) = delete;
+    MemoryAdapter& operator=(const MemoryAdapter&) = delete;
+    virtual ~MemoryAdapter() = default;
+
+    // The laid-out size of the component's block.
+    uint64_t allocatedMemorySize() const { return memory.size(); }
+    // Returns the block to the device; QUOR_INTERNAL_ERROR when the device refuses.
+    void releaseMemory() { memory.release(); }
+
+protected:
+    // Checks the maximal sizes (65535 at most), then takes the format with
+    // its channel count and sample size.
+    void configure(quorSurfaceFormat_t formatValue, uint32_t maxWidth, uint32_t maxHeight);
+    // Bytes of one host row of `width` pixels.
+    uint32_t hostRowBytes(uint32_t width) const { return width * channels * bytesPerChannel; }
+
+    quorSurfaceFormat_t format = QUOR_I8;
+    uint32_t bytesPerChannel = 0;
+    uint32_t channels = 0;
+    // The import's staging buffer (owned, null when no conversion needs one)
+    // or the export's source (borrowed).
+    quorDeviceSurfaceBuffer* inBuffer = nullptr;
+    // The buffer the component owns: the import's output, the export's merge target.
+    std::unique_ptr<quorDeviceSurfaceBuffer> outBuffer;
+    MemSpace memory;
+};
+
+}  // namespace quor

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ColorChannelsSplit.h"
+#include "core/SurfaceFormat.h"
+#include "core/quorException.h"
+#include "core_common/DeviceImage.h"
+
+using quor_test::DeviceImage;
+using quor_test::patternBytes;
+using quor_test::pixelBytes;
+
+namespace {
+
+// Planes as the import lays them out: three planes of pitch(planar, width),
+// one after the other, split from rows of pitch(RGB16, width).
+struct SplitBuffers {
+    SplitBuffers(uint32_t w, uint32_t h, std::vector<uint8_t> rows)
+        : width(w), height(h), sourcePitch(quor::pitch(QUOR_RGB16, w)), planePitch(quor::pitch(QUOR_RGB16_PLANAR, w)),
+          sourceBytes(std::move(rows)), source(sourceBytes), planes(size_t{3} * planePitch * h)
+    {
+    }
+    void split(quorSurfaceFormat_t format)
+    {
+        const size_t planeBytes = size_t{planePitch} * height;
+        quor::splitChannels(format, planes.bytes(), planes.bytes(planeBytes), planes.bytes(2 * planeBytes),
+                            planePitch, source.data(), sourcePitch, width, height);
+    }
+    // Pixel bytes of plane p, row by row.
+    std::vector<uint8_t> plane(const std::vector<uint8_t>& all, uint32_t p) const
+    {
+        const std::vector<uint8_t> one(all.begin() + size_t{p} * planePitch * height,
+                                       all.begin() + size_t{p + 1} * planePitch * height);
+        return pixelBytes(one, planePitch, size_t{2} * width, height);
+    }
+    uint32_t width, height, sourcePitch, planePitch;
+    std::vector<uint8_t> sourceBytes;
+    DeviceImage source;
+    DeviceImage planes;
+};
+
+}  // namespace
+
+TEST(ColorChannelSplit, SplitsEveryPixelIntoItsPlanes)
+{
+    // One tile (64 x 16), interior plus border tiles, widths 1, 2 and 3 mod 4.
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {2, 3}, {3, 17}, {5, 3}, {64, 16}, {65, 33}, {130, 40}};
+    uint32_t seed = 0;
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        SplitBuffers b(width, height, patternBytes(size_t{quor::pitch(QUOR_RGB16, width)} * height, ++seed));
+        b.split(QUOR_RGB16);
+        const std::vector<uint8_t> planes = b.planes.download();
+        for (uint32_t channel = 0; channel < 3; ++channel) {
+            SCOPED_TRACE(channel);
+            // Sample `channel` of pixel x is the 16-bit word at byte 6x + 2 x channel of its row.
+            std::vector<uint8_t> expected;
+            for (uint32_t y = 0; y < height; ++y) {
+                for (uint32_t x = 0; x < width; ++x) {
+                    const size_t at = size_t{y} * b.sourcePitch + 6 * x + 2 * channel;
+                    expected.push_back(b.sourceBytes[at]);
+                    expected.push_back(b.sourceBytes[at + 1]);
+                }
+            }
+            EXPECT_EQ(b.plane(planes, channel), expected);
+        }
+    }
+}
+
+TEST(ColorChannelSplit, TwoPixelsGiveOneWordPerPlane)
+{
+    // Red, green, blue of two pixels: (1, 2, 3) and (4, 5, 6).
+    SplitBuffers b(2, 1, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0});
+    b.split(QUOR_RGB12);
+    EXPECT_EQ(b.planes.download(), (std::vector<uint8_t>{1, 0, 4, 0, 2, 0, 5, 0, 3, 0, 6, 0}));
+}
+
+TEST(ColorChannelSplit, RefusesOtherFormatsBeforeLaunching)
+{
+    SplitBuffers b(4, 2, patternBytes(size_t{quor::pitch(QUOR_RGB16, 4)} * 2, 3));
+    const std::vector<uint8_t> before = patternBytes(b.planes.size(), 4);
+    b.planes.upload(before);
+    quorStatus_t status = QUOR_OK;
+    try {
+        b.split(QUOR_RGB8);
+    } catch (const quorException& e) {
+        status = e.status();
+    }
+    EXPECT_EQ(status, QUOR_INTERNAL_ERROR);
+    EXPECT_EQ(b.planes.download(), before);
+}

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/SurfaceFormat.h"
+#include "core/quorException.h"
+#include "core_common/DeviceImage.h"
+#include "core_common/GpuMemset.h"
+
+using quor_test::DeviceImage;
+using quor_test::patternBytes;
+
+namespace {
+
+quorStatus_t statusOf(void (*call)(const quor::SurfaceDescriptor&, uint3), const quor::SurfaceDescriptor& surface,
+                      uint3 value)
+{
+    try {
+        call(surface, value);
+    } catch (const quorException& e) {
+        return e.status();
+    }
+    return QUOR_OK;
+}
+
+// A surface of exactly its planes, with 8 bytes of slack after each row so
+// that writes beyond the filled words show.
+struct FillCase {
+    quorSurfaceFormat_t format;
+    uint32_t width;
+    uint32_t height;
+};
+
+struct Surface {
+    explicit Surface(const FillCase& c)
+        : pitch(quor::pitch(c.format, c.width) + 8), planes(quor::isPlanar(c.format) ? 3u : 1u),
+          memory(size_t{pitch} * c.height * planes)
+    {
+        descriptor.format = c.format;
+        descriptor.plane0 = memory.bytes();
+        if (planes == 3) {
+            descriptor.plane1 = memory.bytes(size_t{pitch} * c.height);
+            descriptor.plane2 = memory.bytes(2 * size_t{pitch} * c.height);
+        }
+        descriptor.pitch = pitch;
+        descriptor.width = c.width;
+        descriptor.height = c.height;
+    }
+    uint32_t pitch;
+    uint32_t planes;
+    DeviceImage memory;
+    quor::SurfaceDescriptor descriptor;
+};
+
+// The expected fill, written from the pixel layout: each row gets whole words
+// of the repeated pixel value up to the word that holds its last pixel.
+std::vector<uint8_t> expectedFill(const FillCase& c, uint32_t pitch, std::vector<uint8_t> bytes, uint3 value)
+{
+    const uint32_t planes = quor::isPlanar(c.format) ? 3 : 1;
+    const uint32_t samples[3] = {value.x, value.y, value.z};
+    for (uint32_t plane = 0; plane < planes; ++plane) {
+        for (uint32_t y = 0; y < c.height; ++y) {
+            uint8_t* row = bytes.data() + (size_t{plane} * c.height + y) * pitch;
+            if (c.format == QUOR_I8) {
+                for (uint32_t x = 0; x < (c.width + 3) / 4 * 4; ++x) row[x] = static_cast<uint8_t>(value.x);
+            } else if (c.format == QUOR_RGB8) {
+                for (uint32_t x = 0; x < (3 * c.width + 3) / 4 * 4; ++x)
+                    row[x] = static_cast<uint8_t>(samples[x % 3]);
+            } else {
+                const uint32_t sample = samples[plane] & 0xFFFFu;
+                for (uint32_t x = 0; x < (2 * c.width + 3) / 4 * 4; x += 2) {
+                    row[x] = static_cast<uint8_t>(sample);
+                    row[x + 1] = static_cast<uint8_t>(sample >> 8);
+                }
+            }
+        }
+    }
+    return bytes;
+}
+
+std::string name(const FillCase& c)
+{
+    return std::string(quor::formatTraceName(c.format)) + " " + std::to_string(c.width) + "x" +
+           std::to_string(c.height);
+}
+
+}  // namespace
+
+TEST(GpuMemset, FillsWholeWordsOfEveryRowAndNothingElse)
+{
+    // Widths 1 to 5 reach every remainder modulo 4; 129 and 130 need a second
+    // block across, 129 rows a second block row.
+    const FillCase cases[] = {
+        {QUOR_I8, 1, 3},      {QUOR_I8, 130, 129},  {QUOR_I8, 7, 2},           {QUOR_I12, 3, 5},
+        {QUOR_I16, 65, 129},  {QUOR_RGB8, 4, 2},    {QUOR_RGB8, 5, 3},         {QUOR_RGB8, 129, 130},
+        {QUOR_RGB8, 2, 1},    {QUOR_RGB8, 3, 1},    {QUOR_RGB16_PLANAR, 5, 3}, {QUOR_RGB12_PLANAR, 66, 9},
+    };
+    const uint3 value{0x1234A1u, 0x5678B2u, 0x9ABCC3u};
+    uint32_t seed = 0;
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(name(c));
+        Surface surface(c);
+        const std::vector<uint8_t> before = patternBytes(surface.memory.size(), ++seed);
+        surface.memory.upload(before);
+        quor::gpuMemset(surface.descriptor, value);
+        EXPECT_EQ(surface.memory.download(), expectedFill(c, surface.pitch, before, value));
+    }
+}
+
+TEST(GpuMemset, PlanarFillGivesEachPlaneItsValue)
+{
+    Surface surface({QUOR_RGB16_PLANAR, 3, 2});
+    quor::gpuMemset(surface.descriptor, uint3{1, 2, 3});
+    const std::vector<uint8_t> bytes = surface.memory.download();
+    for (uint32_t plane = 0; plane < 3; ++plane) {
+        for (uint32_t y = 0; y < 2; ++y) {
+            for (uint32_t x = 0; x < 3; ++x) {
+                const size_t at = (size_t{plane} * 2 + y) * surface.pitch + 2 * x;
+                EXPECT_EQ(bytes[at] | bytes[at + 1] << 8, static_cast<int>(plane + 1));
+            }
+        }
+    }
+}
+
+TEST(GpuMemset, OtherFormatsAreRefusedBeforeAnyWrite)
+{
+    for (const quorSurfaceFormat_t format : {QUOR_I10, QUOR_I14, QUOR_BGR8, QUOR_RGB16, QUOR_BGRX8, QUOR_RGB32,
+                                             static_cast<quorSurfaceFormat_t>(99)}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        DeviceImage memory(64);
+        const std::vector<uint8_t> before = patternBytes(64, 5);
+        memory.upload(before);
+        quor::SurfaceDescriptor surface;
+        surface.format = format;
+        surface.plane0 = memory.data();
+        surface.pitch = 16;
+        surface.width = 2;
+        surface.height = 4;
+        EXPECT_EQ(statusOf(quor::gpuMemset, surface, uint3{7, 7, 7}), QUOR_INVALID_VALUE);
+        EXPECT_EQ(memory.download(), before);
+    }
+}
+
+namespace {
+
+struct Placement {
+    uint32_t rowBytes;
+    uint32_t columnOffset;
+    uint32_t rowOffset;
+    uint32_t rows;
+};
+
+// Source rows of rowBytes (pitch raised to a multiple of 4) placed into a
+// destination 9 bytes wider than the placement, with one spare row below.
+struct PlacementBuffers {
+    explicit PlacementBuffers(const Placement& p, uint32_t seed, uint32_t extraRows = 1)
+        : sourcePitch((p.rowBytes + 3) / 4 * 4),
+          destinationPitch((p.columnOffset + p.rowBytes + 9 + 3) / 4 * 4),
+          sourceBytes(patternBytes(size_t{sourcePitch} * p.rows, seed)),
+          destinationBytes(patternBytes(size_t{destinationPitch} * (p.rowOffset + p.rows + extraRows), seed + 100)),
+          source(sourceBytes), destination(destinationBytes)
+    {
+    }
+    uint32_t sourcePitch;
+    uint32_t destinationPitch;
+    std::vector<uint8_t> sourceBytes;
+    std::vector<uint8_t> destinationBytes;
+    DeviceImage source;
+    DeviceImage destination;
+};
+
+}  // namespace
+
+TEST(GpuMemCopyWithOffset, PlacesEveryByteOfTheRectangleAndNoOther)
+{
+    // Row lengths around the word groups (1 to 13 bytes), a row longer than a
+    // block (2053 bytes) and the 300-byte row at column 3; every alignment.
+    std::vector<Placement> placements;
+    for (uint32_t rowBytes : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 11u, 12u, 13u, 300u, 2053u, 2056u}) {
+        for (uint32_t columnOffset : {0u, 1u, 2u, 3u, 6u}) placements.push_back({rowBytes, columnOffset, 2, 9});
+    }
+    uint32_t seed = 0;
+    for (const Placement& p : placements) {
+        SCOPED_TRACE(std::to_string(p.rowBytes) + " bytes at column " + std::to_string(p.columnOffset));
+        PlacementBuffers b(p, ++seed);
+        quor::gpuMemCopyWithOffset(b.destination.data(), b.destinationPitch, b.source.data(), b.sourcePitch,
+                                   p.columnOffset, p.rowOffset, p.rowBytes, p.rows);
+        std::vector<uint8_t> expected = b.destinationBytes;
+        for (uint32_t y = 0; y < p.rows; ++y) {
+            for (uint32_t x = 0; x < p.rowBytes; ++x) {
+                expected[(size_t{p.rowOffset} + y) * b.destinationPitch + p.columnOffset + x] =
+                    b.sourceBytes[size_t{y} * b.sourcePitch + x];
+            }
+        }
+        EXPECT_EQ(b.destination.download(), expected);
+    }
+}
+
+TEST(GpuMemCopyWithOffsetAndFillApron, MirrorsRowsAboveAndTheCompleteBottomApronBelow)
+{
+    // 300 words need two blocks across; 17 rows three block rows, so bottom
+    // apron rows come from blocks that are not on the last block row.
+    const struct {
+        uint32_t rowWords, columnOffset, rowOffset, rows, apronBottom;
+    } cases[] = {{3, 0, 2, 5, 3}, {3, 1, 3, 5, 4}, {300, 2, 4, 17, 15}, {1, 3, 1, 2, 1}, {70, 7, 0, 9, 0}};
+    uint32_t seed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rowWords) + " words at column " + std::to_string(c.columnOffset));
+        const uint32_t shift = c.columnOffset % 4;
+        PlacementBuffers b({4 * c.rowWords, c.columnOffset, c.rowOffset, c.rows}, ++seed, c.apronBottom + 1);
+        quor::gpuMemCopyWithOffsetAndFillApron(b.destination.data(), b.destinationPitch, b.source.data(),
+                                               b.sourcePitch, c.apronBottom, c.columnOffset, c.rowOffset,
+                                               c.rowWords, c.rows);
+        std::vector<uint8_t> expected = b.destinationBytes;
+        // A written row: the zeroed bytes before the offset in its first word,
+        // the source row, then zeros to the end of the word after it.
+        const auto place = [&](uint32_t destinationRow, uint32_t sourceRow) {
+            uint8_t* row = expected.data() + size_t{destinationRow} * b.destinationPitch + c.columnOffset / 4 * 4;
+            for (uint32_t i = 0; i < 4 * (c.rowWords + 1); ++i) {
+                const bool inSource = i >= shift && i < shift + 4 * c.rowWords;
+                row[i] = inSource ? b.sourceBytes[size_t{sourceRow} * b.sourcePitch + i - shift] : 0;
+            }
+        };
+        for (uint32_t y = 0; y < c.rows; ++y) {
+            place(c.rowOffset + y, y);
+            if (y < c.rowOffset) place(c.rowOffset - 1 - y, y);
+        }
+        for (uint32_t k = 1; k <= c.apronBottom && k < c.rows; ++k) place(c.rowOffset + c.rows - 1 + k, c.rows - 1 - k);
+        EXPECT_EQ(b.destination.download(), expected);
+    }
+}

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/quorDeviceSurfaceBuffer.h"
+#include "gpuruntime/host/HostDevice.h"
+#include "quorsdk.h"
+#include "tests/dataTransfer/TransferTestSupport.h"
+
+using namespace quor_test;
+
+namespace {
+
+std::vector<uint8_t> deviceBytes(const void* address, size_t bytes)
+{
+    std::vector<uint8_t> contents(bytes);
+    EXPECT_EQ(cudaMemcpy(contents.data(), address, bytes, cudaMemcpyDeviceToHost), cudaSuccess);
+    return contents;
+}
+
+// The device pixels the import must produce from a host image, plane after
+// plane, written from the host and device layouts.
+std::vector<uint8_t> expectedDevicePixels(const HostImage& image)
+{
+    const std::vector<uint8_t> host = image.pixels();
+    const uint32_t pixelBytes = hostPixelBytes(image.format);
+    const size_t count = size_t{image.width} * image.height;
+    std::vector<uint8_t> device;
+    switch (image.format) {
+    case QUOR_BGR8:  // blue, green, red -> red, green, blue
+    case QUOR_BGRX8:
+        for (size_t p = 0; p < count; ++p) {
+            const uint8_t* pixel = &host[p * pixelBytes];
+            device.insert(device.end(), {pixel[2], pixel[1], pixel[0]});
+        }
+        return device;
+    case QUOR_RGB12:
+    case QUOR_RGB16:  // one plane of 16-bit samples per channel
+        for (uint32_t channel = 0; channel < 3; ++channel) {
+            for (size_t p = 0; p < count; ++p)
+                device.insert(device.end(), {host[p * 6 + 2 * channel], host[p * 6 + 2 * channel + 1]});
+        }
+        return device;
+    default:
+        return host;
+    }
+}
+
+std::vector<uint8_t> devicePixels(quorDeviceSurfaceBufferHandle_t buffer)
+{
+    const quor::SurfaceDescriptor surface = buffer->descriptor();
+    const bool planar = quor::isPlanar(surface.format);
+    const size_t rowBytes = planar ? 2 * size_t{surface.width}
+                                   : size_t{surface.width} * quor::channelCount(surface.format) *
+                                         static_cast<size_t>(quor::bytesPerChannel(surface.format));
+    std::vector<uint8_t> pixels;
+    for (const void* plane : {surface.plane0, surface.plane1, surface.plane2}) {
+        if (plane == nullptr) continue;
+        const std::vector<uint8_t> rows = pixelBytes(deviceBytes(plane, size_t{surface.pitch} * surface.height),
+                                                     surface.pitch, rowBytes, surface.height);
+        pixels.insert(pixels.end(), rows.begin(), rows.end());
+    }
+    return pixels;
+}
+
+struct Import {
+    Import(quorSurfaceFormat_t format, uint32_t maxWidth, uint32_t maxHeight)
+    {
+        status = quorImportFromHostCreate(&handle, format, maxWidth, maxHeight, &output);
+    }
+    ~Import()
+    {
+        if (handle != nullptr) quorImportFromHostDestroy(handle);
+    }
+    quorStatus_t copy(const HostImage& image) const
+    {
+        return quorImportFromHostCopy(handle, image.bytes.data(), image.width, image.pitch, image.height);
+    }
+    quorStatus_t status;
+    quorImportFromHostHandle_t handle = nullptr;
+    quorDeviceSurfaceBufferHandle_t output = nullptr;
+};
+
+const quorSurfaceFormat_t kHostFormats[] = {QUOR_I8,  QUOR_I10,   QUOR_I12,   QUOR_I14,  QUOR_I16,
+                                            QUOR_RGB8, QUOR_BGR8, QUOR_RGB12, QUOR_RGB16, QUOR_BGRX8};
+
+}  // namespace
+
+TEST(ImportFromHost, ProducesTheDeviceLayoutOfEveryHostFormat)
+{
+    uint32_t seed = 0;
+    for (const quorSurfaceFormat_t format : kHostFormats) {
+        SCOPED_TRACE(quor::formatTraceName(format));
+        Import import(format, 140, 40);
+        ASSERT_EQ(import.status, QUOR_OK);
+        // A smaller image than the maxima, odd width, host rows with 3 bytes of padding.
+        const HostImage image(format, 133, 37, 3, ++seed);
+        ASSERT_EQ(import.copy(image), QUOR_OK);
+        EXPECT_EQ(import.output->width, 133u);
+        EXPECT_EQ(import.output->pitch, quor::pitch(import.output->format, 133));
+        EXPECT_EQ(devicePixels(import.output), expectedDevicePixels(image));
+    }
+}
+
+TEST(ImportFromHost, OutputFormatFollowsTheHostFormat)
+{
+    const std::pair<quorSurfaceFormat_t, quorSurfaceFormat_t> cases[] = {
+        {QUOR_I12, QUOR_I12},           {QUOR_RGB8, QUOR_RGB8},          {QUOR_BGR8, QUOR_RGB8},
+        {QUOR_BGRX8, QUOR_RGB8},        {QUOR_RGB12, QUOR_RGB12_PLANAR}, {QUOR_RGB16, QUOR_RGB16_PLANAR}};
+    for (const auto& [host, device] : cases) {
+        Import import(host, 8, 2);
+        ASSERT_EQ(import.status, QUOR_OK);
+        EXPECT_EQ(import.output->format, device);
+    }
+}
+
+TEST(ImportFromHost, TwelveBitSamplesAndNarrowBgrxRowsArriveUnchanged)
+{
+    Import gray(QUOR_I12, 2, 1);
+    HostImage twelveBit(QUOR_I12, 2, 1, 0, 1);
+    twelveBit.bytes = {0xFF, 0x0F, 0x01, 0x00};
+    ASSERT_EQ(gray.copy(twelveBit), QUOR_OK);
+    EXPECT_EQ(devicePixels(gray.output), (std::vector<uint8_t>{0xFF, 0x0F, 0x01, 0x00}));
+
+    // 5 pixels of 4 bytes (pitch 20) give 15 RGB bytes in a device pitch of 16.
+    Import bgrx(QUOR_BGRX8, 5, 1);
+    HostImage image(QUOR_BGRX8, 5, 1, 0, 2);
+    ASSERT_EQ(bgrx.copy(image), QUOR_OK);
+    EXPECT_EQ(bgrx.output->pitch, 16u);
+    EXPECT_EQ(devicePixels(bgrx.output), expectedDevicePixels(image));
+}
+
+TEST(ImportFromHost, CreateTracesTheWholeCall)
+{
+    selectDevice();
+    TraceCapture trace;
+    Import import(QUOR_RGB8, 640, 480);
+    ASSERT_EQ(import.status, QUOR_OK);
+    const std::vector<std::vector<std::string>> blocks = traceBlocks(trace);
+    ASSERT_EQ(blocks.size(), 3u);
+    expectLines(blocks[0], {"Import from host\\. Create", "\tsurface format: RGB8", "\tmax width: 640",
+                            "\tmax height: 480", kAvailableLine, "\tcudaMalloc\\. Requested size, KB: 900"});
+    expectLines(blocks[1], {"\tcudaMalloc: SUCCESS"});
+    expectLines(blocks[2], {"\thandle: " + hexPointer(import.handle), "\tdestination buffer:",
+                            "\t\tpointer: " + hexPointer(import.output), "\t\tsurface format: 5",
+                            "\t\tpitch alignment: 4", "\t\tmax size: width = 640, height = 480, pitch = 1920",
+                            "\t\tcurrent size: width = 640, height = 480, pitch = 1920",
+                            "\tallocated component memory, KB: 900", kAvailableLine, "\tStatus: QUOR_OK"});
+}
+
+TEST(ImportFromHost, StagingSliceComesBeforeTheOutput)
+{
+    Import import(QUOR_RGB16, 100, 50);
+    ASSERT_EQ(import.status, QUOR_OK);
+    uint64_t bytes = 0;
+    EXPECT_EQ(quorImportFromHostGetAllocatedGpuMemorySize(import.handle, &bytes), QUOR_OK);
+    EXPECT_EQ(bytes, 60160u);  // 30000 bytes of staging raised to 30080, then 30000 of planes
+    EXPECT_EQ(import.output->offset, 30080u);
+}
+
+TEST(ImportFromHost, CreateRefusesSizesAndFormatsWithoutADeviceLayout)
+{
+    Import widest(QUOR_I8, 65535, 1);
+    EXPECT_EQ(widest.status, QUOR_OK);
+
+    const struct {
+        quorSurfaceFormat_t format;
+        uint32_t maxWidth, maxHeight;
+        quorStatus_t status;
+        std::string line;
+    } cases[] = {
+        {QUOR_I8, 65536, 1, QUOR_INVALID_SIZE, "MaxWidth exceeds max component width"},
+        {QUOR_I8, 1, 65536, QUOR_INVALID_SIZE, "MaxHeight exceeds max component height"},
+        {QUOR_CrCbY, 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: CrCbY"},
+        {QUOR_YCbCr, 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: YCbCr"},
+        {QUOR_RGB32, 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
+        {QUOR_RGB12_PLANAR, 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
+        {QUOR_RGB16_PLANAR, 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
+        {static_cast<quorSurfaceFormat_t>(15), 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
+    };
+    const size_t blocksBefore = quor::gpu::host::deviceAllocationCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TraceCapture trace;
+        auto* handle = reinterpret_cast<quorImportFromHostHandle_t>(0x1);
+        auto* output = reinterpret_cast<quorDeviceSurfaceBufferHandle_t>(0x2);
+        EXPECT_EQ(quorImportFromHostCreate(&handle, c.format, c.maxWidth, c.maxHeight, &output), c.status);
+        EXPECT_EQ(handle, reinterpret_cast<quorImportFromHostHandle_t>(0x1));
+        EXPECT_EQ(output, reinterpret_cast<quorDeviceSurfaceBufferHandle_t>(0x2));
+        const std::vector<std::string> lines = trace.lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], c.line);
+        EXPECT_EQ(lines.back(), std::string("\tStatus: ") + (c.status == QUOR_INVALID_SIZE ? "QUOR_INVALID_SIZE"
+                                                                                           : "QUOR_UNSUPPORTED_SURFACE"));
+        EXPECT_EQ(quor::gpu::host::deviceAllocationCount(), blocksBefore);
+    }
+}
+
+TEST(ImportFromHost, FailedAllocationLeavesTheCallersVariablesAlone)
+{
+    quor::gpu::host::setDeviceMemorySize(quor::gpu::host::deviceMemoryInUse() + 1000);
+    TraceCapture trace;
+    auto* handle = reinterpret_cast<quorImportFromHostHandle_t>(0x1);
+    auto* output = reinterpret_cast<quorDeviceSurfaceBufferHandle_t>(0x2);
+    const quorStatus_t status = quorImportFromHostCreate(&handle, QUOR_RGB8, 640, 480, &output);
+    quor::gpu::host::resetDeviceMemorySize();
+    EXPECT_EQ(status, QUOR_INSUFFICIENT_DEVICE_MEMORY);
+    EXPECT_EQ(handle, reinterpret_cast<quorImportFromHostHandle_t>(0x1));
+    EXPECT_EQ(output, reinterpret_cast<quorDeviceSurfaceBufferHandle_t>(0x2));
+    const std::vector<std::string> lines = trace.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "\tcudaMalloc. Requested size, KB: 900");
+    EXPECT_EQ(lines.back(), "\tStatus: QUOR_INSUFFICIENT_DEVICE_MEMORY");
+}
+
+TEST(ImportFromHost, CopyRefusesOversizeImagesAndShortPitches)
+{
+    Import import(QUOR_BGR8, 16, 4);
+    ASSERT_EQ(import.status, QUOR_OK);
+    const HostImage fits(QUOR_BGR8, 16, 3, 0, 1);
+    ASSERT_EQ(import.copy(fits), QUOR_OK);
+
+    const HostImage wider(QUOR_BGR8, 17, 3, 0, 2);
+    EXPECT_EQ(import.copy(wider), QUOR_INVALID_SIZE);
+    EXPECT_EQ(import.output->width, 16u);
+    EXPECT_EQ(import.output->height, 3u);
+
+    HostImage shortPitch(QUOR_BGR8, 16, 3, 0, 3);
+    shortPitch.pitch = 47;  // one byte less than a row
+    EXPECT_EQ(import.copy(shortPitch), QUOR_EXECUTION_FAILURE);
+    // The component stays usable.
+    EXPECT_EQ(import.copy(fits), QUOR_OK);
+    EXPECT_EQ(devicePixels(import.output), expectedDevicePixels(fits));
+}
+
+TEST(ImportFromHost, BadHandlesAreRefusedAndTraced)
+{
+    const uint8_t pixels[8] = {};
+
+    TraceCapture trace;
+    EXPECT_EQ(quorImportFromHostCopy(nullptr, pixels, 8, 8, 1), QUOR_INVALID_HANDLE);
+    EXPECT_EQ(quorImportFromHostDestroy(nullptr), QUOR_INVALID_HANDLE);
+    uint64_t bytes = 7;
+    EXPECT_EQ(quorImportFromHostGetAllocatedGpuMemorySize(nullptr, &bytes), QUOR_INVALID_HANDLE);
+    EXPECT_EQ(bytes, 7u);
+    const std::string null = "\thandle: 0x0000000000000000";
+    EXPECT_EQ(trace.lines(),
+              (std::vector<std::string>{"Import from host. Copy", null, "\tsource pointer: " + hexPointer(pixels),
+                                        "\twidth: 8", "\theight: 1", "\tpitch: 8", "\tStatus: QUOR_INVALID_HANDLE",
+                                        "Import from host. Destroy", null}));
+}
+
+TEST(ImportFromHost, DestroyReleasesTheBlockAndTracesIt)
+{
+    selectDevice();
+    const size_t blocksBefore = quor::gpu::host::deviceAllocationCount();
+    Import import(QUOR_RGB12, 64, 8);
+    ASSERT_EQ(import.status, QUOR_OK);
+    EXPECT_EQ(quor::gpu::host::deviceAllocationCount(), blocksBefore + 1);
+    TraceCapture trace;
+    EXPECT_EQ(quorImportFromHostDestroy(import.handle), QUOR_OK);
+    const std::string handleLine = "\thandle: " + hexPointer(import.handle);
+    import.handle = nullptr;
+    EXPECT_EQ(quor::gpu::host::deviceAllocationCount(), blocksBefore);
+    expectLines(trace.lines(), {"Import from host\\. Destroy", handleLine, "\tallocated component memory, KB: 6",
+                                kAvailableLine, "Import from host\\. Destroyed\\.", kAvailableLine,
+                                "\tStatus: QUOR_OK"});
+}

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/SurfaceFormat.h"
+#include "core/quorException.h"
+#include "core_common/DeviceImage.h"
+#include "dataTransfer/BGRXPacker.h"
+#include "dataTransfer/ColorChannelMerge.h"
+#include "dataTransfer/ColorChannelReplace.h"
+
+using quor_test::DeviceImage;
+using quor_test::patternBytes;
+using quor_test::pixelBytes;
+
+namespace {
+
+// One tile, interior plus border tiles in both directions, widths 1, 2 and 3
+// mod 4 (128 pixels and 32 rows fill one tile of the replace and pack kernels).
+const std::pair<uint32_t, uint32_t> kSizes[] = {{1, 1},   {2, 2},    {3, 33}, {5, 3},
+                                                {128, 32}, {129, 33}, {259, 5}, {64, 64}};
+
+std::string sizeName(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+template <class Call>
+quorStatus_t statusOf(Call&& call)
+{
+    try {
+        call();
+    } catch (const quorException& e) {
+        return e.status();
+    }
+    return QUOR_OK;
+}
+
+// RGB8 rows with red and blue exchanged, written from the pixel layout.
+std::vector<uint8_t> exchangedRedBlue(const std::vector<uint8_t>& image, uint32_t pitch, uint32_t width,
+                                      uint32_t height)
+{
+    std::vector<uint8_t> pixels;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = size_t{y} * pitch + 3 * x;
+            pixels.insert(pixels.end(), {image[at + 2], image[at + 1], image[at]});
+        }
+    }
+    return pixels;
+}
+
+}  // namespace
+
+TEST(ColorChannelReplace, ExchangesRedAndBlueInPlace)
+{
+    uint32_t seed = 0;
+    for (const auto& [width, height] : kSizes) {
+        SCOPED_TRACE(sizeName(width, height));
+        const uint32_t pitch = quor::pitch(QUOR_RGB8, width);
+        const std::vector<uint8_t> before = patternBytes(size_t{pitch} * height, ++seed);
+        DeviceImage image(before);
+        quor::replaceChannels(QUOR_RGB8, image.data(), pitch, image.data(), pitch, width, height);
+        EXPECT_EQ(pixelBytes(image.download(), pitch, size_t{3} * width, height),
+                  exchangedRedBlue(before, pitch, width, height));
+    }
+}
+
+TEST(ColorChannelReplace, ConvertsBetweenSurfacesOfDifferentPitches)
+{
+    const uint32_t width = 133;
+    const uint32_t height = 35;
+    const uint32_t sourcePitch = quor::pitch(QUOR_RGB8, width) + 8;
+    const uint32_t destinationPitch = quor::pitch(QUOR_RGB8, width) + 4;
+    const std::vector<uint8_t> sourceBytes = patternBytes(size_t{sourcePitch} * height, 7);
+    DeviceImage source(sourceBytes);
+    DeviceImage destination(size_t{destinationPitch} * height);
+    quor::replaceChannels(QUOR_BGR8, source.data(), sourcePitch, destination.data(), destinationPitch, width, height);
+    EXPECT_EQ(pixelBytes(destination.download(), destinationPitch, size_t{3} * width, height),
+              exchangedRedBlue(sourceBytes, sourcePitch, width, height));
+    EXPECT_EQ(source.download(), sourceBytes);
+}
+
+TEST(ColorChannelReplace, TwoPixelsExchangedTwiceComeBack)
+{
+    DeviceImage image(std::vector<uint8_t>{10, 20, 30, 40, 50, 60, 0, 0});
+    quor::replaceChannels(QUOR_RGB8, image.data(), 8, image.data(), 8, 2, 1);
+    EXPECT_EQ(pixelBytes(image.download(), 8, 6, 1), (std::vector<uint8_t>{30, 20, 10, 60, 50, 40}));
+    quor::replaceChannels(QUOR_RGB8, image.data(), 8, image.data(), 8, 2, 1);
+    EXPECT_EQ(pixelBytes(image.download(), 8, 6, 1), (std::vector<uint8_t>{10, 20, 30, 40, 50, 60}));
+}
+
+TEST(BGRXPacker, PacksEveryPixelAsRedGreenBlue)
+{
+    uint32_t seed = 0;
+    for (const auto& [width, height] : kSizes) {
+        SCOPED_TRACE(sizeName(width, height));
+        const uint32_t sourcePitch = quor::pitch(QUOR_BGRX8, width);
+        const uint32_t destinationPitch = quor::pitch(QUOR_RGB8, width);
+        const std::vector<uint8_t> sourceBytes = patternBytes(size_t{sourcePitch} * height, ++seed);
+        DeviceImage source(sourceBytes);
+        DeviceImage destination(size_t{destinationPitch} * height);
+        quor::packBGRX(QUOR_BGRX8, source.data(), sourcePitch, destination.data(), destinationPitch, width, height);
+        std::vector<uint8_t> expected;
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                const size_t at = size_t{y} * sourcePitch + 4 * x;  // blue, green, red, X
+                expected.insert(expected.end(), {sourceBytes[at + 2], sourceBytes[at + 1], sourceBytes[at]});
+            }
+        }
+        EXPECT_EQ(pixelBytes(destination.download(), destinationPitch, size_t{3} * width, height), expected);
+    }
+}
+
+TEST(BGRXPacker, DropsTheFourthByte)
+{
+    DeviceImage source(std::vector<uint8_t>{1, 2, 3, 0xFF, 4, 5, 6, 0xFF});
+    DeviceImage destination(8);
+    quor::packBGRX(QUOR_BGRX8, source.data(), 8, destination.data(), 8, 2, 1);
+    EXPECT_EQ(pixelBytes(destination.download(), 8, 6, 1), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
+}
+
+TEST(BGRXPacker, RefusesOtherFormatsBeforeLaunching)
+{
+    DeviceImage source(patternBytes(16, 1));
+    const std::vector<uint8_t> before = patternBytes(12, 2);
+    DeviceImage destination(before);
+    EXPECT_EQ(statusOf([&] { quor::packBGRX(QUOR_RGB8, source.data(), 16, destination.data(), 12, 4, 1); }),
+              QUOR_INTERNAL_ERROR);
+    EXPECT_EQ(destination.download(), before);
+}
+
+namespace {
+
+// Planes of pitch(planar, width) one after the other, merged into rows of
+// pitch(RGB16, width), as the export lays them out.
+struct MergeBuffers {
+    MergeBuffers(uint32_t w, uint32_t h, std::vector<uint8_t> planes)
+        : width(w), height(h), planePitch(quor::pitch(QUOR_RGB16_PLANAR, w)),
+          destinationPitch(quor::pitch(QUOR_RGB16, w)), planeBytes(std::move(planes)), source(planeBytes),
+          destination(size_t{destinationPitch} * h)
+    {
+    }
+    void merge(quorSurfaceFormat_t format)
+    {
+        const size_t plane = size_t{planePitch} * height;
+        quor::mergeChannels(format, destination.data(), destinationPitch, source.bytes(), source.bytes(plane),
+                            source.bytes(2 * plane), planePitch, width, height);
+    }
+    std::vector<uint8_t> mergedPixels() const
+    {
+        return pixelBytes(destination.download(), destinationPitch, size_t{6} * width, height);
+    }
+    uint32_t width, height, planePitch, destinationPitch;
+    std::vector<uint8_t> planeBytes;
+    DeviceImage source;
+    DeviceImage destination;
+};
+
+}  // namespace
+
+TEST(ColorChannelMerge, InterleavesThePlanesOfEveryPixel)
+{
+    // 64 plane words (128 pixels) by 16 rows fill one tile of the merge kernel.
+    uint32_t seed = 0;
+    for (const auto& [width, height] : kSizes) {
+        for (const quorSurfaceFormat_t format : {QUOR_RGB12_PLANAR, QUOR_RGB16_PLANAR}) {
+            SCOPED_TRACE(sizeName(width, height));
+            MergeBuffers b(width, height,
+                           patternBytes(size_t{3} * quor::pitch(QUOR_RGB16_PLANAR, width) * height, ++seed));
+            b.merge(format);
+            std::vector<uint8_t> expected;
+            for (uint32_t y = 0; y < height; ++y) {
+                for (uint32_t x = 0; x < width; ++x) {
+                    for (uint32_t plane = 0; plane < 3; ++plane) {
+                        const size_t at = (size_t{plane} * height + y) * b.planePitch + 2 * x;
+                        expected.insert(expected.end(), {b.planeBytes[at], b.planeBytes[at + 1]});
+                    }
+                }
+            }
+            EXPECT_EQ(b.mergedPixels(), expected);
+        }
+    }
+}
+
+TEST(ColorChannelMerge, TwoPixelsFromOneWordPerPlane)
+{
+    MergeBuffers b(2, 1, {1, 0, 4, 0, 2, 0, 5, 0, 3, 0, 6, 0});
+    b.merge(QUOR_RGB16_PLANAR);
+    EXPECT_EQ(b.mergedPixels(), (std::vector<uint8_t>{1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0}));
+}
+
+TEST(ColorChannelMerge, LaunchesNothingForInterleavedFormats)
+{
+    MergeBuffers b(4, 2, patternBytes(size_t{3} * 8 * 2, 1));
+    const std::vector<uint8_t> before = patternBytes(b.destination.size(), 2);
+    b.destination.upload(before);
+    EXPECT_EQ(statusOf([&] { b.merge(QUOR_RGB16); }), QUOR_OK);
+    EXPECT_EQ(b.destination.download(), before);
+}
