@@ -14,6 +14,8 @@ public:
 
 protected:
     quorDeviceSurfaceBufferHandle_t source() const { return source_; }
+    // Records the source of a component that learns it after construction.
+    void setSource(quorDeviceSurfaceBufferHandle_t source) { source_ = source; }
 
 private:
     quorDeviceSurfaceBufferHandle_t source_;  // not owned

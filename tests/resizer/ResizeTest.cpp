@@ -1,0 +1,257 @@
+// The resize component and its API: limits, size rules, the pass-through of
+// a kept size, the centred mode and the trace of every call.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/quorDeviceSurfaceBuffer.h"
+#include "quorsdk.h"
+#include "resizer/Resize.h"
+#include "support/LanczosReference.h"
+#include "tests/dataTransfer/TransferTestSupport.h"
+
+using namespace quor_test;
+
+namespace {
+
+// A source surface filled through the import component.
+struct Source {
+    Source(quorSurfaceFormat_t format, uint32_t maxWidth, uint32_t maxHeight)
+    {
+        EXPECT_EQ(quorImportFromHostCreate(&import, format, maxWidth, maxHeight, &buffer), QUOR_OK);
+    }
+    ~Source() { quorImportFromHostDestroy(import); }
+    void fill(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height, uint32_t pitch)
+    {
+        ASSERT_EQ(quorImportFromHostCopy(import, pixels.data(), width, pitch, height), QUOR_OK);
+    }
+    quorImportFromHostHandle_t import = nullptr;
+    quorDeviceSurfaceBufferHandle_t buffer = nullptr;
+};
+
+struct ResizeHandle {
+    ~ResizeHandle()
+    {
+        if (handle != nullptr) quorResizeDestroy(handle);
+    }
+    quorResizeHandle_t handle = nullptr;
+    quorDeviceSurfaceBufferHandle_t destination = nullptr;
+};
+
+quorStatus_t create(ResizeHandle& resize, quorDeviceSurfaceBufferHandle_t source, uint32_t maxSrcWidth,
+                    uint32_t maxSrcHeight, uint32_t maxDstWidth, uint32_t maxDstHeight, double maxScaleFactor)
+{
+    return quorResizeCreate(&resize.handle, maxSrcWidth, maxSrcHeight, maxDstWidth, maxDstHeight, maxScaleFactor,
+                            0.0f, 0.0f, source, &resize.destination);
+}
+
+// The gray rows of a device surface (width bytes of each row).
+std::vector<uint8_t> grayRows(const quor::SurfaceDescriptor& surface)
+{
+    std::vector<uint8_t> all(size_t{surface.pitch} * surface.height);
+    EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+    EXPECT_EQ(cudaMemcpy(all.data(), surface.plane0, all.size(), cudaMemcpyDeviceToHost), cudaSuccess);
+    return pixelBytes(all, surface.pitch, surface.width, surface.height);
+}
+
+// Smooth detail that stays clear of 0 and 255, so that no filter overshoot is clamped.
+std::vector<uint8_t> grayPattern(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> pixels(size_t{width} * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            pixels[size_t{y} * width + x] = static_cast<uint8_t>(128 + 60 * std::sin(x * 0.21) + 50 * std::cos(y * 0.17));
+    return pixels;
+}
+
+}  // namespace
+
+TEST(ResizeApi, CreateChecksTheLimitsInOrder)
+{
+    quorDeviceSurfaceBuffer source;  // geometry only: every case here fails before memory is used
+    source.init(65535, 64, QUOR_I8);
+    struct Case {
+        const char* what;
+        uint32_t maxSrcWidth, maxSrcHeight, maxDstWidth, maxDstHeight;
+        double maxScaleFactor;
+        quorStatus_t expected;
+    };
+    const Case cases[] = {
+        {"source width 65536", 65536, 64, 64, 64, 1, QUOR_INVALID_SIZE},
+        {"destination height 65536", 65535, 64, 64, 65536, 1, QUOR_INVALID_SIZE},
+        {"size before scale", 65536, 64, 64, 64, 41, QUOR_INVALID_SIZE},
+        {"scale 40.001", 65535, 64, 64, 64, 40.001, QUOR_INVALID_VALUE},
+        {"scale before minimum", 31, 64, 64, 64, 41, QUOR_INVALID_VALUE},
+        {"source width 31", 31, 64, 64, 64, 1, QUOR_INVALID_VALUE},
+        {"destination width 31", 65535, 64, 31, 64, 1, QUOR_INVALID_VALUE},
+        {"source maxima differ from the buffer", 65534, 64, 64, 64, 1, QUOR_INVALID_SIZE},
+    };
+    for (const Case& c : cases) {
+        quorResizeHandle_t handle = reinterpret_cast<quorResizeHandle_t>(uintptr_t{0x1234});
+        quorDeviceSurfaceBufferHandle_t destination = nullptr;
+        EXPECT_EQ(quorResizeCreate(&handle, c.maxSrcWidth, c.maxSrcHeight, c.maxDstWidth, c.maxDstHeight,
+                                   c.maxScaleFactor, 0, 0, &source, &destination),
+                  c.expected)
+            << c.what;
+        EXPECT_EQ(handle, reinterpret_cast<quorResizeHandle_t>(uintptr_t{0x1234})) << c.what;
+    }
+}
+
+TEST(ResizeApi, ScaleLimitsAndDerivedHeight)
+{
+    Source source(QUOR_I8, 1000, 750);
+    source.fill(grayPattern(1000, 750), 1000, 750, 1000);
+    ResizeHandle resize;
+    ASSERT_EQ(create(resize, source.buffer, 1000, 750, 400, 300, 4.0), QUOR_OK);
+    uint64_t bytes = 0;
+    ASSERT_EQ(quorResizeGetAllocatedGpuMemorySize(resize.handle, &bytes), QUOR_OK);
+    // Two destination regions of 400 x 300 and the pipeline's scratch block.
+    EXPECT_GT(bytes, 2u * 400 * 300);
+
+    uint32_t height = 0;
+    ASSERT_EQ(quorResizeTransform(resize.handle, QUOR_LANCZOS, 1000, 750, 333, &height), QUOR_OK);
+    EXPECT_EQ(height, 250u);
+    EXPECT_EQ(resize.destination->width, 333u);
+    EXPECT_EQ(resize.destination->height, 250u);
+    EXPECT_EQ(quorResizeTransformStretch(resize.handle, QUOR_LANCZOS, 1000, 750, 250, 200), QUOR_OK);
+    EXPECT_EQ(quorResizeTransformStretch(resize.handle, QUOR_LANCZOS, 1000, 750, 249, 200), QUOR_INVALID_SIZE);
+    // Sizes must be the source's current size and within the destination maxima.
+    EXPECT_EQ(quorResizeTransform(resize.handle, QUOR_LANCZOS, 999, 750, 333, &height), QUOR_INVALID_SIZE);
+    EXPECT_EQ(quorResizeTransform(resize.handle, QUOR_LANCZOS, 1000, 750, 401, &height), QUOR_INVALID_SIZE);
+    EXPECT_EQ(quorResizeTransform(resize.handle, QUOR_LANCZOS, 1000, 750, 31, &height), QUOR_INVALID_VALUE);
+    EXPECT_EQ(quorResizeTransform(resize.handle, QUOR_LANCZOS, 1000, 750, 333, nullptr), QUOR_INVALID_VALUE);
+    // A failed transform leaves the handle usable.
+    EXPECT_EQ(quorResizeTransformStretch(resize.handle, static_cast<quorResizeType_t>(0), 1000, 750, 400, 300), QUOR_OK);
+}
+
+TEST(ResizeApi, KeptSizeHandsTheSourceThrough)
+{
+    Source source(QUOR_I8, 64, 48);
+    const std::vector<uint8_t> pixels = grayPattern(64, 48);
+    source.fill(pixels, 64, 48, 64);
+    ResizeHandle resize;
+    ASSERT_EQ(create(resize, source.buffer, 64, 48, 64, 48, 2.0), QUOR_OK);
+    uint32_t height = 0;
+    ASSERT_EQ(quorResizeTransform(resize.handle, QUOR_LANCZOS, 64, 48, 64, &height), QUOR_OK);
+    EXPECT_EQ(height, 48u);
+    EXPECT_EQ(resize.destination->dataAddress(), source.buffer->dataAddress());
+    EXPECT_EQ(grayRows(resize.destination->descriptor()), pixels);
+
+    // A resizing transform brings the component's own storage back.
+    ASSERT_EQ(quorResizeTransformStretch(resize.handle, QUOR_LANCZOS, 64, 48, 40, 32), QUOR_OK);
+    EXPECT_NE(resize.destination->dataAddress(), source.buffer->dataAddress());
+    ReferenceImage reference{64, 48, 1, {pixels.begin(), pixels.end()}};
+    const ReferenceImage expected = lanczosResize(reference, 40, 32);
+    const std::vector<uint8_t> result = grayRows(resize.destination->descriptor());
+    for (size_t i = 0; i < result.size(); ++i) ASSERT_NEAR(result[i], toLevel(expected.samples[i], 255), 1) << i;
+}
+
+TEST(ResizeApi, StaleHandlesAreRefused)
+{
+    alignas(16) unsigned char cleared[64] = {};
+    auto* stale = reinterpret_cast<quorResizeHandle_t>(cleared);
+    uint32_t height = 0;
+    uint64_t bytes = 0;
+    TraceCapture trace;
+    EXPECT_EQ(quorResizeTransform(stale, QUOR_LANCZOS, 64, 48, 32, &height), QUOR_INVALID_HANDLE);
+    EXPECT_EQ(quorResizeTransformStretch(stale, QUOR_LANCZOS, 64, 48, 32, 32), QUOR_INVALID_HANDLE);
+    EXPECT_EQ(quorResizeDestroy(stale), QUOR_INVALID_HANDLE);
+    EXPECT_EQ(quorResizeGetAllocatedGpuMemorySize(stale, &bytes), QUOR_INVALID_HANDLE);
+    const std::string handleLine = "\thandle: " + hexPointer(stale);
+    const auto blocks = traceBlocks(trace);
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0], (std::vector<std::string>{"Resize. Transform", handleLine, "\tresize type: lanczos",
+                                                   "\twidth: 64", "\theight: 48", "\tresized width: 32",
+                                                   "\tStatus: QUOR_INVALID_HANDLE"}));
+    EXPECT_EQ(blocks[2], (std::vector<std::string>{"Resize. Destroy", handleLine, "\tStatus: QUOR_INVALID_HANDLE"}));
+}
+
+TEST(ResizeApi, TraceOfCreateTransformAndDestroy)
+{
+    selectDevice();
+    Source source(QUOR_I8, 64, 48);
+    source.fill(grayPattern(64, 48), 64, 48, 64);
+    TraceCapture trace;
+    ResizeHandle resize;
+    ASSERT_EQ(quorResizeCreate(&resize.handle, 64, 48, 32, 32, 2.5, 0.5f, 1.5f, source.buffer, &resize.destination),
+              QUOR_OK);
+    uint32_t height = 0;
+    ASSERT_EQ(quorResizeTransform(resize.handle, static_cast<quorResizeType_t>(2), 64, 48, 40, &height),
+              QUOR_INVALID_SIZE);  // 40 is above the maximal destination width
+    ASSERT_EQ(quorResizeDestroy(resize.handle), QUOR_OK);
+    const std::string handle = hexPointer(resize.handle);
+    resize.handle = nullptr;
+
+    const std::string sourceBlock = "\t\tpointer: " + hexPointer(source.buffer);
+    const std::string destinationBlock = "\t\tpointer: " + hexPointer(resize.destination);
+    const auto blocks = traceBlocks(trace);
+    ASSERT_EQ(blocks.size(), 7u);
+    // Create: parameters, then the pipeline's and the component's allocations.
+    expectLines(blocks[0], {"Resize. Create", "\tmax source width: 64", "\tmax source height: 48",
+                            "\tmax destination width: 32", "\tmax destination height: 32", "\tmax scale factor: 2.5",
+                            "\tshift X: 0.5", "\tshift Y: 1.5", "\tsource buffer:", sourceBlock,
+                            "\t\tsurface format: 0", "\t\tpitch alignment: 4",
+                            "\t\tmax size: width = 64, height = 48, pitch = 64",
+                            "\t\tcurrent size: width = 64, height = 48, pitch = 64", kAvailableLine,
+                            "\tcudaMalloc. Requested size, KB: [0-9.e+]+"});
+    expectLines(blocks[1], {"\tcudaMalloc: SUCCESS"});
+    expectLines(blocks[2], {"\tcudaMalloc. Requested size, KB: 2"});  // two regions of 32 x 32
+    expectLines(blocks[3], {"\tcudaMalloc: SUCCESS"});
+    expectLines(blocks[4], {"\thandle: " + handle, "\tdestination buffer:", destinationBlock,
+                            "\t\tsurface format: 0", "\t\tpitch alignment: 4",
+                            "\t\tmax size: width = 32, height = 32, pitch = 32",
+                            "\t\tcurrent size: width = 32, height = 32, pitch = 32",
+                            "\tallocated component memory, KB: [0-9]+", kAvailableLine, "\tStatus: QUOR_OK"});
+    expectLines(blocks[5], {"Resize. Transform", "\thandle: " + handle, "\tresize type: lanczos", "\twidth: 64",
+                            "\theight: 48", "\tresized width: 40", "\tsource buffer:", sourceBlock,
+                            "\t\tsurface format: 0", "\t\tpitch alignment: 4",
+                            "\t\tmax size: width = 64, height = 48, pitch = 64",
+                            "\t\tcurrent size: width = 64, height = 48, pitch = 64",
+                            "Surface width greater than MaxWidth", "\tStatus: QUOR_INVALID_SIZE"});
+    expectLines(blocks[6], {"Resize. Destroy", "\thandle: " + handle, "\tallocated component memory, KB: [0-9]+",
+                            kAvailableLine, "Resize. Destroyed.", kAvailableLine, "\tStatus: QUOR_OK"});
+}
+
+TEST(ResizeComponent, CentredOnABackground)
+{
+    // Scale 0.5 both times: a landscape image gets bands above and below, a
+    // portrait one is scaled aside and copied between bands left and right.
+    struct Case {
+        uint32_t width, height, offsetX, offsetY;
+    };
+    for (const Case& c : {Case{400, 300, 0, 25}, Case{300, 400, 25, 0}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Source source(QUOR_I8, c.width, c.height);
+        const std::vector<uint8_t> pixels = grayPattern(c.width, c.height);
+        source.fill(pixels, c.width, c.height, c.width);
+        quor::Resize resize;
+        quorDeviceSurfaceBufferHandle_t destination = nullptr;
+        resize.initialize(QUOR_I8, c.width, c.height, 200, 200, 2.0, 0, 0, source.buffer, &destination);
+        const uint16_t background[3] = {7, 0, 0};
+        resize.transformCenter(1, c.width, c.height, background, 200, 200);
+        const std::vector<uint8_t> centred = grayRows(destination->descriptor());
+        ASSERT_EQ(centred.size(), 200u * 200u);
+
+        const uint32_t fittedWidth = c.width / 2;
+        const uint32_t fittedHeight = c.height / 2;
+        ReferenceImage reference{c.width, c.height, 1, {pixels.begin(), pixels.end()}};
+        const ReferenceImage expected = lanczosResize(reference, fittedWidth, fittedHeight);
+        for (uint32_t y = 0; y < 200; ++y) {
+            for (uint32_t x = 0; x < 200; ++x) {
+                const uint8_t value = centred[size_t{y} * 200 + x];
+                const bool inside = x >= c.offsetX && x < c.offsetX + fittedWidth && y >= c.offsetY &&
+                                    y < c.offsetY + fittedHeight;
+                if (!inside) {
+                    ASSERT_EQ(value, 7) << x << "," << y;
+                } else {
+                    const double sample = expected.samples[size_t{y - c.offsetY} * fittedWidth + (x - c.offsetX)];
+                    ASSERT_NEAR(value, toLevel(sample, 255), 1) << x << "," << y;
+                }
+            }
+        }
+    }
+}
