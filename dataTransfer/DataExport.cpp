@@ -1,0 +1,118 @@
+#include "dataTransfer/DataExport.h"
+
+#include "core/Checks.h"
+#include "core/StreamGlobal.h"
+#include "core/SurfaceFormat.h"
+#include "core/TraceLog.h"
+#include "core/quorException.h"
+#include "dataTransfer/ColorChannelMerge.h"
+#include "dataTransfer/ColorChannelReplace.h"
+
+namespace quor {
+namespace {
+
+bool hasHostLayout(quorSurfaceFormat_t format)
+{
+    switch (format) {
+    case QUOR_I8:
+    case QUOR_I10:
+    case QUOR_I12:
+    case QUOR_I14:
+    case QUOR_I16:
+    case QUOR_RGB8:
+    case QUOR_BGR8:
+    case QUOR_RGB12:
+    case QUOR_RGB16:
+    case QUOR_RGB12_PLANAR:
+    case QUOR_RGB16_PLANAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Planar colour leaves as interleaved rows of the same depth; everything else as it is.
+quorSurfaceFormat_t hostFormatOf(quorSurfaceFormat_t source)
+{
+    if (source == QUOR_RGB12_PLANAR) return QUOR_RGB12;
+    if (source == QUOR_RGB16_PLANAR) return QUOR_RGB16;
+    return source;
+}
+
+void traceParameters(TraceLog& log, const quorExportParameters_t* parameters)
+{
+    if (parameters == nullptr) {
+        log.message("\tquorExportParameters_t: NULL");
+        return;
+    }
+    log.message("\tquorExportParameters_t:");
+    switch (parameters->convert) {
+    case QUOR_CONVERT_NONE:
+        log.message("\t\tconvert: none");
+        break;
+    case QUOR_CONVERT_BGR:
+        log.message("\t\tconvert: BGR");
+        break;
+    default:
+        log.message("\t\tconvert: Other");
+        break;
+    }
+}
+
+}  // namespace
+
+quorSurfaceFormat_t DataExport::build(quorDeviceSurfaceBufferHandle_t source)
+{
+    if (source == nullptr) QUOR_THROW(QUOR_INVALID_HANDLE);
+    configure(source->format, source->maxWidth, source->maxHeight);
+    outBuffer = std::make_unique<quorDeviceSurfaceBuffer>();
+    outBuffer->init(source->maxWidth, source->maxHeight, hostFormatOf(format));
+    inBuffer = source;
+    if (!hasHostLayout(format)) {
+        traceLog().format("Unsupported surface format", format);
+        QUOR_THROW(QUOR_UNSUPPORTED_SURFACE);
+    }
+    outBuffer->assignSlice(memory);
+    memory.allocateTraced(traceLog());
+    return outBuffer->format;
+}
+
+void DataExport::copy(void* destination, uint32_t width, uint32_t pitch, uint32_t height,
+                      const quorExportParameters_t* parameters)
+{
+    TraceLog& log = traceLog();
+    log.buffer("source buffer", inBuffer);
+    traceParameters(log, parameters);
+    checkInputWidth(width, inBuffer->width);
+    checkInputHeight(height, inBuffer->height);
+
+    // Conversions write the component's own buffer, so the source (the
+    // previous component's output) reads the same for every export.
+    const quorDeviceSurfaceBuffer* rows = inBuffer;
+    const bool toBlueGreenRed = format == QUOR_RGB8 && parameters != nullptr && parameters->convert == QUOR_CONVERT_BGR;
+    if (toBlueGreenRed) {
+        outBuffer->setSize(width, height);
+        replaceChannels(format, inBuffer->dataAddress(), inBuffer->pitch, outBuffer->dataAddress(), outBuffer->pitch,
+                        width, height);
+        rows = outBuffer.get();
+    } else if (isPlanar(format)) {
+        outBuffer->setSize(width, height);
+        const SurfaceDescriptor planes = inBuffer->descriptor();
+        mergeChannels(format, outBuffer->dataAddress(), outBuffer->pitch, planes.plane0, planes.plane1, planes.plane2,
+                      inBuffer->pitch, width, height);
+        rows = outBuffer.get();
+    }
+
+    try {
+        copy2DAsync(destination, pitch, rows->dataAddress(), rows->pitch, hostRowBytes(width), height,
+                    cudaMemcpyDeviceToHost);
+        synchronizeStream();
+    } catch (const quorException& e) {
+        log.status(e.status());
+        log.cudaFailure(e.cudaError(), e.callName());
+        log.flush();
+        throw;
+    }
+}
+
+}  // namespace quor
