@@ -1,6 +1,5 @@
 // quor_resize: resizes images with a separable three-lobe Lanczos filter on the GPU.
-#include <cstdio>
-
+#include "app/ResizerSample.h"
 #include "app/Startup.h"
 
 int main(int argc, char** argv)
@@ -12,7 +11,9 @@ int main(int argc, char** argv)
 
     if (const int refusal = refuseUnsupportedFileTypes(options); refusal != kExitSuccess) return refusal;
 
-    std::fprintf(stderr, "The resize run is not available in this build yet.\n");
+    // The run works on a copy: what it fills in stays out of these options.
+    const RunOutcome outcome = runResize(options);
     if (options.LogFile != nullptr) quorTraceClose();
-    return kExitFailure;
+    // Success only when every requested image was resized and saved.
+    return outcome.status == QUOR_OK && outcome.skippedImages == 0 ? kExitSuccess : kExitFailure;
 }
