@@ -29,7 +29,7 @@ bool hasBytes(std::istream& in, uint64_t count)
 ImageBuffer allocateImage(quor::QuorAllocator& allocator, uint32_t pitch, uint32_t height)
 {
     const uint64_t size = static_cast<uint64_t>(pitch) * height;
-    return ImageBuffer(static_cast<uint8_t*>(allocator.allocate(size)), allocator);
+    return ImageBuffer(static_cast<uint8_t*>(allocator.allocate(size)));
 }
 
 }  // namespace quor_app

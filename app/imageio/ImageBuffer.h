@@ -6,14 +6,27 @@
 #include <cstring>
 #include <istream>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "core/QuorAllocator.h"
 
 namespace quor_app {
 
-// Owns pitch x height bytes of pinned memory and releases them through the allocator.
-using ImageBuffer = std::unique_ptr<uint8_t[], quor::QuorAllocator>;
+// Releases a pixel buffer through the allocator. A release the allocator
+// refuses abandons the memory: it must not end the process.
+struct ReleasePixels {
+    void operator()(uint8_t* pixels) const noexcept
+    {
+        try {
+            quor::QuorAllocator()(pixels);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+};
+
+// Owns pitch x height bytes of pinned memory.
+using ImageBuffer = std::unique_ptr<uint8_t[], ReleasePixels>;
 
 // Pitch of a row of width x channels samples of bytesPerSample bytes, rounded
 // up to the allocator's row alignment. Nothing when a dimension is 0 or when

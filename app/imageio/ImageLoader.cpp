@@ -48,7 +48,7 @@ bool loadRaw(const std::string& path, HostImage& image, uint32_t rawHeight, uint
     std::ifstream in(path, std::ios::binary);
     if (!in || !hasBytes(in, size)) return false;
     quor::QuorAllocator allocator;
-    ImageBuffer data(static_cast<uint8_t*>(allocator.allocate(size)), allocator);
+    ImageBuffer data = allocateImage(allocator, static_cast<uint32_t>(size), 1);
     if (!in.read(reinterpret_cast<char*>(data.get()), static_cast<std::streamsize>(size))) return false;
 
     image.data = std::move(data);
