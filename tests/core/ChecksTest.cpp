@@ -6,23 +6,12 @@
 #include <functional>
 
 #include "core/Checks.h"
+#include "support/StatusOf.h"
 #include "core/StatusNames.h"
 #include "core/TraceLog.h"
 
 using namespace quor;
-
-namespace {
-// The status a call raises, or QUOR_OK when it returns.
-quorStatus_t statusOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const quorException& e) {
-        return e.status();
-    }
-    return QUOR_OK;
-}
-}  // namespace
+using quor_test::statusOf;
 
 TEST(Checks, LimitsAndStatuses)
 {

@@ -3,9 +3,11 @@
 #include "core/AttachableComponent.h"
 #include "core/quorDeviceSurfaceBuffer.h"
 #include "core/quorException.h"
+#include "support/StatusOf.h"
 #include "support/TraceCapture.h"
 
 using namespace quor;
+using quor_test::statusOf;
 
 namespace {
 
@@ -33,15 +35,6 @@ quorDeviceSurfaceBuffer makeBuffer(uint32_t maxWidth, uint32_t maxHeight, quorSu
     return buffer;
 }
 
-quorStatus_t statusOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const quorException& e) {
-        return e.status();
-    }
-    return QUOR_OK;
-}
 
 }  // namespace
 

@@ -2,21 +2,11 @@
 
 #include "core/quorDeviceSurfaceBuffer.h"
 #include "core/quorException.h"
+#include "support/StatusOf.h"
 #include "support/TraceCapture.h"
 
 using namespace quor;
-
-namespace {
-quorStatus_t statusOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const quorException& e) {
-        return e.status();
-    }
-    return QUOR_OK;
-}
-}  // namespace
+using quor_test::statusOf;
 
 TEST(SurfaceBuffer, InitAndSetSize)
 {

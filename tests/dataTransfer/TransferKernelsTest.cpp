@@ -7,6 +7,7 @@
 #include "core/SurfaceFormat.h"
 #include "core/quorException.h"
 #include "core_common/DeviceImage.h"
+#include "support/StatusOf.h"
 #include "dataTransfer/BGRXPacker.h"
 #include "dataTransfer/ColorChannelMerge.h"
 #include "dataTransfer/ColorChannelReplace.h"
@@ -14,6 +15,7 @@
 using quor_test::DeviceImage;
 using quor_test::patternBytes;
 using quor_test::pixelBytes;
+using quor_test::statusOf;
 
 namespace {
 
@@ -23,17 +25,6 @@ const std::pair<uint32_t, uint32_t> kSizes[] = {{1, 1},   {2, 2},    {3, 33}, {5
                                                 {128, 32}, {129, 33}, {259, 5}, {64, 64}};
 
 std::string sizeName(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
-
-template <class Call>
-quorStatus_t statusOf(Call&& call)
-{
-    try {
-        call();
-    } catch (const quorException& e) {
-        return e.status();
-    }
-    return QUOR_OK;
-}
 
 // RGB8 rows with red and blue exchanged, written from the pixel layout.
 std::vector<uint8_t> exchangedRedBlue(const std::vector<uint8_t>& image, uint32_t pitch, uint32_t width,
