@@ -32,7 +32,7 @@ LoadedTiff load(const std::string& path)
 }
 
 // Describes a TIFF written with libtiff for the reader to take apart.
-struct TiffSpec {
+struct TiffLayout {
     uint32_t width = 5, height = 3;
     uint16_t samples = 1, bits = 8;
     uint32_t tileWidth = 0, tileLength = 0;  // 0: strips of one row each
@@ -44,59 +44,59 @@ struct TiffSpec {
 // Byte i of the packed image row y.
 uint8_t patternByte(uint32_t y, uint64_t i) { return static_cast<uint8_t>(y * 31 + i * 7 + i / 251); }
 
-uint64_t packedRowBytes(const TiffSpec& spec)
+uint64_t packedRowBytes(const TiffLayout& layout)
 {
-    return (uint64_t{spec.width} * spec.samples * spec.bits + 7) / 8;
+    return (uint64_t{layout.width} * layout.samples * layout.bits + 7) / 8;
 }
 
 // The packed rows of the pattern, each padded to the reader's pitch with zeros.
-std::vector<uint8_t> expectedImage(const TiffSpec& spec, uint32_t pitch)
+std::vector<uint8_t> expectedImage(const TiffLayout& layout, uint32_t pitch)
 {
-    std::vector<uint8_t> image(size_t{pitch} * spec.height, 0);
-    for (uint32_t y = 0; y < spec.height; ++y)
-        for (uint64_t i = 0; i < packedRowBytes(spec); ++i) image[y * pitch + i] = patternByte(y, i);
+    std::vector<uint8_t> image(size_t{pitch} * layout.height, 0);
+    for (uint32_t y = 0; y < layout.height; ++y)
+        for (uint64_t i = 0; i < packedRowBytes(layout); ++i) image[y * pitch + i] = patternByte(y, i);
     return image;
 }
 
-void writeTiff(const std::string& path, const TiffSpec& spec)
+void writeTiff(const std::string& path, const TiffLayout& layout)
 {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tiff, nullptr);
-    for (int page = 0; page < spec.pages; ++page) {
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, spec.width);
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, spec.height);
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, spec.bits);
-        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, spec.planar);
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, spec.compression);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-        if (spec.planar == PLANARCONFIG_SEPARATE || spec.tileWidth != 0) {
+    for (int page = 0; page < layout.pages; ++page) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, layout.width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, layout.height);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, layout.bits);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.planar);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+        if (layout.planar == PLANARCONFIG_SEPARATE || layout.tileWidth != 0) {
             // These layouts only need to be refused or read; their content is written as zeros.
-            if (spec.tileWidth != 0) {
-                TIFFSetField(tiff, TIFFTAG_TILEWIDTH, spec.tileWidth);
-                TIFFSetField(tiff, TIFFTAG_TILELENGTH, spec.tileLength);
+            if (layout.tileWidth != 0) {
+                TIFFSetField(tiff, TIFFTAG_TILEWIDTH, layout.tileWidth);
+                TIFFSetField(tiff, TIFFTAG_TILELENGTH, layout.tileLength);
             }
         } else {
             TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
         }
-        if (spec.tileWidth != 0) {
+        if (layout.tileWidth != 0) {
             // Each tile holds the pattern of the image lines and columns it covers.
-            const uint64_t pixelBytes = uint64_t{spec.samples} * spec.bits / 8;
+            const uint64_t pixelBytes = uint64_t{layout.samples} * layout.bits / 8;
             std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tiff)), 0);
-            for (uint32_t y = 0; y < spec.height; y += spec.tileLength) {
-                for (uint32_t x = 0; x < spec.width; x += spec.tileWidth) {
+            for (uint32_t y = 0; y < layout.height; y += layout.tileLength) {
+                for (uint32_t x = 0; x < layout.width; x += layout.tileWidth) {
                     std::fill(tile.begin(), tile.end(), 0);
-                    for (uint32_t i = 0; i < spec.tileLength && y + i < spec.height; ++i)
-                        for (uint64_t b = 0; b < std::min(spec.tileWidth, spec.width - x) * pixelBytes; ++b)
-                            tile[i * spec.tileWidth * pixelBytes + b] = patternByte(y + i, x * pixelBytes + b);
+                    for (uint32_t i = 0; i < layout.tileLength && y + i < layout.height; ++i)
+                        for (uint64_t b = 0; b < std::min(layout.tileWidth, layout.width - x) * pixelBytes; ++b)
+                            tile[i * layout.tileWidth * pixelBytes + b] = patternByte(y + i, x * pixelBytes + b);
                     ASSERT_GE(TIFFWriteTile(tiff, tile.data(), x, y, 0, 0), 0);
                 }
             }
         } else {
-            const uint16_t planes = spec.planar == PLANARCONFIG_SEPARATE ? spec.samples : 1;
+            const uint16_t planes = layout.planar == PLANARCONFIG_SEPARATE ? layout.samples : 1;
             std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff)), 0);
             for (uint16_t plane = 0; plane < planes; ++plane) {
-                for (uint32_t y = 0; y < spec.height; ++y) {
+                for (uint32_t y = 0; y < layout.height; ++y) {
                     for (size_t i = 0; i < row.size(); ++i) row[i] = patternByte(y, i);
                     ASSERT_GE(TIFFWriteScanline(tiff, row.data(), y, plane), 0);
                 }
@@ -111,7 +111,7 @@ TEST(TiffLoad, StripsAndTilesGiveThePackedRows)
 {
     struct Case {
         const char* name;
-        TiffSpec spec;
+        TiffLayout layout;
         uint32_t pitch;
     };
     const Case cases[] = {
@@ -127,24 +127,24 @@ TEST(TiffLoad, StripsAndTilesGiveThePackedRows)
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeTiff(dir.file("t.tif"), c.spec);
+        writeTiff(dir.file("t.tif"), c.layout);
         const LoadedTiff image = load(dir.file("t.tif"));
         ASSERT_NE(image.result, 0);
-        EXPECT_EQ(image.width, c.spec.width);
-        EXPECT_EQ(image.height, c.spec.height);
-        EXPECT_EQ(image.bits, c.spec.bits);
-        EXPECT_EQ(image.channels, c.spec.samples);
+        EXPECT_EQ(image.width, c.layout.width);
+        EXPECT_EQ(image.height, c.layout.height);
+        EXPECT_EQ(image.bits, c.layout.bits);
+        EXPECT_EQ(image.channels, c.layout.samples);
         EXPECT_EQ(image.pitch, c.pitch);
-        EXPECT_EQ(image.bytes(), expectedImage(c.spec, c.pitch));
+        EXPECT_EQ(image.bytes(), expectedImage(c.layout, c.pitch));
     }
 }
 
 TEST(TiffLoad, MultiPageFileIsRefusedWithTheCount)
 {
     TempDir dir;
-    TiffSpec spec;
-    spec.pages = 3;
-    writeTiff(dir.file("pages.tif"), spec);
+    TiffLayout layout;
+    layout.pages = 3;
+    writeTiff(dir.file("pages.tif"), layout);
     testing::internal::CaptureStderr();
     const LoadedTiff image = load(dir.file("pages.tif"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Number of directories more than 1 (3)\n");
@@ -154,22 +154,22 @@ TEST(TiffLoad, MultiPageFileIsRefusedWithTheCount)
 
 TEST(TiffLoad, RefusesLayoutsItCannotDeliver)
 {
-    auto with = [](std::function<void(TiffSpec&)> change) {
-        TiffSpec spec;
-        change(spec);
-        return spec;
+    auto with = [](std::function<void(TiffLayout&)> change) {
+        TiffLayout layout;
+        change(layout);
+        return layout;
     };
-    const std::pair<const char*, TiffSpec> cases[] = {
-        {"separate planes", with([](TiffSpec& s) { s.samples = 3; s.planar = PLANARCONFIG_SEPARATE; })},
-        {"12 bits per sample", with([](TiffSpec& s) { s.bits = 12; })},
-        {"1 bit per sample", with([](TiffSpec& s) { s.bits = 1; s.width = 16; })},
-        {"2 samples", with([](TiffSpec& s) { s.samples = 2; })},
-        {"4 samples", with([](TiffSpec& s) { s.samples = 4; })},
+    const std::pair<const char*, TiffLayout> cases[] = {
+        {"separate planes", with([](TiffLayout& s) { s.samples = 3; s.planar = PLANARCONFIG_SEPARATE; })},
+        {"12 bits per sample", with([](TiffLayout& s) { s.bits = 12; })},
+        {"1 bit per sample", with([](TiffLayout& s) { s.bits = 1; s.width = 16; })},
+        {"2 samples", with([](TiffLayout& s) { s.samples = 2; })},
+        {"4 samples", with([](TiffLayout& s) { s.samples = 4; })},
     };
     TempDir dir;
-    for (const auto& [name, spec] : cases) {
+    for (const auto& [name, layout] : cases) {
         SCOPED_TRACE(name);
-        writeTiff(dir.file("r.tif"), spec);
+        writeTiff(dir.file("r.tif"), layout);
         const LoadedTiff image = load(dir.file("r.tif"));
         EXPECT_EQ(image.result, 0);
         EXPECT_EQ(image.buffer, nullptr);
@@ -182,9 +182,9 @@ TEST(TiffLoad, ReadErrorsFailTheLoad)
     TIFFSetErrorHandler(nullptr);  // the failures below are expected; keep the log clean
     for (uint32_t tileSize : {0u, 32u}) {
         SCOPED_TRACE(tileSize);
-        TiffSpec spec{64, 64, 1, 8, tileSize, tileSize};
-        spec.compression = COMPRESSION_ADOBE_DEFLATE;
-        writeTiff(dir.file("corrupt.tif"), spec);
+        TiffLayout layout{64, 64, 1, 8, tileSize, tileSize};
+        layout.compression = COMPRESSION_ADOBE_DEFLATE;
+        writeTiff(dir.file("corrupt.tif"), layout);
         // libtiff puts the first strip or tile right after the 8-byte header: garble its start.
         std::fstream file(dir.file("corrupt.tif"), std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(8);
