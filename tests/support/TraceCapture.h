@@ -3,7 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,13 +18,19 @@ namespace quor_test {
 
 class TraceCapture {
 public:
-    TraceCapture() : path_(testing::TempDir() + "trace_" + std::to_string(counter()++) + ".txt")
+    // Test programs run side by side: the name carries the process id.
+    TraceCapture()
+        : path_(testing::TempDir() + "trace_" + std::to_string(getpid()) + "_" + std::to_string(counter()++) + ".txt")
     {
         EXPECT_EQ(quorTraceOpen(path_.c_str()), QUOR_OK);
         quor::traceLog().flush();  // the header lines form a block of their own
         headerSize_ = contents().size();
     }
-    ~TraceCapture() { quorTraceClose(); }
+    ~TraceCapture()
+    {
+        quorTraceClose();
+        std::remove(path_.c_str());
+    }
 
     // What was written after the header block, the calling thread's pending lines flushed.
     std::string text()
