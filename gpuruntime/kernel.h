@@ -29,6 +29,18 @@
 // configuration, invalid stream) is the calling thread's last error, read
 // with cudaGetLastError() right after the launch. No dynamic shared memory:
 // shared storage is declared statically with __shared__ in the kernel body.
+//
+// What the host engine assumes of a kernel (all of it holds for correct CUDA
+// code since Volta's independent thread scheduling):
+//   - threads of a block meet only at __syncthreads()/__syncwarp() (and the
+//     shuffle/vote functions, which synchronise their warp); between barriers
+//     the threads of a block run one after another, so implicit warp lockstep
+//     or spinning on another thread's write without a barrier does not work;
+//   - a barrier is reached by every live thread of the block (or by every
+//     live lane named in __syncwarp's mask); one that can never complete is
+//     reported on stderr and fails the launch with the sticky
+//     cudaErrorLaunchFailure, as does a C++ exception escaping a kernel;
+//   - a thread's locals fit its 64 KiB fiber stack (an overflow is reported).
 #pragma once
 
 #include <type_traits>

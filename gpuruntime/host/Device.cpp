@@ -46,7 +46,7 @@ cudaError_t fillProperties(cudaDeviceProp* prop, int device)
     if (prop == nullptr) return reportError(cudaErrorInvalidValue);
     if (!validDevice(device)) return reportError(cudaErrorInvalidDevice);
     std::memset(prop, 0, sizeof(*prop));
-    static const std::string name = "Host CPU device: " + processorName();
+    static const std::string name = processorName();
     std::snprintf(prop->name, sizeof(prop->name), "%s", name.c_str());
     const unsigned cores = std::thread::hardware_concurrency();
     prop->totalGlobalMem = quor::gpu::host::deviceMemorySize();

@@ -187,6 +187,53 @@ inline float __expf(float x) { return std::exp(x); }
 inline float __logf(float x) { return std::log(x); }
 inline float __powf(float x, float y) { return std::pow(x, y); }
 
+// CUDA math functions that the host's C library lacks. sinpi(x) = sin(pi x)
+// and cospi(x) = cos(pi x), with the argument reduced exactly so that whole
+// and half-integer arguments give exact results.
+#if !(defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 41)))
+inline double sinpi(double x)
+{
+    if (!std::isfinite(x)) return x - x;  // NaN
+    double r = std::remainder(x, 2.0);  // exact, in [-1, 1]
+    const bool negative = std::signbit(r);
+    r = std::fabs(r);
+    if (r > 0.5) r = 1.0 - r;  // sin(pi (1 - r)) = sin(pi r); exact
+    const double result = r == 0.0 ? 0.0 : std::sin(3.14159265358979323846 * r);
+    return negative ? -result : result;
+}
+inline double cospi(double x)
+{
+    if (!std::isfinite(x)) return x - x;
+    const double r = std::fabs(std::remainder(x, 2.0));  // [0, 1]
+    constexpr double pi = 3.14159265358979323846;
+    if (r <= 0.25) return std::cos(pi * r);
+    if (r < 0.75) return r == 0.5 ? 0.0 : std::sin(pi * (0.5 - r));  // 0.5 - r is exact
+    return -std::cos(pi * (1.0 - r));
+}
+inline float sinpif(float x) { return static_cast<float>(sinpi(static_cast<double>(x))); }
+inline float cospif(float x) { return static_cast<float>(cospi(static_cast<double>(x))); }
+#endif
+inline void sincospi(double x, double* s, double* c)
+{
+    *s = sinpi(x);
+    *c = cospi(x);
+}
+inline void sincospif(float x, float* s, float* c)
+{
+    *s = sinpif(x);
+    *c = cospif(x);
+}
+inline float rsqrtf(float x) { return 1.0f / std::sqrt(x); }
+inline double rsqrt(double x) { return 1.0 / std::sqrt(x); }
+inline float fdividef(float a, float b) { return a / b; }
+
+// Read-only data cache loads are plain loads here.
+template <typename T>
+T __ldg(const T* address)
+{
+    return *address;
+}
+
 inline int __float_as_int(float x) { int i; std::memcpy(&i, &x, 4); return i; }
 inline unsigned int __float_as_uint(float x) { unsigned int u; std::memcpy(&u, &x, 4); return u; }
 inline float __int_as_float(int i) { float x; std::memcpy(&x, &i, 4); return x; }

@@ -24,6 +24,7 @@
 // as a device fault is on CUDA).
 #include "gpuruntime/host/Engine.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -38,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "gpuruntime/host/HostDevice.h"
 #include "gpuruntime/host/HostState.h"
 #include "gpuruntime/kernel.h"
 
@@ -88,7 +90,6 @@ struct Fiber : Context {
     uint3 index{0, 0, 0};  // that thread's threadIdx
     Wait wait = Wait::None;
     unsigned warpMask = 0;
-    int countGeneration = 0;
 };
 
 // Per OS thread: the block it is running and its pool of fibers.
@@ -114,7 +115,6 @@ struct Block {
 
     unsigned warpLive[kMaxWarps] = {};
     unsigned warpArrived[kMaxWarps] = {};
-    unsigned warpRequired[kMaxWarps] = {};
     Fiber* warpWaiters[kMaxWarps][kWarpSize] = {};
 
     Fiber* runnable[kMaxThreadsPerBlock] = {};
@@ -133,6 +133,9 @@ struct Block {
 
 thread_local Block* currentBlock = nullptr;
 
+std::atomic<unsigned long long> fibersStartedTotal{0};
+std::atomic<unsigned long long> blocksRunTotal{0};
+
 // ---------------------------------------------------------------- switching
 
 void startSwitch([[maybe_unused]] Context* from, [[maybe_unused]] const Context* to, [[maybe_unused]] bool dying)
@@ -142,7 +145,12 @@ void startSwitch([[maybe_unused]] Context* from, [[maybe_unused]] const Context*
 #endif
 }
 
-void finishSwitch(Block& block, Context* self, ctx::transfer_t transfer)
+// The switch path is inlined: after a switch the processor's return-address
+// predictions are off by one frame (fcontext resumes with a jump), so every
+// return on the way back to the kernel would be mispredicted.
+#define QUOR_SWITCH_INLINE inline __attribute__((always_inline))
+
+QUOR_SWITCH_INLINE void finishSwitch(Block& block, Context* self, ctx::transfer_t transfer)
 {
     auto* from = static_cast<Context*>(transfer.data);
     from->fctx = transfer.fctx;
@@ -162,7 +170,7 @@ void finishSwitch(Block& block, Context* self, ctx::transfer_t transfer)
     }
 }
 
-void switchTo(Block& block, Context* from, Context* to, bool dying)
+QUOR_SWITCH_INLINE void switchTo(Block& block, Context* from, Context* to, bool dying)
 {
     block.current = to == &block.scheduler ? nullptr : static_cast<Fiber*>(to);
     startSwitch(from, to, dying);
@@ -219,7 +227,7 @@ void makeRunnable(Block& block, Fiber* fiber)
 // Where a thread that cannot go on switches to: a released thread, else a new
 // runner for threads not yet started, else the scheduler (block done, or
 // nothing can run any more: deadlock).
-Context* nextContext(Block& block)
+QUOR_SWITCH_INLINE Context* nextContext(Block& block)
 {
     if (block.aborting) return &block.scheduler;
     if (block.runnableCount > 0) {
@@ -243,21 +251,35 @@ void releaseBlockBarrier(Block& block)
     block.barrierGeneration = next;
 }
 
-bool warpBarrierComplete(const Block& block, unsigned warp)
+// __syncwarp(mask) completes for the lanes of mask once every live lane of
+// mask waits at a __syncwarp(); it releases those lanes (lanes of other
+// masks go on waiting for their own).
+bool warpMaskComplete(const Block& block, unsigned warp, unsigned mask)
 {
-    return (block.warpRequired[warp] & block.warpLive[warp] & ~block.warpArrived[warp]) == 0;
+    return (mask & block.warpLive[warp] & ~block.warpArrived[warp]) == 0;
 }
 
-void releaseWarpBarrier(Block& block, unsigned warp)
+void releaseWarpLanes(Block& block, unsigned warp, unsigned lanes)
 {
-    unsigned arrived = block.warpArrived[warp];
-    while (arrived != 0) {
-        const unsigned lane = static_cast<unsigned>(__builtin_ctz(arrived));
-        arrived &= arrived - 1;
+    block.warpArrived[warp] &= ~lanes;
+    while (lanes != 0) {
+        const unsigned lane = static_cast<unsigned>(__builtin_ctz(lanes));
+        lanes &= lanes - 1;
         makeRunnable(block, block.warpWaiters[warp][lane]);
     }
-    block.warpArrived[warp] = 0;
-    block.warpRequired[warp] = 0;
+}
+
+// After a lane returned: every waiting group whose mask is now complete.
+void releaseCompleteWarpMasks(Block& block, unsigned warp)
+{
+    unsigned pending = block.warpArrived[warp];
+    while (pending != 0) {
+        const unsigned lane = static_cast<unsigned>(__builtin_ctz(pending));
+        pending &= pending - 1;
+        if ((block.warpArrived[warp] >> lane & 1u) == 0) continue;  // released meanwhile
+        const unsigned mask = block.warpWaiters[warp][lane]->warpMask;
+        if (warpMaskComplete(block, warp, mask)) releaseWarpLanes(block, warp, mask & block.warpArrived[warp]);
+    }
 }
 
 // A returned thread no longer counts at any barrier: it may complete one.
@@ -267,7 +289,7 @@ void threadReturned(Block& block, unsigned thread)
     const unsigned warp = thread / kWarpSize;
     block.warpLive[warp] &= ~(1u << (thread % kWarpSize));
     if (block.blockWaiting > 0 && block.blockWaiting == block.live) releaseBlockBarrier(block);
-    if (block.warpArrived[warp] != 0 && warpBarrierComplete(block, warp)) releaseWarpBarrier(block, warp);
+    if (block.warpArrived[warp] != 0) releaseCompleteWarpMasks(block, warp);
 }
 
 Block& kernelBlock(const char* function)
@@ -281,7 +303,7 @@ Block& kernelBlock(const char* function)
 }
 
 // Suspends the calling thread until its barrier releases it.
-void suspend(Block& block, Fiber* self)
+QUOR_SWITCH_INLINE void suspend(Block& block, Fiber* self)
 {
     const uint3 index = self->index;
     switchTo(block, self, nextContext(block), false);
@@ -398,7 +420,6 @@ bool runBlock(Block& block, uint3 index, std::string& failure)
         const unsigned lanes = warp + 1 < warps ? kWarpSize : block.threadCount - warp * kWarpSize;
         block.warpLive[warp] = lanes == kWarpSize ? ~0u : (1u << lanes) - 1;
         block.warpArrived[warp] = 0;
-        block.warpRequired[warp] = 0;
     }
     block.runnableHead = block.runnableCount = 0;
     block.aborting = block.failed = false;
@@ -411,14 +432,83 @@ bool runBlock(Block& block, uint3 index, std::string& failure)
     }
     if (block.live != 0) abandonBlock(block);
     block.current = nullptr;
+    fibersStartedTotal.fetch_add(block.used.size(), std::memory_order_relaxed);
+    blocksRunTotal.fetch_add(1, std::memory_order_relaxed);
     if (block.failed) failure = block.failure;
     return !block.failed;
 }
+
+// ------------------------------------------------------ stack overflow
+
+// A kernel thread that overflows its fiber stack runs into the guard page
+// below it. Outside AddressSanitizer builds (which report it themselves) a
+// SIGSEGV handler on an alternate signal stack says so before the fault takes
+// its usual course (the previous disposition, normally a core dump).
+#ifndef QUOR_ENGINE_ASAN
+struct sigaction previousSegvAction;
+
+void onSegv(int, siginfo_t* info, void*)
+{
+    const Block* block = currentBlock;
+    if (block != nullptr && block->current != nullptr) {
+        const char* address = static_cast<const char*>(info->si_addr);
+        const char* guard = static_cast<const char*>(block->current->mapping);
+        const char* stack = static_cast<const char*>(block->current->stackBottom);
+        if (address >= guard && address < stack) {
+            static const char message[] =
+                "quor gpuruntime: a kernel thread overflowed its fiber stack (64 KiB per thread); "
+                "keep large arrays in __shared__ or device memory\n";
+            const ssize_t written = write(STDERR_FILENO, message, sizeof(message) - 1);
+            (void)written;
+        }
+    }
+    sigaction(SIGSEGV, &previousSegvAction, nullptr);  // returning re-raises the fault under it
+}
+
+void installOverflowReport()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_sigaction = &onSegv;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGSEGV, &action, &previousSegvAction);
+    });
+}
+
+// The alternate signal stack of an OS thread that runs blocks.
+struct AlternateStack {
+    std::vector<char> memory;
+    AlternateStack() : memory(64 * 1024)
+    {
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;  // has one
+        stack_t stack{};
+        stack.ss_sp = memory.data();
+        stack.ss_size = memory.size();
+        sigaltstack(&stack, nullptr);
+        installOverflowReport();
+    }
+    ~AlternateStack()
+    {
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == memory.data()) {
+            stack_t disable{};
+            disable.ss_flags = SS_DISABLE;
+            sigaltstack(&disable, nullptr);
+        }
+    }
+};
+#endif
 
 Block& threadBlock()
 {
     // One per OS thread, kept for the thread's life with its fiber stacks.
     struct Owner {
+#ifndef QUOR_ENGINE_ASAN
+        AlternateStack alternateStack;
+#endif
         Block* block = new Block;
         ~Owner()
         {
@@ -606,11 +696,11 @@ void syncWarp(unsigned int mask)
     if ((mask & (1u << lane)) == 0) {
         fatal("__syncwarp(mask) called by a thread whose lane is not in mask");
     }
-    block.warpRequired[warp] |= mask;
-    block.warpArrived[warp] |= 1u << lane;
-    if (warpBarrierComplete(block, warp)) {
-        block.warpArrived[warp] &= ~(1u << lane);
-        releaseWarpBarrier(block, warp);
+    const unsigned selfBit = 1u << lane;
+    block.warpArrived[warp] |= selfBit;
+    if (warpMaskComplete(block, warp, mask)) {
+        releaseWarpLanes(block, warp, mask & block.warpArrived[warp] & ~selfBit);
+        block.warpArrived[warp] &= ~selfBit;  // the last to arrive goes on at once
         return;
     }
     self->wait = Wait::Warp;
@@ -642,3 +732,15 @@ unsigned int currentLane()
 }
 
 }  // namespace quor::gpu::host::detail
+
+namespace quor::gpu::host {
+
+EngineStatistics engineStatistics()
+{
+    EngineStatistics statistics;
+    statistics.fibersStarted = detail::fibersStartedTotal.load(std::memory_order_relaxed);
+    statistics.blocksRun = detail::blocksRunTotal.load(std::memory_order_relaxed);
+    return statistics;
+}
+
+}  // namespace quor::gpu::host

@@ -31,4 +31,13 @@ size_t deviceAllocationCount();
 // True when [pointer, pointer + bytes) lies inside one live device block.
 bool isDeviceRange(const void* pointer, size_t bytes);
 
+// Kernel engine statistics since the start of the process: fibers started
+// (one per block for a kernel whose threads never wait at a barrier; up to
+// one per thread when they do) and blocks run.
+struct EngineStatistics {
+    unsigned long long fibersStarted = 0;
+    unsigned long long blocksRun = 0;
+};
+EngineStatistics engineStatistics();
+
 }  // namespace quor::gpu::host

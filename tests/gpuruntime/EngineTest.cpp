@@ -83,6 +83,27 @@ TEST_F(Engine, BlockReductionNeedsItsBarriers)
     EXPECT_EQ(wrong, blocks);
 }
 
+TEST_F(Engine, OnlyThreadsThatWaitGetFibersOfTheirOwn)
+{
+    // Without barriers a block's threads run one after another on one fiber.
+    DeviceBuffer<unsigned> ids(4 * 256);
+    auto before = quor::gpu::host::engineStatistics();
+    ASSERT_EQ(test::writeIds(ids.get(), dim3(4), dim3(256)), cudaSuccess);
+    auto after = quor::gpu::host::engineStatistics();
+    EXPECT_EQ(after.blocksRun - before.blocksRun, 4u);
+    EXPECT_EQ(after.fibersStarted - before.fibersStarted, 4u);
+
+    // With a barrier every thread but the last to arrive waits on its own fiber.
+    std::vector<float> values(256, 1.0f);
+    DeviceBuffer<float> input(values);
+    DeviceBuffer<float> sums(1);
+    before = quor::gpu::host::engineStatistics();
+    ASSERT_EQ(test::blockSums(input.get(), sums.get(), 1, true), cudaSuccess);
+    after = quor::gpu::host::engineStatistics();
+    EXPECT_EQ(after.fibersStarted - before.fibersStarted, 256u);
+    EXPECT_EQ(sums.download()[0], 256.0f);
+}
+
 TEST_F(Engine, SharedTileTransposeNeedsItsBarrier)
 {
     for (const auto& [width, height] : std::vector<std::pair<unsigned, unsigned>>{{32, 32}, {100, 70}, {1, 65}, {257, 3}}) {
@@ -120,6 +141,18 @@ TEST_F(Engine, SyncwarpWhileOtherWarpsReturned)
                 EXPECT_EQ(result[block * 32 + lane], expected) << threads << " threads, lane " << lane;
             }
         }
+    }
+}
+
+TEST_F(Engine, SyncwarpMasksSynchroniseTheirOwnLanes)
+{
+    DeviceBuffer<unsigned> out(32);
+    ASSERT_EQ(test::halfWarps(out.get()), cudaSuccess);
+    const std::vector<unsigned> result = out.download();
+    for (unsigned lane = 0; lane < 32; ++lane) {
+        const unsigned base = lane & 16u;
+        const unsigned rounds = lane < 16 ? 3 : 1;
+        EXPECT_EQ(result[lane], base + (lane - base + rounds) % 16) << lane;
     }
 }
 
@@ -230,6 +263,35 @@ TEST_F(Engine, ImpossibleBarrierIsReportedNotHung)
     EXPECT_EQ(test::launchConfig(ran.get(), dim3(4), dim3(32), 0), cudaSuccess);
     EXPECT_EQ(ran.download()[0], 1u);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Kernels run on exact-size host blocks, so AddressSanitizer is the memory
+// checker of the host build, also for threads running on fibers.
+TEST(EngineDeathTest, AddressSanitizerSeesKernelOverruns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            unsigned* out = nullptr;
+            cudaMalloc(reinterpret_cast<void**>(&out), 100 * sizeof(unsigned));
+            test::overrun(out, 100);
+        },
+        "heap-buffer-overflow");
+}
+#else
+// A kernel thread overflowing its small fiber stack is named before the fault.
+TEST(EngineDeathTest, StackOverflowIsReported)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            unsigned* out = nullptr;
+            cudaMalloc(reinterpret_cast<void**>(&out), 32 * sizeof(unsigned));
+            test::stackOverflow(out);
+        },
+        "overflowed its fiber stack");
+}
+#endif
 
 TEST_F(Engine, KernelExceptionFailsTheLaunch)
 {
@@ -379,6 +441,26 @@ TEST(DeviceLanguage, ArithmeticIntrinsics)
     EXPECT_EQ(__brev(1u), 0x80000000u);
     EXPECT_EQ(__umul24(0x1000001u, 3u), 3u);
     EXPECT_EQ(__float_as_uint(1.0f), 0x3F800000u);
+}
+
+TEST(DeviceLanguage, MathFunctionsOfCuda)
+{
+    EXPECT_EQ(sinpi(1.0), 0.0);
+    EXPECT_EQ(sinpi(0.5), 1.0);
+    EXPECT_EQ(sinpi(-0.5), -1.0);
+    EXPECT_EQ(sinpi(3.0), 0.0);
+    EXPECT_EQ(sinpi(2.5), 1.0);
+    EXPECT_NEAR(sinpi(1.0 / 6.0), 0.5, 1e-15);
+    EXPECT_NEAR(sinpi(-7.25), std::sin(3.14159265358979323846 * 0.75), 1e-15);
+    EXPECT_EQ(cospi(0.5), 0.0);
+    EXPECT_EQ(cospi(1.0), -1.0);
+    EXPECT_EQ(cospi(2.0), 1.0);
+    EXPECT_NEAR(cospi(1.0 / 3.0), 0.5, 1e-15);
+    EXPECT_TRUE(std::isnan(sinpi(INFINITY)));
+    EXPECT_EQ(sinpif(0.5f), 1.0f);
+    EXPECT_EQ(rsqrtf(4.0f), 0.5f);
+    const unsigned word = 7;
+    EXPECT_EQ(__ldg(&word), 7u);
 }
 
 }  // namespace

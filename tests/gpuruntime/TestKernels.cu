@@ -56,6 +56,24 @@ __global__ void WarpRotateKernel(unsigned* out)
     out[blockIdx.x * 32 + lane] = mine;
 }
 
+__global__ void HalfWarpsKernel(unsigned* out)
+{
+    __shared__ unsigned values[32];
+    const unsigned lane = threadIdx.x;
+    const unsigned mask = lane < 16 ? 0x0000FFFFu : 0xFFFF0000u;
+    const unsigned rounds = lane < 16 ? 3 : 1;
+    const unsigned base = lane & 16u;
+    values[lane] = lane;
+    __syncwarp(mask);
+    for (unsigned round = 0; round < rounds; ++round) {
+        const unsigned next = values[base + (lane - base + 1) % 16];
+        __syncwarp(mask);
+        values[lane] = next;
+        __syncwarp(mask);
+    }
+    out[lane] = values[lane];
+}
+
 __global__ void EvenExchangeKernel(unsigned* out)
 {
     __shared__ unsigned values[1024];
@@ -92,6 +110,24 @@ __global__ void SharedPerBlockKernel(unsigned* out, unsigned long long* threadOf
         __syncthreads();
     }
     if (threadIdx.x == 0) out[blockIdx.x] = intact;
+}
+
+__global__ void OverrunKernel(unsigned* out)
+{
+    __syncthreads();
+    out[threadIdx.x] = threadIdx.x;  // the last thread writes one word past the buffer
+}
+
+__device__ unsigned deepRecursion(volatile unsigned* words, unsigned depth)
+{
+    volatile unsigned local[256];
+    local[0] = depth;
+    return depth == 0 ? local[0] : deepRecursion(words, depth - 1) + local[0] + words[0];
+}
+
+__global__ void StackOverflowKernel(unsigned* out)
+{
+    out[threadIdx.x] = deepRecursion(out, 1u << 20);
 }
 
 __global__ void RanKernel(unsigned* ran)
@@ -137,38 +173,6 @@ __global__ void ThrowingKernel(unsigned* out)
     out[threadIdx.x] = 1;
 }
 
-__global__ void Tile64Kernel(const unsigned* __restrict__ in, unsigned* __restrict__ out, unsigned width,
-                             unsigned height)
-{
-    __shared__ unsigned tile[64][65];
-    const unsigned x0 = blockIdx.x * 64;
-    const unsigned y0 = blockIdx.y * 64;
-    for (unsigned row = threadIdx.y; row < 64; row += 8) {
-        for (unsigned column = threadIdx.x; column < 64; column += 32) {
-            const unsigned x = x0 + column;
-            const unsigned y = y0 + row;
-            if (x < width && y < height) tile[row][column] = in[y * width + x];
-        }
-    }
-    __syncthreads();
-    for (unsigned row = threadIdx.y; row < 64; row += 8) {
-        for (unsigned column = threadIdx.x; column < 64; column += 32) {
-            const unsigned x = y0 + column;  // output is height x width... transposed
-            const unsigned y = x0 + row;
-            if (x < height && y < width) out[y * height + x] = tile[column][row];
-        }
-    }
-}
-
-__global__ void BarriersKernel(unsigned* out, unsigned rounds)
-{
-    __shared__ unsigned counter;
-    if (threadIdx.x == 0) counter = 0;
-    __syncthreads();
-    for (unsigned round = 0; round < rounds; ++round) __syncthreads();
-    if (threadIdx.x == 0) out[blockIdx.x] = counter + rounds;
-}
-
 }  // namespace
 
 cudaError_t blockSums(const float* values, float* sums, unsigned blocks, bool withBarriers)
@@ -199,6 +203,12 @@ cudaError_t warpRotate(unsigned* out, unsigned threads)
     return cudaGetLastError();
 }
 
+cudaError_t halfWarps(unsigned* out)
+{
+    launch(HalfWarpsKernel, 1, 32, 0, out);
+    return cudaGetLastError();
+}
+
 cudaError_t evenExchange(unsigned* out, unsigned threads)
 {
     launch(EvenExchangeKernel, 1, threads, 0, out);
@@ -214,6 +224,18 @@ cudaError_t writeIds(unsigned* out, dim3 grid, dim3 block)
 cudaError_t sharedPerBlock(unsigned* out, unsigned long long* threadOf, unsigned blocks, unsigned spin)
 {
     launch(SharedPerBlockKernel, blocks, 64, 0, out, threadOf, spin);
+    return cudaGetLastError();
+}
+
+cudaError_t overrun(unsigned* out, unsigned words)
+{
+    launch(OverrunKernel, 1, words + 1, 0, out);
+    return cudaGetLastError();
+}
+
+cudaError_t stackOverflow(unsigned* out)
+{
+    launch(StackOverflowKernel, 1, 1, 0, out);
     return cudaGetLastError();
 }
 
@@ -244,18 +266,6 @@ cudaError_t warpFunctions(unsigned* out)
 cudaError_t throwing(unsigned* out)
 {
     launch(ThrowingKernel, 1, 32, 0, out);
-    return cudaGetLastError();
-}
-
-cudaError_t tileTranspose64(const unsigned* in, unsigned* out, unsigned width, unsigned height)
-{
-    launch(Tile64Kernel, dim3((width + 63) / 64, (height + 63) / 64), dim3(32, 8), 0, in, out, width, height);
-    return cudaGetLastError();
-}
-
-cudaError_t barriers(unsigned* out, unsigned blocks, unsigned threads, unsigned rounds)
-{
-    launch(BarriersKernel, blocks, threads, 0, out, rounds);
     return cudaGetLastError();
 }
 

@@ -20,6 +20,12 @@ cudaError_t transpose(const float* in, float* out, unsigned width, unsigned heig
 // (0xFFFFFFFF otherwise), for the lanes that exist; three blocks.
 cudaError_t warpRotate(unsigned* out, unsigned threads);
 
+// Two half warps synchronise with their own masks (__syncwarp(0x0000FFFF),
+// __syncwarp(0xFFFF0000)) a different number of times: the low half rotates
+// its values by 3 lanes, the high half by 1: out[lane] = base + (lane - base
+// + rounds) % 16 with base = lane & 16.
+cudaError_t halfWarps(unsigned* out);
+
 // Odd threads return before the barrier; even thread t reads what even thread
 // (t + 2) % threads wrote: out[t] = ((t + 2) % threads) * 10 for even t.
 cudaError_t evenExchange(unsigned* out, unsigned threads);
@@ -32,6 +38,13 @@ cudaError_t writeIds(unsigned* out, dim3 grid, dim3 block);
 // out[block] = 1 when the block's shared value stayed its own,
 // threadOf[block] = an id of the OS thread that ran it.
 cudaError_t sharedPerBlock(unsigned* out, unsigned long long* threadOf, unsigned blocks, unsigned spin);
+
+// Threads 0..words each write out[threadIdx.x]: one word past a buffer of
+// `words` words (for the AddressSanitizer build's check).
+cudaError_t overrun(unsigned* out, unsigned words);
+
+// A kernel thread that recurses until its stack overflows.
+cudaError_t stackOverflow(unsigned* out);
 
 // Launches a kernel with the given configuration (it writes 1 to *ran).
 cudaError_t launchConfig(unsigned* ran, dim3 grid, dim3 block, cudaStream_t stream);
@@ -50,14 +63,5 @@ cudaError_t warpFunctions(unsigned* out);
 
 // A kernel that throws a host exception (only possible in the host build).
 cudaError_t throwing(unsigned* out);
-
-// 64 x 64 shared-tile kernel used by the benchmark: each block of 32 x 8
-// threads copies a 64 x 64 tile of 32-bit words through shared memory, then
-// writes it back transposed.
-cudaError_t tileTranspose64(const unsigned* in, unsigned* out, unsigned width, unsigned height);
-
-// Barrier benchmark: `rounds` __syncthreads() per thread in `blocks` blocks of
-// `threads` threads.
-cudaError_t barriers(unsigned* out, unsigned blocks, unsigned threads, unsigned rounds);
 
 }  // namespace quor::gpu::test

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Compile check of the CUDA build: configures with -DQUOR_CUDA=ON and builds
+# every target (the SDK library, quor_resize, the runtime's language check)
+# with nvcc for one architecture, in build-cuda/. Nothing runs: machines here
+# have no GPU. The toolkit is found at $CUDACXX or /usr/local/cuda/bin/nvcc.
+#   CUDA_ARCH=86 scripts/cuda-check.sh   another architecture (default 75)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+nvcc="${CUDACXX:-/usr/local/cuda/bin/nvcc}"
+if [ ! -x "$nvcc" ]; then
+  nvcc="$(command -v nvcc || true)"
+fi
+if [ -z "$nvcc" ] || [ ! -x "$nvcc" ]; then
+  echo "cuda-check: nvcc not found (set CUDACXX or install the CUDA toolkit in /usr/local/cuda)" >&2
+  exit 1
+fi
+
+cmake -S . -B build-cuda -DCMAKE_BUILD_TYPE=Release -DQUOR_CUDA=ON \
+  -DCMAKE_CUDA_COMPILER="$nvcc" -DCMAKE_CUDA_ARCHITECTURES="${CUDA_ARCH:-75}" \
+  -DQUOR_BUILD_TESTS=OFF -DQUOR_BUILD_BENCH=OFF > /dev/null
+cmake --build build-cuda --parallel "$(nproc)"
+echo "cuda-check: the CUDA build compiles and links (sm_${CUDA_ARCH:-75})"
