@@ -223,7 +223,9 @@ inline bool launch(const Kernels& kernels, const SurfaceDescriptor& source, cons
     int planes = 1;
     switch (source.format) {
     case QUOR_I8: kernel = kernels.gray[mirror]; break;
+    case QUOR_I10:
     case QUOR_I12:
+    case QUOR_I14:
     case QUOR_I16: kernel = kernels.sixteen[mirror]; break;
     case QUOR_RGB12_PLANAR:
     case QUOR_RGB16_PLANAR:

@@ -16,9 +16,19 @@ struct SurfaceTrait<QUOR_I8> {
     static constexpr unsigned maxValue = 255;
 };
 template <>
+struct SurfaceTrait<QUOR_I10> {
+    using Sample = uint16_t;
+    static constexpr unsigned maxValue = 1023;
+};
+template <>
 struct SurfaceTrait<QUOR_I12> {
     using Sample = uint16_t;
     static constexpr unsigned maxValue = 4095;
+};
+template <>
+struct SurfaceTrait<QUOR_I14> {
+    using Sample = uint16_t;
+    static constexpr unsigned maxValue = 16383;
 };
 template <>
 struct SurfaceTrait<QUOR_I16> {
@@ -277,7 +287,9 @@ Family family(FilterPass pass, quorSurfaceFormat_t format)
         }
         return {kTile8, 3, ResizeStage5<kTileWidth, kTile8>, nullptr, ResizeStage6<kTileWidth, kTile8>};
     case QUOR_I8: return grayFamily<SurfaceTrait<QUOR_I8>, kTile8>(pass);
+    case QUOR_I10: return grayFamily<SurfaceTrait<QUOR_I10>, kTile16>(pass);
     case QUOR_I12: return grayFamily<SurfaceTrait<QUOR_I12>, kTile16>(pass);
+    case QUOR_I14: return grayFamily<SurfaceTrait<QUOR_I14>, kTile16>(pass);
     case QUOR_I16: return grayFamily<SurfaceTrait<QUOR_I16>, kTile16>(pass);
     default: QUOR_THROW(QUOR_INTERNAL_ERROR);
     }

@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, Rotate90,
     testing::Values(Case{QUOR_I8, 5, 3, 0}, Case{QUOR_I8, 1, 1, 0}, Case{QUOR_I8, 64, 64, 0}, Case{QUOR_I8, 130, 67, 0},
                     Case{QUOR_I8, 67, 129, 0}, Case{QUOR_I8, 66, 70, 2}, Case{QUOR_I16, 64, 64, 0},
-                    Case{QUOR_I16, 65, 65, 0}, Case{QUOR_I12, 131, 66, 0}, Case{QUOR_I16, 3, 5, 1},
+                    Case{QUOR_I16, 65, 65, 0}, Case{QUOR_I12, 131, 66, 0}, Case{QUOR_I16, 3, 5, 1}, Case{QUOR_I10, 5, 3, 0},
+                    Case{QUOR_I14, 66, 65, 0},
                     Case{QUOR_RGB8, 5, 3, 0}, Case{QUOR_RGB8, 65, 65, 0}, Case{QUOR_RGB8, 130, 67, 0},
                     Case{QUOR_RGB8, 67, 131, 3}, Case{QUOR_RGB8, 640, 481, 0}, Case{QUOR_RGB16_PLANAR, 66, 65, 0},
                     Case{QUOR_RGB12_PLANAR, 5, 3, 0}),
@@ -152,7 +153,7 @@ TEST(Rotate90Example, FiveByThreeGray)
 TEST(Rotate90Formats, OthersAreRefusedBeforeAnyLaunch)
 {
     DeviceBuffer src(64), dst(64);
-    for (const auto format : {QUOR_I10, QUOR_I14, QUOR_BGR8, QUOR_RGB12, QUOR_RGB16, QUOR_BGRX8, QUOR_RGB32,
+    for (const auto format : {QUOR_BGR8, QUOR_RGB12, QUOR_RGB16, QUOR_BGRX8, QUOR_RGB32,
                               static_cast<quorSurfaceFormat_t>(99)}) {
         const SurfaceDescriptor s{format, src.get(), nullptr, nullptr, 8, 2, 2};
         const SurfaceDescriptor d{format, dst.get(), nullptr, nullptr, 8, 2, 2};

@@ -374,11 +374,12 @@ TEST(GpuResizeLimits, SizesAndScalesOutsideTheLimitsFailBeforeAnyWork)
 TEST(GpuResizeLimits, FormatsWithoutKernelsAndMismatchesAreInternalErrors)
 {
     {
-        GpuResize resize(QUOR_I10, 40, 40, 40, 40, 1.0);
+        // Interleaved 16-bit colour has no filter kernels (the import splits it into planes).
+        GpuResize resize(QUOR_RGB16, 40, 40, 40, 40, 1.0);
         resize.allocate(1.0);
         const Image src = blankImage(QUOR_I16, 40, 40);
         DeviceSurface source(src), destination(src);
-        source.descriptor.format = destination.descriptor.format = QUOR_I10;
+        source.descriptor.format = destination.descriptor.format = QUOR_RGB16;
         expectStatus(QUOR_INTERNAL_ERROR, [&] { resize.run(source.descriptor, destination.descriptor, 1.0, 1.0); });
     }
     {

@@ -46,15 +46,15 @@ struct Image {
 
 Image makeImage(quorSurfaceFormat_t format, uint32_t width, uint32_t rows, uint32_t extraPitch, unsigned seed)
 {
-    const uint32_t sampleBytes = format == QUOR_I12 || format == QUOR_I16 ? 2 : 1;
-    const uint32_t maxValue = format == QUOR_I12 ? 4095 : sampleBytes == 2 ? 65535 : 255;
+    const uint32_t sampleBytes = format == QUOR_I8 || format == QUOR_RGB8 ? 1 : 2;
+    const uint32_t maxValue = (1u << quor::bitsPerChannel(format)) - 1;
     Image image{format, (format == QUOR_RGB8 ? 3 : 1) * width, sampleBytes, maxValue,
                 quor::pitch(format, width) + extraPitch, rows, {}};
     std::mt19937 random(seed);
     image.bytes.resize(size_t(image.pitch) * rows);
     for (auto& b : image.bytes) b = static_cast<uint8_t>(random());
-    if (format == QUOR_I12) {  // 12 significant bits
-        for (size_t i = 1; i < image.bytes.size(); i += 2) image.bytes[i] &= 0x0F;
+    if (sampleBytes == 2) {  // only the significant bits of each 16-bit word
+        for (size_t i = 1; i < image.bytes.size(); i += 2) image.bytes[i] &= static_cast<uint8_t>(maxValue >> 8);
     }
     return image;
 }
@@ -193,14 +193,15 @@ TEST(VerticalResizeIdentity, ScaleOneCopiesEveryFormat)
 }
 
 // A sharp edge overshoots on both sides; the result clamps instead of wrapping.
-// 12-bit samples clamp at 4095, and a weight of NaN gives 0.
+// 10-, 12- and 14-bit samples clamp at their own maximum, and a weight of NaN gives 0.
 TEST(VerticalResizeClamp, OvershootAndNaN)
 {
     struct Expect {
         quorSurfaceFormat_t format;
         uint32_t high;
     };
-    for (const auto e : {Expect{QUOR_I8, 255}, Expect{QUOR_I12, 4095}, Expect{QUOR_I16, 65535}}) {
+    for (const auto e : {Expect{QUOR_I8, 255}, Expect{QUOR_I10, 1023}, Expect{QUOR_I12, 4095},
+                         Expect{QUOR_I14, 16383}, Expect{QUOR_I16, 65535}}) {
         SCOPED_TRACE(quor::formatTraceName(e.format));
         Image src = makeImage(e.format, 4, 2, 0, 1);
         for (uint32_t u = 0; u < 4; ++u) {
