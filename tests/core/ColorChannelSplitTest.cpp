@@ -6,9 +6,10 @@
 #include "core/ColorChannelsSplit.h"
 #include "core/SurfaceFormat.h"
 #include "core/quorException.h"
-#include "core_common/DeviceImage.h"
+#include "support/DeviceBuffer.h"
+#include "support/ImageBytes.h"
 
-using quor_test::DeviceImage;
+using quor_test::DeviceBuffer;
 using quor_test::patternBytes;
 using quor_test::pixelBytes;
 
@@ -26,7 +27,7 @@ struct SplitBuffers {
     {
         const size_t planeBytes = size_t{planePitch} * height;
         quor::splitChannels(format, planes.bytes(), planes.bytes(planeBytes), planes.bytes(2 * planeBytes),
-                            planePitch, source.data(), sourcePitch, width, height);
+                            planePitch, source.get(), sourcePitch, width, height);
     }
     // Pixel bytes of plane p, row by row.
     std::vector<uint8_t> plane(const std::vector<uint8_t>& all, uint32_t p) const
@@ -37,8 +38,8 @@ struct SplitBuffers {
     }
     uint32_t width, height, sourcePitch, planePitch;
     std::vector<uint8_t> sourceBytes;
-    DeviceImage source;
-    DeviceImage planes;
+    DeviceBuffer source;
+    DeviceBuffer planes;
 };
 
 }  // namespace

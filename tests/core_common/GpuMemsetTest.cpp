@@ -5,10 +5,11 @@
 
 #include "core/SurfaceFormat.h"
 #include "core/quorException.h"
-#include "core_common/DeviceImage.h"
+#include "support/DeviceBuffer.h"
+#include "support/ImageBytes.h"
 #include "core_common/GpuMemset.h"
 
-using quor_test::DeviceImage;
+using quor_test::DeviceBuffer;
 using quor_test::patternBytes;
 
 namespace {
@@ -49,7 +50,7 @@ struct Surface {
     }
     uint32_t pitch;
     uint32_t planes;
-    DeviceImage memory;
+    DeviceBuffer memory;
     quor::SurfaceDescriptor descriptor;
 };
 
@@ -128,12 +129,12 @@ TEST(GpuMemset, OtherFormatsAreRefusedBeforeAnyWrite)
     for (const quorSurfaceFormat_t format : {QUOR_I10, QUOR_I14, QUOR_BGR8, QUOR_RGB16, QUOR_BGRX8, QUOR_RGB32,
                                              static_cast<quorSurfaceFormat_t>(99)}) {
         SCOPED_TRACE(static_cast<int>(format));
-        DeviceImage memory(64);
+        DeviceBuffer memory(64);
         const std::vector<uint8_t> before = patternBytes(64, 5);
         memory.upload(before);
         quor::SurfaceDescriptor surface;
         surface.format = format;
-        surface.plane0 = memory.data();
+        surface.plane0 = memory.get();
         surface.pitch = 16;
         surface.width = 2;
         surface.height = 4;
@@ -166,8 +167,8 @@ struct PlacementBuffers {
     uint32_t destinationPitch;
     std::vector<uint8_t> sourceBytes;
     std::vector<uint8_t> destinationBytes;
-    DeviceImage source;
-    DeviceImage destination;
+    DeviceBuffer source;
+    DeviceBuffer destination;
 };
 
 }  // namespace
@@ -184,7 +185,7 @@ TEST(GpuMemCopyWithOffset, PlacesEveryByteOfTheRectangleAndNoOther)
     for (const Placement& p : placements) {
         SCOPED_TRACE(std::to_string(p.rowBytes) + " bytes at column " + std::to_string(p.columnOffset));
         PlacementBuffers b(p, ++seed);
-        quor::gpuMemCopyWithOffset(b.destination.data(), b.destinationPitch, b.source.data(), b.sourcePitch,
+        quor::gpuMemCopyWithOffset(b.destination.get(), b.destinationPitch, b.source.get(), b.sourcePitch,
                                    p.columnOffset, p.rowOffset, p.rowBytes, p.rows);
         std::vector<uint8_t> expected = b.destinationBytes;
         for (uint32_t y = 0; y < p.rows; ++y) {
@@ -209,7 +210,7 @@ TEST(GpuMemCopyWithOffsetAndFillApron, MirrorsRowsAboveAndTheCompleteBottomApron
         SCOPED_TRACE(std::to_string(c.rowWords) + " words at column " + std::to_string(c.columnOffset));
         const uint32_t shift = c.columnOffset % 4;
         PlacementBuffers b({4 * c.rowWords, c.columnOffset, c.rowOffset, c.rows}, ++seed, c.apronBottom + 1);
-        quor::gpuMemCopyWithOffsetAndFillApron(b.destination.data(), b.destinationPitch, b.source.data(),
+        quor::gpuMemCopyWithOffsetAndFillApron(b.destination.get(), b.destinationPitch, b.source.get(),
                                                b.sourcePitch, c.apronBottom, c.columnOffset, c.rowOffset,
                                                c.rowWords, c.rows);
         std::vector<uint8_t> expected = b.destinationBytes;

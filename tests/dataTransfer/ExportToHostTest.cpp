@@ -45,9 +45,9 @@ struct DeviceSurface {
     {
         buffer.init(width, height, format);
         buffer.direct = true;
-        buffer.directAddress = memory.data();
+        buffer.directAddress = memory.get();
     }
-    DeviceImage memory;
+    DeviceBuffer memory;
     quorDeviceSurfaceBuffer buffer;
 };
 

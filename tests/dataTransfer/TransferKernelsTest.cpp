@@ -6,13 +6,14 @@
 
 #include "core/SurfaceFormat.h"
 #include "core/quorException.h"
-#include "core_common/DeviceImage.h"
+#include "support/DeviceBuffer.h"
+#include "support/ImageBytes.h"
 #include "support/StatusOf.h"
 #include "dataTransfer/BGRXPacker.h"
 #include "dataTransfer/ColorChannelMerge.h"
 #include "dataTransfer/ColorChannelReplace.h"
 
-using quor_test::DeviceImage;
+using quor_test::DeviceBuffer;
 using quor_test::patternBytes;
 using quor_test::pixelBytes;
 using quor_test::statusOf;
@@ -49,8 +50,8 @@ TEST(ColorChannelReplace, ExchangesRedAndBlueInPlace)
         SCOPED_TRACE(sizeName(width, height));
         const uint32_t pitch = quor::pitch(QUOR_RGB8, width);
         const std::vector<uint8_t> before = patternBytes(size_t{pitch} * height, ++seed);
-        DeviceImage image(before);
-        quor::replaceChannels(QUOR_RGB8, image.data(), pitch, image.data(), pitch, width, height);
+        DeviceBuffer image(before);
+        quor::replaceChannels(QUOR_RGB8, image.get(), pitch, image.get(), pitch, width, height);
         EXPECT_EQ(pixelBytes(image.download(), pitch, size_t{3} * width, height),
                   exchangedRedBlue(before, pitch, width, height));
     }
@@ -63,9 +64,9 @@ TEST(ColorChannelReplace, ConvertsBetweenSurfacesOfDifferentPitches)
     const uint32_t sourcePitch = quor::pitch(QUOR_RGB8, width) + 8;
     const uint32_t destinationPitch = quor::pitch(QUOR_RGB8, width) + 4;
     const std::vector<uint8_t> sourceBytes = patternBytes(size_t{sourcePitch} * height, 7);
-    DeviceImage source(sourceBytes);
-    DeviceImage destination(size_t{destinationPitch} * height);
-    quor::replaceChannels(QUOR_BGR8, source.data(), sourcePitch, destination.data(), destinationPitch, width, height);
+    DeviceBuffer source(sourceBytes);
+    DeviceBuffer destination(size_t{destinationPitch} * height);
+    quor::replaceChannels(QUOR_BGR8, source.get(), sourcePitch, destination.get(), destinationPitch, width, height);
     EXPECT_EQ(pixelBytes(destination.download(), destinationPitch, size_t{3} * width, height),
               exchangedRedBlue(sourceBytes, sourcePitch, width, height));
     EXPECT_EQ(source.download(), sourceBytes);
@@ -73,10 +74,10 @@ TEST(ColorChannelReplace, ConvertsBetweenSurfacesOfDifferentPitches)
 
 TEST(ColorChannelReplace, TwoPixelsExchangedTwiceComeBack)
 {
-    DeviceImage image(std::vector<uint8_t>{10, 20, 30, 40, 50, 60, 0, 0});
-    quor::replaceChannels(QUOR_RGB8, image.data(), 8, image.data(), 8, 2, 1);
+    DeviceBuffer image(std::vector<uint8_t>{10, 20, 30, 40, 50, 60, 0, 0});
+    quor::replaceChannels(QUOR_RGB8, image.get(), 8, image.get(), 8, 2, 1);
     EXPECT_EQ(pixelBytes(image.download(), 8, 6, 1), (std::vector<uint8_t>{30, 20, 10, 60, 50, 40}));
-    quor::replaceChannels(QUOR_RGB8, image.data(), 8, image.data(), 8, 2, 1);
+    quor::replaceChannels(QUOR_RGB8, image.get(), 8, image.get(), 8, 2, 1);
     EXPECT_EQ(pixelBytes(image.download(), 8, 6, 1), (std::vector<uint8_t>{10, 20, 30, 40, 50, 60}));
 }
 
@@ -88,9 +89,9 @@ TEST(BGRXPacker, PacksEveryPixelAsRedGreenBlue)
         const uint32_t sourcePitch = quor::pitch(QUOR_BGRX8, width);
         const uint32_t destinationPitch = quor::pitch(QUOR_RGB8, width);
         const std::vector<uint8_t> sourceBytes = patternBytes(size_t{sourcePitch} * height, ++seed);
-        DeviceImage source(sourceBytes);
-        DeviceImage destination(size_t{destinationPitch} * height);
-        quor::packBGRX(QUOR_BGRX8, source.data(), sourcePitch, destination.data(), destinationPitch, width, height);
+        DeviceBuffer source(sourceBytes);
+        DeviceBuffer destination(size_t{destinationPitch} * height);
+        quor::packBGRX(QUOR_BGRX8, source.get(), sourcePitch, destination.get(), destinationPitch, width, height);
         std::vector<uint8_t> expected;
         for (uint32_t y = 0; y < height; ++y) {
             for (uint32_t x = 0; x < width; ++x) {
@@ -104,18 +105,18 @@ TEST(BGRXPacker, PacksEveryPixelAsRedGreenBlue)
 
 TEST(BGRXPacker, DropsTheFourthByte)
 {
-    DeviceImage source(std::vector<uint8_t>{1, 2, 3, 0xFF, 4, 5, 6, 0xFF});
-    DeviceImage destination(8);
-    quor::packBGRX(QUOR_BGRX8, source.data(), 8, destination.data(), 8, 2, 1);
+    DeviceBuffer source(std::vector<uint8_t>{1, 2, 3, 0xFF, 4, 5, 6, 0xFF});
+    DeviceBuffer destination(8);
+    quor::packBGRX(QUOR_BGRX8, source.get(), 8, destination.get(), 8, 2, 1);
     EXPECT_EQ(pixelBytes(destination.download(), 8, 6, 1), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
 }
 
 TEST(BGRXPacker, RefusesOtherFormatsBeforeLaunching)
 {
-    DeviceImage source(patternBytes(16, 1));
+    DeviceBuffer source(patternBytes(16, 1));
     const std::vector<uint8_t> before = patternBytes(12, 2);
-    DeviceImage destination(before);
-    EXPECT_EQ(statusOf([&] { quor::packBGRX(QUOR_RGB8, source.data(), 16, destination.data(), 12, 4, 1); }),
+    DeviceBuffer destination(before);
+    EXPECT_EQ(statusOf([&] { quor::packBGRX(QUOR_RGB8, source.get(), 16, destination.get(), 12, 4, 1); }),
               QUOR_INTERNAL_ERROR);
     EXPECT_EQ(destination.download(), before);
 }
@@ -134,7 +135,7 @@ struct MergeBuffers {
     void merge(quorSurfaceFormat_t format)
     {
         const size_t plane = size_t{planePitch} * height;
-        quor::mergeChannels(format, destination.data(), destinationPitch, source.bytes(), source.bytes(plane),
+        quor::mergeChannels(format, destination.get(), destinationPitch, source.bytes(), source.bytes(plane),
                             source.bytes(2 * plane), planePitch, width, height);
     }
     std::vector<uint8_t> mergedPixels() const
@@ -143,8 +144,8 @@ struct MergeBuffers {
     }
     uint32_t width, height, planePitch, destinationPitch;
     std::vector<uint8_t> planeBytes;
-    DeviceImage source;
-    DeviceImage destination;
+    DeviceBuffer source;
+    DeviceBuffer destination;
 };
 
 }  // namespace

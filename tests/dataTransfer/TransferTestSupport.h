@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "core/SurfaceFormat.h"
-#include "core_common/DeviceImage.h"
+#include "support/DeviceBuffer.h"
+#include "support/ImageBytes.h"
 #include "quorsdk.h"
 #include "support/TraceCapture.h"
 

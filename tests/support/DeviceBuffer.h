@@ -24,6 +24,7 @@ public:
     DeviceBuffer& operator=(const DeviceBuffer&) = delete;
 
     void* get() const { return data_; }
+    uint8_t* bytes(size_t offset = 0) const { return static_cast<uint8_t*>(data_) + offset; }
     size_t size() const { return bytes_; }
 
     void upload(const std::vector<uint8_t>& content)
