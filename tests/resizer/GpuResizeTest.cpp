@@ -14,6 +14,7 @@
 #include "core/quorException.h"
 #include "resizer/GpuResize.h"
 #include "support/DeviceBuffer.h"
+#include "support/LanczosReference.h"
 
 namespace {
 
@@ -127,65 +128,21 @@ Image testImage(quorSurfaceFormat_t format, uint32_t width, uint32_t height, uns
     return image;
 }
 
-double sinc(double x) { return x == 0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x); }
-
-// Normalised three-lobe Lanczos window of output sample i, cut to the source.
-struct Window {
-    int first;
-    std::vector<double> weights;
-};
-
-std::vector<Window> windows(uint32_t srcSize, uint32_t dstSize)
-{
-    const double scale = double(dstSize) / srcSize;
-    const double stretch = std::min(1.0, scale);
-    const double support = 3.0 / stretch;
-    std::vector<Window> result;
-    for (uint32_t i = 0; i < dstSize; ++i) {
-        const double centre = (i + 0.5) / scale;
-        const int first = std::max(0, int(std::floor(centre - support + 0.5)));
-        const int end = std::min(int(srcSize), int(std::floor(centre + support + 0.5)));
-        Window w{first, {}};
-        double total = 0;
-        for (int s = first; s < end; ++s) {
-            const double x = (s + 0.5 - centre) * stretch;
-            w.weights.push_back(std::abs(x) < 3 ? sinc(x) * sinc(x / 3) : 0.0);
-            total += w.weights.back();
-        }
-        for (double& v : w.weights) v /= total;
-        result.push_back(std::move(w));
-    }
-    return result;
-}
-
-uint32_t quantize(double v, uint32_t maxValue) { return uint32_t(std::clamp(std::floor(v + 0.5), 0.0, double(maxValue))); }
-
-// Columns first, stored at the sample precision, then rows.
+// The independent reference, plane by plane, with the intermediate image
+// stored at the sample precision as the pipeline stores it.
 Image referenceResize(const Image& src, uint32_t dstW, uint32_t dstH)
 {
-    const auto vertical = windows(src.height, dstH);
-    const auto horizontal = windows(src.width, dstW);
-    Image middle = blankImage(src.format, src.width, dstH);
     Image out = blankImage(src.format, dstW, dstH);
     for (size_t p = 0; p < src.planes.size(); ++p) {
-        for (uint32_t c = 0; c < src.channels(); ++c) {
-            for (uint32_t y = 0; y < dstH; ++y) {
-                for (uint32_t x = 0; x < src.width; ++x) {
-                    double v = 0;
-                    for (size_t k = 0; k < vertical[y].weights.size(); ++k) {
-                        v += vertical[y].weights[k] * src.get(p, uint32_t(vertical[y].first) + uint32_t(k), x, c);
-                    }
-                    middle.set(p, y, x, c, quantize(v, src.maxValue()));
-                }
-                for (uint32_t x = 0; x < dstW; ++x) {
-                    double v = 0;
-                    for (size_t k = 0; k < horizontal[x].weights.size(); ++k) {
-                        v += horizontal[x].weights[k] * middle.get(p, y, uint32_t(horizontal[x].first) + uint32_t(k), c);
-                    }
-                    out.set(p, y, x, c, quantize(v, src.maxValue()));
-                }
-            }
-        }
+        quor_test::ReferenceImage plane{src.width, src.height, src.channels(), {}};
+        for (uint32_t y = 0; y < src.height; ++y)
+            for (uint32_t x = 0; x < src.width; ++x)
+                for (uint32_t c = 0; c < src.channels(); ++c) plane.samples.push_back(src.get(p, y, x, c));
+        const quor_test::ReferenceImage resized = quor_test::lanczosResize(plane, dstW, dstH, src.maxValue());
+        for (uint32_t y = 0; y < dstH; ++y)
+            for (uint32_t x = 0; x < dstW; ++x)
+                for (uint32_t c = 0; c < src.channels(); ++c)
+                    out.set(p, y, x, c, quor_test::toLevel(resized.at(x, y, c), src.maxValue()));
     }
     return out;
 }

@@ -52,7 +52,8 @@ std::vector<Taps> tapsOf(uint32_t srcSize, uint32_t dstSize)
 
 }  // namespace
 
-ReferenceImage lanczosResize(const ReferenceImage& source, uint32_t dstWidth, uint32_t dstHeight)
+ReferenceImage lanczosResize(const ReferenceImage& source, uint32_t dstWidth, uint32_t dstHeight,
+                             uint32_t storedMaximum)
 {
     const std::vector<Taps> vertical = tapsOf(source.height, dstHeight);
     const std::vector<Taps> horizontal = tapsOf(source.width, dstWidth);
@@ -66,7 +67,8 @@ ReferenceImage lanczosResize(const ReferenceImage& source, uint32_t dstWidth, ui
                 double sum = 0.0;
                 for (size_t k = 0; k < vertical[y].weights.size(); ++k)
                     sum += vertical[y].weights[k] * source.at(x, static_cast<uint32_t>(vertical[y].first + k), c);
-                columns.samples[(size_t{y} * source.width + x) * channels + c] = sum;
+                columns.samples[(size_t{y} * source.width + x) * channels + c] =
+                    storedMaximum != 0 ? toLevel(sum, storedMaximum) : sum;
             }
 
     ReferenceImage result{dstWidth, dstHeight, channels, {}};

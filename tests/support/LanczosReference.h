@@ -18,8 +18,11 @@ struct ReferenceImage {
     double at(uint32_t x, uint32_t y, uint32_t c) const { return samples[(std::size_t{y} * width + x) * channels + c]; }
 };
 
-// Resizes in double precision (no intermediate rounding) to dstWidth x dstHeight.
-ReferenceImage lanczosResize(const ReferenceImage& source, uint32_t dstWidth, uint32_t dstHeight);
+// Resizes to dstWidth x dstHeight in double precision, columns first. With a
+// storedMaximum the intermediate image is stored as the device stores it:
+// rounded and clamped to 0..storedMaximum.
+ReferenceImage lanczosResize(const ReferenceImage& source, uint32_t dstWidth, uint32_t dstHeight,
+                             uint32_t storedMaximum = 0);
 
 // The sample rounded to the nearest level and clamped to 0..maxValue.
 uint32_t toLevel(double sample, uint32_t maxValue);
