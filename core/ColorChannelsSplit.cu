@@ -22,11 +22,7 @@ __device__ void splitRow(uint32_t* plane0, uint32_t* plane1, uint32_t* plane2, u
     const unsigned tx = threadIdx.x;
     const bool rowInside = !Checked || row < height;
     const uint32_t tileColumn = 3 * BlockWidth * blockIdx.x;
-    for (unsigned k = 0; k < 3; ++k) {
-        const uint32_t column = tileColumn + tx + k * BlockWidth;
-        const bool inside = !Checked || (rowInside && column < sourcePitch);
-        shared[tx + k * BlockWidth] = inside ? source[static_cast<size_t>(row) * sourcePitch + column] : 0u;
-    }
+    loadTileRow<BlockWidth, 3, Checked>(shared, source, sourcePitch, row, height, tileColumn);
     __syncwarp();
     const uint32_t redGreen = shared[3 * tx];
     const uint32_t blueRed = shared[3 * tx + 1];

@@ -22,11 +22,7 @@ __device__ void packRow(uint32_t* destination, uint32_t destinationPitch, const 
     const unsigned tx = threadIdx.x;
     const bool rowInside = !Checked || row < height;
     const uint32_t sourceColumn = 4 * BlockWidth * blockIdx.x;
-    for (unsigned k = 0; k < 4; ++k) {
-        const uint32_t column = sourceColumn + tx + k * BlockWidth;
-        const bool inside = !Checked || (rowInside && column < sourcePitch);
-        shared[tx + k * BlockWidth] = inside ? source[static_cast<size_t>(row) * sourcePitch + column] : 0u;
-    }
+    loadTileRow<BlockWidth, 4, Checked>(shared, source, sourcePitch, row, height, sourceColumn);
     __syncwarp();
     const uint32_t p0 = shared[4 * tx];
     const uint32_t p1 = shared[4 * tx + 1];

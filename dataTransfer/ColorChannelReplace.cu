@@ -21,11 +21,7 @@ __device__ void replaceRow(uint32_t* destination, uint32_t destinationPitch, con
     const unsigned tx = threadIdx.x;
     const bool rowInside = !Checked || row < height;
     const uint32_t tileColumn = 3 * BlockWidth * blockIdx.x;
-    for (unsigned k = 0; k < 3; ++k) {
-        const uint32_t column = tileColumn + tx + k * BlockWidth;
-        const bool inside = !Checked || (rowInside && column < sourcePitch);
-        shared[tx + k * BlockWidth] = inside ? source[static_cast<size_t>(row) * sourcePitch + column] : 0u;
-    }
+    loadTileRow<BlockWidth, 3, Checked>(shared, source, sourcePitch, row, height, tileColumn);
     __syncwarp();
     const uint32_t w0 = shared[3 * tx];
     const uint32_t w1 = shared[3 * tx + 1];
