@@ -12,6 +12,9 @@ public:
     // layout(), then one traced allocation of the block, then onAllocated().
     virtual void allocate(TraceLog& trace);
     void getAllocatedMemorySize(uint64_t& bytes) const override { bytes = reportedSize_; }
+    // Returns the device memory before destruction, so that a refused free is
+    // reported (QUOR_INTERNAL_ERROR); the destructor releases silently.
+    virtual void releaseMemory() { memory_.release(); }
 
 protected:
     // Appends the component's slices to memory().

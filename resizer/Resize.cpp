@@ -77,6 +77,12 @@ void Resize::getAllocatedMemorySize(uint64_t& bytes) const
     if (pipeline_) bytes += pipeline_->getSize();
 }
 
+void Resize::releaseMemory()
+{
+    if (pipeline_) pipeline_->release();
+    AttachableComponent::releaseMemory();
+}
+
 void Resize::checkSourceFrame(uint32_t resizeType, uint32_t width, uint32_t height) const
 {
     TraceLog& trace = traceLog();

@@ -25,6 +25,7 @@ public:
 
     // The component's block plus the pipeline's scratch memory.
     void getAllocatedMemorySize(uint64_t& bytes) const override;
+    void releaseMemory() override;
 
 private:
     void layout() override;

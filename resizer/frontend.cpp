@@ -8,7 +8,7 @@
 #include "resizer/Resize.h"
 
 struct quorResizeStruct : quorSignature {
-    std::unique_ptr<quor::IResize> component;
+    std::unique_ptr<quor::Resize> component;
 };
 
 namespace {
@@ -115,7 +115,10 @@ extern "C" quorStatus_t quorResizeDestroy(quorResizeHandle_t handle)
         log.pointerParameter("handle", handle);
         quorSignature::check(handle);
         log.memoryFigures(memoryReport(*handle));
-        delete handle;  // destroys the component, then clears the signature
+        // The record goes (its signature cleared) even when the device refuses a free.
+        std::unique_ptr<quorResizeStruct> record(handle);
+        record->component->releaseMemory();
+        record.reset();
         log.message("Resize. Destroyed.");
         log.memoryFigures(0);
     });

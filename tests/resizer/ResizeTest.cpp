@@ -255,3 +255,14 @@ TEST(ResizeComponent, CentredOnABackground)
         }
     }
 }
+
+TEST(ResizeApi, RefusedFreeIsReportedByDestroy)
+{
+    Source source(QUOR_I8, 64, 48);
+    ResizeHandle resize;
+    ASSERT_EQ(create(resize, source.buffer, 64, 48, 32, 32, 2.0), QUOR_OK);
+    // Free the component's block behind its back: its own free is then refused.
+    ASSERT_EQ(cudaFree(resize.destination->holder->base()), cudaSuccess);
+    EXPECT_EQ(quorResizeDestroy(resize.handle), QUOR_INTERNAL_ERROR);
+    resize.handle = nullptr;  // the record is gone all the same
+}
