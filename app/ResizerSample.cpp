@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/imageio/ImageLoader.h"
