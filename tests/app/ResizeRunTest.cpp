@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/LanczosReference.h"
+#include "support/ReadFile.h"
 #include "support/RunProgram.h"
 
 namespace {
@@ -33,14 +34,6 @@ void writeBytes(const std::string& path, const std::string& header, const std::v
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // 8-bit P5 or P6 with maxval 255.
 void writePnm(const std::string& path, const FileImage& image)
 {
@@ -51,7 +44,7 @@ void writePnm(const std::string& path, const FileImage& image)
 
 FileImage readPnm(const std::string& path)
 {
-    std::istringstream in(readAll(path));
+    std::istringstream in(quor_test::readFile(path));
     std::string magic;
     FileImage image;
     uint32_t maxValue = 0;
@@ -100,7 +93,7 @@ void writeBmp(const std::string& path, const FileImage& image)
 
 FileImage readBmp(const std::string& path)
 {
-    const std::string file = readAll(path);
+    const std::string file = quor_test::readFile(path);
     EXPECT_EQ(file.substr(0, 2), "BM");
     EXPECT_EQ(getLittleEndian(file, 28, 2), 24u);
     FileImage image;
@@ -201,7 +194,7 @@ TEST_F(ResizeRun, LargeImageToAGivenWidthAndToAGivenSize)
     EXPECT_EQ(result.width, 1024u);
     EXPECT_EQ(result.height, 768u);
     // The components are sized for the derived maximal height.
-    EXPECT_NE(readAll(path("trace.txt")).find("\tmax destination height: 775\n"), std::string::npos);
+    EXPECT_NE(quor_test::readFile(path("trace.txt")).find("\tmax destination height: 775\n"), std::string::npos);
 
     const auto stretched = run({"-i", "big.ppm", "-o", "square.ppm", "-outputWidth", "1024", "-outputHeight", "1024"});
     EXPECT_EQ(stretched.exitCode, 0) << stretched.err;

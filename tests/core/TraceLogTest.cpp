@@ -10,18 +10,12 @@
 #include "core/ApiFrame.h"
 #include "core/HandleSignature.h"
 #include "core/TraceLog.h"
+#include "support/ReadFile.h"
 
 using namespace quor;
+using quor_test::readFile;
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string tracePath(const char* name)
 {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/TraceLog.h"
+#include "support/ReadFile.h"
 #include "quorsdk.h"
 
 namespace quor_test {
@@ -24,7 +25,7 @@ public:
     {
         EXPECT_EQ(quorTraceOpen(path_.c_str()), QUOR_OK);
         quor::traceLog().flush();  // the header lines form a block of their own
-        headerSize_ = contents().size();
+        headerSize_ = readFile(path_).size();
     }
     ~TraceCapture()
     {
@@ -36,7 +37,7 @@ public:
     std::string text()
     {
         quor::traceLog().flush();
-        return contents().substr(headerSize_);
+        return readFile(path_).substr(headerSize_);
     }
 
     // The lines of text(), without the "thread id" lines and the empty lines closing each block.
@@ -56,13 +57,6 @@ private:
     {
         static int value = 0;
         return value;
-    }
-    std::string contents() const
-    {
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     std::string path_;

@@ -9,27 +9,13 @@
 
 namespace {
 
-using quor_app::ImageBuffer;
 using quor_test::bytesOf;
+using quor_test::LoadedImage;
 using quor_test::TempDir;
 
-struct LoadedPnm {
-    int result = 0;
-    ImageBuffer buffer;
-    uint32_t width = 0, pitch = 0, height = 0, bits = 0, channels = 0;
-    std::vector<uint8_t> bytes() const { return quor_test::bufferBytes(buffer.get(), size_t{pitch} * height); }
-};
+LoadedImage load(const std::string& path) { return quor_test::loadWith(quor_app::loadPnm, path); }
 
-LoadedPnm load(const std::string& path)
-{
-    quor::QuorAllocator allocator;
-    LoadedPnm image;
-    image.result = quor_app::loadPnm(path, image.buffer, allocator, image.width, image.pitch, image.height,
-                                     image.bits, image.channels);
-    return image;
-}
-
-LoadedPnm loadBytes(const std::string& contents)
+LoadedImage loadBytes(const std::string& contents)
 {
     TempDir dir;
     quor_test::writeFile(dir.file("image.pnm"), contents);
@@ -94,7 +80,7 @@ TEST(PnmLoad, PitchesBitsAndSampleOrder)
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const LoadedPnm image = loadBytes(c.file);
+        const LoadedImage image = loadBytes(c.file);
         ASSERT_NE(image.result, 0);
         EXPECT_EQ(image.width, c.width);
         EXPECT_EQ(image.height, c.height);
@@ -107,7 +93,7 @@ TEST(PnmLoad, PitchesBitsAndSampleOrder)
 
 TEST(PnmLoad, LargeGrayImageHasUnpaddedPitch)
 {
-    const LoadedPnm image = loadBytes("P5 640 480 255\n" + std::string(640 * 480, '\x7F'));
+    const LoadedImage image = loadBytes("P5 640 480 255\n" + std::string(640 * 480, '\x7F'));
     ASSERT_NE(image.result, 0);
     EXPECT_EQ(image.pitch, 640u);
     EXPECT_EQ(image.bits, 8u);
@@ -136,7 +122,7 @@ TEST(PnmLoad, RefusesMalformedFilesWithoutHandingOutABuffer)
     };
     for (const auto& [name, file] : cases) {
         SCOPED_TRACE(name);
-        const LoadedPnm image = loadBytes(file);
+        const LoadedImage image = loadBytes(file);
         EXPECT_EQ(image.result, 0);
         EXPECT_EQ(image.buffer, nullptr);
     }
@@ -146,7 +132,7 @@ TEST(PnmLoad, UnknownMagicIsReportedOnStdout)
 {
     for (const char* file : {"P3 1 1 255 1 2 3", "P4 8 1 \x01", "P7 1 1 255\nA", "P55 1 1 255\nA", "BM"}) {
         testing::internal::CaptureStdout();
-        const LoadedPnm image = loadBytes(file);
+        const LoadedImage image = loadBytes(file);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Not supported format\n") << file;
         EXPECT_EQ(image.result, 0) << file;
     }
@@ -156,7 +142,7 @@ TEST(PnmLoad, MissingFileIsReportedOnStdout)
 {
     TempDir dir;
     testing::internal::CaptureStdout();
-    const LoadedPnm image = load(dir.file("none.ppm"));
+    const LoadedImage image = load(dir.file("none.ppm"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open: " + dir.file("none.ppm") + "\n");
     EXPECT_EQ(image.result, 0);
 }
@@ -201,7 +187,7 @@ TEST(PnmSave, RoundTripsThroughOurReaderAndNetpbm)
         const std::string path = dir.file(c.channels == 1 ? "r.pgm" : "r.ppm");
         ASSERT_NE(quor_app::savePnm(path, data.data(), width, pitch, height, c.bits, c.channels), 0);
 
-        const LoadedPnm image = load(path);
+        const LoadedImage image = load(path);
         ASSERT_NE(image.result, 0);
         EXPECT_EQ(image.bits, c.bits);
         EXPECT_EQ(image.channels, c.channels);

@@ -1,6 +1,10 @@
 // Scratch folders and whole-file helpers for the image file tests.
 #pragma once
 
+#include "app/imageio/ImageBuffer.h"
+#include "core/QuorAllocator.h"
+#include "support/ReadFile.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -40,18 +44,34 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes
     writeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 inline std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// What a PNM or TIFF reader gives back (both take the same arguments).
+struct LoadedImage {
+    int result = 0;
+    quor_app::ImageBuffer buffer;
+    uint32_t width = 0, pitch = 0, height = 0, bits = 0, channels = 0;
+    std::vector<uint8_t> bytes() const;
+};
+
+using ImageReader = int (*)(const std::string&, quor_app::ImageBuffer&, quor::QuorAllocator&, uint32_t&, uint32_t&,
+                            uint32_t&, uint32_t&, uint32_t&);
+
+inline LoadedImage loadWith(ImageReader reader, const std::string& path)
+{
+    quor::QuorAllocator allocator;
+    LoadedImage image;
+    image.result = reader(path, image.buffer, allocator, image.width, image.pitch, image.height, image.bits,
+                          image.channels);
+    return image;
+}
 
 inline std::vector<uint8_t> bufferBytes(const uint8_t* data, size_t size)
 {
     return std::vector<uint8_t>(data, data + size);
 }
+
+inline std::vector<uint8_t> LoadedImage::bytes() const { return bufferBytes(buffer.get(), size_t{pitch} * height); }
 
 // The sample values of a plain (ASCII) netpbm file, after its header of magic,
 // width, height and maxval.

@@ -12,24 +12,10 @@
 
 namespace {
 
-using quor_app::ImageBuffer;
+using quor_test::LoadedImage;
 using quor_test::TempDir;
 
-struct LoadedTiff {
-    int result = 0;
-    ImageBuffer buffer;
-    uint32_t width = 0, pitch = 0, height = 0, bits = 0, channels = 0;
-    std::vector<uint8_t> bytes() const { return quor_test::bufferBytes(buffer.get(), size_t{pitch} * height); }
-};
-
-LoadedTiff load(const std::string& path)
-{
-    quor::QuorAllocator allocator;
-    LoadedTiff image;
-    image.result = quor_app::loadTiff(path, image.buffer, allocator, image.width, image.pitch, image.height,
-                                      image.bits, image.channels);
-    return image;
-}
+LoadedImage load(const std::string& path) { return quor_test::loadWith(quor_app::loadTiff, path); }
 
 // Describes a TIFF written with libtiff for the reader to take apart.
 struct TiffLayout {
@@ -128,7 +114,7 @@ TEST(TiffLoad, StripsAndTilesGiveThePackedRows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeTiff(dir.file("t.tif"), c.layout);
-        const LoadedTiff image = load(dir.file("t.tif"));
+        const LoadedImage image = load(dir.file("t.tif"));
         ASSERT_NE(image.result, 0);
         EXPECT_EQ(image.width, c.layout.width);
         EXPECT_EQ(image.height, c.layout.height);
@@ -146,7 +132,7 @@ TEST(TiffLoad, MultiPageFileIsRefusedWithTheCount)
     layout.pages = 3;
     writeTiff(dir.file("pages.tif"), layout);
     testing::internal::CaptureStderr();
-    const LoadedTiff image = load(dir.file("pages.tif"));
+    const LoadedImage image = load(dir.file("pages.tif"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Number of directories more than 1 (3)\n");
     EXPECT_EQ(image.result, 0);
     EXPECT_EQ(image.buffer, nullptr);
@@ -170,7 +156,7 @@ TEST(TiffLoad, RefusesLayoutsItCannotDeliver)
     for (const auto& [name, layout] : cases) {
         SCOPED_TRACE(name);
         writeTiff(dir.file("r.tif"), layout);
-        const LoadedTiff image = load(dir.file("r.tif"));
+        const LoadedImage image = load(dir.file("r.tif"));
         EXPECT_EQ(image.result, 0);
         EXPECT_EQ(image.buffer, nullptr);
     }
@@ -190,7 +176,7 @@ TEST(TiffLoad, ReadErrorsFailTheLoad)
         file.seekp(8);
         file << std::string(8, '\xAB');
         file.close();
-        const LoadedTiff image = load(dir.file("corrupt.tif"));
+        const LoadedImage image = load(dir.file("corrupt.tif"));
         EXPECT_EQ(image.result, 0);
         EXPECT_EQ(image.buffer, nullptr);
     }
@@ -253,7 +239,7 @@ TEST(TiffSave, RoundTripsThroughOurReaderAndLibtiffTools)
         const std::string path = dir.file("r.tif");
         ASSERT_NE(quor_app::saveTiff(path, data.data(), width, pitch, height, c.bytesPerChannel, c.channels), 0);
 
-        const LoadedTiff image = load(path);
+        const LoadedImage image = load(path);
         ASSERT_NE(image.result, 0);
         EXPECT_EQ(image.bits, 8 * c.bytesPerChannel);
         EXPECT_EQ(image.channels, c.channels);
