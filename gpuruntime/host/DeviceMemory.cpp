@@ -127,8 +127,8 @@ cudaError_t cudaMalloc(void** devPtr, size_t size)
         if (h.inUse > deviceSize || size > deviceSize - h.inUse) return reportError(cudaErrorMemoryAllocation);
         h.inUse += size;  // reserved while the host block is allocated
     }
-    void* block = nullptr;
-    if (posix_memalign(&block, kDeviceAlignment, size) != 0 || block == nullptr) {
+    void* block = quor::gpu::host::allocateBlock(size, kDeviceAlignment);
+    if (block == nullptr) {
         std::lock_guard<std::mutex> guard(h.lock);
         h.inUse -= size;
         return reportError(cudaErrorMemoryAllocation);

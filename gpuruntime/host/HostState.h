@@ -26,6 +26,10 @@ bool isValidStream(cudaStream_t stream);
 void releaseDeviceMemory();
 void releaseStreamsAndEvents();
 
+// A host block of `bytes` aligned to at least `alignment` (a power of two),
+// freed with std::free; null when the host has no memory for it.
+void* allocateBlock(size_t bytes, size_t alignment);
+
 // Physical and available memory of the host, in bytes.
 size_t hostPhysicalMemory();
 size_t hostAvailableMemory();
