@@ -18,10 +18,10 @@ constexpr int kPciBusIdLength = 13;
 #if defined(QUOR_CUDA)
 constexpr size_t kBandwidthBytes = 104857600;  // 100 MiB across the bus
 #else
-// The host build's device memory is host memory: 16 MiB already give a steady
+// The host build's device memory is host memory: 8 MiB already give a steady
 // memory-copy figure, where 100 MiB would cost a visible share of a run (and
 // of its peak memory) in page faults alone.
-constexpr size_t kBandwidthBytes = size_t{16} << 20;
+constexpr size_t kBandwidthBytes = size_t{8} << 20;
 #endif
 
 // Free memory of the NVML device that is the same GPU as the CUDA device; 0

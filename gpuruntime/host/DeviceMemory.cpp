@@ -16,8 +16,11 @@ using quor::gpu::host::reportError;
 
 constexpr size_t kDeviceAlignment = 256;
 // Fresh device memory is not cleared on CUDA; a fixed pattern instead of the
-// zeros of fresh host pages keeps code from relying on cleared memory.
+// zeros of fresh host pages keeps code from relying on cleared memory. Blocks
+// of test size get it; image-sized blocks are left as the host maps them,
+// since a pass over them costs a visible share of a run.
 constexpr int kFreshMemoryPattern = 0xA5;
+constexpr size_t kPatternedBlockLimit = size_t{2} << 20;
 
 struct DeviceHeap {
     std::mutex lock;
@@ -133,7 +136,7 @@ cudaError_t cudaMalloc(void** devPtr, size_t size)
         h.inUse -= size;
         return reportError(cudaErrorMemoryAllocation);
     }
-    std::memset(block, kFreshMemoryPattern, size);
+    if (size < kPatternedBlockLimit) std::memset(block, kFreshMemoryPattern, size);
     std::lock_guard<std::mutex> guard(h.lock);
     h.blocks.emplace(reinterpret_cast<std::uintptr_t>(block), size);
     *devPtr = block;
