@@ -114,9 +114,12 @@ pillow_up=$(pillow_ms "$small" 4000 3000)
 for backend in native engine; do
   repeat=$runs
   [ "$backend" = engine ] && repeat=$engine_runs
-  row "RGB8 shrink, $backend" "$(ours_resize_ms "$backend" "$rgb8" 1024 "$repeat")" "$pillow_rgb"
-  row "I8 shrink, $backend" "$(ours_resize_ms "$backend" "$gray8" 1024 "$repeat")" "$pillow_gray"
-  row "RGB8 enlarge, $backend" "$(ours_resize_ms "$backend" "$small" 4000 "$repeat")" "$pillow_up"
+  ms=$(ours_resize_ms "$backend" "$rgb8" 1024 "$repeat")
+  row "RGB8 shrink, $backend" "$ms" "$pillow_rgb"
+  ms=$(ours_resize_ms "$backend" "$gray8" 1024 "$repeat")
+  row "I8 shrink, $backend" "$ms" "$pillow_gray"
+  ms=$(ours_resize_ms "$backend" "$small" 4000 "$repeat")
+  row "RGB8 enlarge, $backend" "$ms" "$pillow_up"
 done
 
 header "whole process, ms (file to file)" "vips"
@@ -128,18 +131,21 @@ vips_gray16=$(best_ms "$runs" vips reduce "$gray16" "$work/v.ppm" 3.90625 3.9062
 for backend in native engine; do
   n=$runs
   [ "$backend" = engine ] && n=$engine_runs
-  row "RGB8 4000x3000 -> 1024x768, $backend" "$(ours_whole_ms "$backend" "$n" "$rgb8" 1024)" "$vips_rgb"
-  row "I8 4000x3000 -> 1024x768, $backend" "$(ours_whole_ms "$backend" "$n" "$gray8" 1024)" "$vips_gray"
-  row "RGB8 1024x768 -> 4000x3000 (vips resize), $backend" "$(ours_whole_ms "$backend" "$n" "$small" 4000)" \
-    "$vips_up"
-  row "RGB16 4000x3000 -> 1024x768, $backend" "$(ours_whole_ms "$backend" "$n" "$rgb16" 1024)" "$vips_rgb16"
-  row "I16 4000x3000 -> 1024x768, $backend" "$(ours_whole_ms "$backend" "$n" "$gray16" 1024)" "$vips_gray16"
+  ms=$(ours_whole_ms "$backend" "$n" "$rgb8" 1024)
+  row "RGB8 4000x3000 -> 1024x768, $backend" "$ms" "$vips_rgb"
+  ms=$(ours_whole_ms "$backend" "$n" "$gray8" 1024)
+  row "I8 4000x3000 -> 1024x768, $backend" "$ms" "$vips_gray"
+  ms=$(ours_whole_ms "$backend" "$n" "$small" 4000)
+  row "RGB8 1024x768 -> 4000x3000 (vips resize), $backend" "$ms" "$vips_up"
+  ms=$(ours_whole_ms "$backend" "$n" "$rgb16" 1024)
+  row "RGB16 4000x3000 -> 1024x768, $backend" "$ms" "$vips_rgb16"
+  ms=$(ours_whole_ms "$backend" "$n" "$gray16" 1024)
+  row "I16 4000x3000 -> 1024x768, $backend" "$ms" "$vips_gray16"
 done
 
 header "peak memory, MiB (RGB8 4000x3000 -> 1024x768)" "vips"
 vips_peak=$(peak_mib vips reduce "$rgb8" "$work/v.ppm" 3.90625 3.90625 --kernel lanczos3)
 for backend in native engine; do
-  row "whole process, $backend" \
-    "$(peak_mib env QUOR_HOST_BACKEND="$backend" "$program" -i "$rgb8" -o "$work/q.ppm" -outputWidth 1024)" \
-    "$vips_peak"
+  mib=$(peak_mib env QUOR_HOST_BACKEND="$backend" "$program" -i "$rgb8" -o "$work/q.ppm" -outputWidth 1024)
+  row "whole process, $backend" "$mib" "$vips_peak"
 done
