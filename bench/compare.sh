@@ -4,7 +4,8 @@
 #   - resize only, per frame: our -repeat figure (the fastest resize of the
 #     run, without the transfers) against Pillow's Image.resize(..., LANCZOS);
 #   - the whole process, file to file: quor_resize against `vips reduce ...
-#     --kernel lanczos3` (`vips resize` for the enlargement);
+#     --kernel lanczos3` (`vips resize` for the enlargement), and a run that
+#     keeps the size (everything but the resize) against `vips copy`;
 #   - the peak memory of the whole process.
 # Each figure is the best of COMPARE_RUNS runs (5 by default; the engine, the
 # slow executor, gets ENGINE_RUNS, 1 by default). Ratios are ours / theirs:
@@ -128,6 +129,7 @@ vips_gray=$(best_ms "$runs" vips reduce "$gray8" "$work/v.ppm" 3.90625 3.90625 -
 vips_up=$(best_ms "$runs" vips resize "$small" "$work/v.ppm" 3.90625 --kernel lanczos3)
 vips_rgb16=$(best_ms "$runs" vips reduce "$rgb16" "$work/v.ppm" 3.90625 3.90625 --kernel lanczos3)
 vips_gray16=$(best_ms "$runs" vips reduce "$gray16" "$work/v.ppm" 3.90625 3.90625 --kernel lanczos3)
+vips_copy=$(best_ms "$runs" vips copy "$rgb8" "$work/v.ppm")
 for backend in native engine; do
   n=$runs
   [ "$backend" = engine ] && n=$engine_runs
@@ -141,6 +143,9 @@ for backend in native engine; do
   row "RGB16 4000x3000 -> 1024x768, $backend" "$ms" "$vips_rgb16"
   ms=$(ours_whole_ms "$backend" "$n" "$gray16" 1024)
   row "I16 4000x3000 -> 1024x768, $backend" "$ms" "$vips_gray16"
+  # Everything around the resize: load, start-up, import, export, save.
+  ms=$(ours_whole_ms "$backend" "$n" "$rgb8" 4000)
+  row "RGB8 4000x3000 kept size, no resize (vips copy), $backend" "$ms" "$vips_copy"
 done
 
 header "peak memory, MiB (RGB8 4000x3000 -> 1024x768)" "vips"
