@@ -24,7 +24,9 @@ namespace quor::native::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 // Each function converts the first `pixels` pixels of a row in whole vectors
-// and returns how many it converted (a multiple of the lane count, or all).
+// and returns how many it converted: whole vectors of at least 8 lanes, or
+// every pixel with one lane, so always whole groups of the callers (four or
+// two pixels), which go on group by group from there.
 
 size_t ReplaceRowPixels(uint8_t* to, const uint8_t* from, size_t pixels)
 {
@@ -198,6 +200,7 @@ void mergeChannels(uint32_t* destination, uint32_t destinationPitch, uint32_t ro
     // Group k: four pixels, plane words 2k and 2k + 1, destination words 6k ... 6k + 5.
     const size_t wholeGroups = std::min<size_t>(rowWords / 6, planePitch / 2);
     const size_t groups = ceilDiv(rowWords, 6);
+    const uint32_t* const planes[] = {plane0, plane1, plane2};
     forRowBlocks(rows, size_t{4} * rowWords, [&](uint32_t first, uint32_t end) {
         for (uint32_t y = first; y < end; ++y) {
             uint32_t* to = destination + size_t{y} * destinationPitch;
@@ -207,7 +210,6 @@ void mergeChannels(uint32_t* destination, uint32_t destinationPitch, uint32_t ro
                 samples<uint16_t>(plane2 + planeRow), 4 * wholeGroups);
             for (size_t k = done / 4; k < groups; ++k) {
                 std::array<uint8_t, 24> planar{};
-                const uint32_t* const planes[] = {plane0, plane1, plane2};
                 for (size_t p = 0; p < 3; ++p) {
                     const std::array<uint8_t, 8> words = loadGroup<2>(planes[p] + planeRow, 2 * k, planePitch);
                     std::copy(words.begin(), words.end(), planar.begin() + 8 * p);

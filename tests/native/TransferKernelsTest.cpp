@@ -57,7 +57,9 @@ void expectSameConversion(uint32_t sourcePitch, uint32_t destinationPitch, size_
 
 TEST(NativeTransferKernels, ReplaceGivesTheKernelsBytes)
 {
-    for (const auto& [width, height] : kTransferSizes) {
+    for (const auto& [w, h] : kTransferSizes) {
+        const uint32_t width = w;  // named copies: lambdas capture variables, not bindings
+        const uint32_t height = h;
         for (const ExtraBytes& extra : kPitches) {
             SCOPED_TRACE(caseName(width, height, extra));
             const uint32_t sourcePitch = quor::pitch(QUOR_RGB8, width) + extra.source;
@@ -78,7 +80,9 @@ TEST(NativeTransferKernels, ReplaceGivesTheKernelsBytes)
 
 TEST(NativeTransferKernels, PackGivesTheKernelsBytes)
 {
-    for (const auto& [width, height] : kTransferSizes) {
+    for (const auto& [w, h] : kTransferSizes) {
+        const uint32_t width = w;  // named copies: lambdas capture variables, not bindings
+        const uint32_t height = h;
         for (const ExtraBytes& extra : kPitches) {
             SCOPED_TRACE(caseName(width, height, extra));
             const uint32_t sourcePitch = quor::pitch(QUOR_BGRX8, width) + extra.source;
@@ -92,7 +96,9 @@ TEST(NativeTransferKernels, PackGivesTheKernelsBytes)
 
 TEST(NativeTransferKernels, SplitGivesTheKernelsBytes)
 {
-    for (const auto& [width, height] : kSplitSizes) {
+    for (const auto& [w, h] : kSplitSizes) {
+        const uint32_t width = w;
+        const uint32_t height = h;
         for (const ExtraBytes& extra : kPitches) {
             SCOPED_TRACE(caseName(width, height, extra));
             const uint32_t sourcePitch = quor::pitch(QUOR_RGB16, width) + extra.source;
@@ -113,7 +119,9 @@ TEST(NativeTransferKernels, MergeGivesTheKernelsBytes)
     // The merge's grid covers the plane pitch, so wider planes need a
     // destination three times as much wider (the kernel trusts its caller).
     const ExtraBytes pitches[] = {{0, 0}, {0, 516}, {8, 28}};
-    for (const auto& [width, height] : kTransferSizes) {
+    for (const auto& [w, h] : kTransferSizes) {
+        const uint32_t width = w;  // named copies: lambdas capture variables, not bindings
+        const uint32_t height = h;
         for (const ExtraBytes& extra : pitches) {
             SCOPED_TRACE(caseName(width, height, extra));
             const uint32_t planePitch = quor::pitch(QUOR_RGB16_PLANAR, width) + extra.source;
@@ -136,12 +144,12 @@ TEST(NativeTransferKernels, EmptyImagesAreRefusedAsTheEngineRefusesThem)
     // An empty grid is an invalid launch: the launch check reports it alike.
     for (const auto& [width, height] : {std::pair<uint32_t, uint32_t>{0, 4}, {4, 0}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-        expectSameOnBothExecutors([&, w = width, h = height] {
+        expectSameOnBothExecutors([w = width, h = height] {
             return deviceCase({patternBytes(64, 1), patternBytes(64, 2)}, [&](Buffers& b) {
                 quor::replaceChannels(QUOR_RGB8, b[0]->get(), 16, b[1]->get(), 16, w, h);
             });
         });
-        expectSameOnBothExecutors([&, w = width, h = height] {
+        expectSameOnBothExecutors([w = width, h = height] {
             return deviceCase({patternBytes(64, 1), patternBytes(64, 2)}, [&](Buffers& b) {
                 quor::splitChannels(QUOR_RGB12, b[1]->bytes(), b[1]->bytes(16), b[1]->bytes(32), 16, b[0]->get(), 16,
                                     w, h);
