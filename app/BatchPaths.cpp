@@ -26,11 +26,9 @@ std::optional<FileId> fileId(const std::string& path)
 
 // Where a file that does not exist yet would be created: its absolute path
 // with '.', '..' and the symbolic links of its existing directories resolved.
-std::filesystem::path placeOf(const std::string& path)
+std::filesystem::path placeOf(const std::filesystem::path& absolute)
 {
-    // Made absolute first: a relative name with no existing part would stay relative.
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
     std::filesystem::path place = std::filesystem::weakly_canonical(absolute, error);
     return error ? absolute : place;
 }
@@ -78,7 +76,15 @@ bool sameFile(const std::string& first, const std::string& second)
     const std::optional<FileId> firstId = fileId(first);
     const std::optional<FileId> secondId = fileId(second);
     if (firstId || secondId) return firstId == secondId;
-    return placeOf(first) == placeOf(second);
+    // Made absolute first: a relative name with no existing part would stay
+    // relative. Resolving links cannot change the last name of a file that
+    // does not exist, so different last names settle it without a look at
+    // the directories (a batch compares the log with every output name).
+    std::error_code error;
+    const std::filesystem::path firstPath = std::filesystem::absolute(first, error).lexically_normal();
+    const std::filesystem::path secondPath = std::filesystem::absolute(second, error).lexically_normal();
+    if (firstPath.filename() != secondPath.filename()) return false;
+    return placeOf(firstPath) == placeOf(secondPath);
 }
 
 std::optional<OutputOverInput> findOutputOverInput(const std::vector<std::string>& inputs,
