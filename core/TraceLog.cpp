@@ -5,6 +5,7 @@
 
 #include <iomanip>
 
+#include "core/HandleSignature.h"
 #include "core/StatusNames.h"
 #include "core/SurfaceFormat.h"
 #include "core/cuda_functions.h"
@@ -108,6 +109,12 @@ void TraceLog::buffer(const char* name, const quorDeviceSurfaceBuffer* buffer)
         s << kIndent1 << name;
         if (buffer == nullptr) {
             s << ": NULL\n";
+            return;
+        }
+        if (!quorSignature::isLive(buffer)) {
+            // Nothing is read through a pointer that is no live buffer.
+            s << ": 0x" << std::uppercase << std::hex << std::setw(16) << std::setfill('0')
+              << reinterpret_cast<uintptr_t>(buffer) << " (invalid handle)\n";
             return;
         }
         // Geometry only: tracing never resolves the data address.

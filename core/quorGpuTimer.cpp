@@ -76,6 +76,7 @@ extern "C" quorStatus_t quorGpuTimerDestroy(quorGpuTimerHandle_t handle)
 {
     if (handle == nullptr) return QUOR_OK;
     return quor::untracedCall([&] {
+        quorSignature::check(handle);
         // A timer whose events cannot be destroyed stays allocated.
         require(cudaEventDestroy(*handle->start) == cudaSuccess, QUOR_INTERNAL_ERROR);
         require(cudaEventDestroy(*handle->stop) == cudaSuccess, QUOR_INTERNAL_ERROR);

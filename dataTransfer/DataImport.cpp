@@ -60,8 +60,8 @@ quorDeviceSurfaceBufferHandle_t DataImport::build(quorSurfaceFormat_t hostFormat
     if (layout.staged) {
         stagingBuffer_ = std::make_unique<quorDeviceSurfaceBuffer>();
         stagingBuffer_->init(maxWidth, maxHeight, format);
-        inBuffer = stagingBuffer_.get();
-        inBuffer->assignSlice(memory);  // the staging slice comes first
+        stagingBuffer_->assignSlice(memory);  // the staging slice comes first
+        inBuffer = HandleRef<quorDeviceSurfaceBuffer>(stagingBuffer_.get());
     }
     outBuffer->assignSlice(memory);
     memory.allocateTraced(traceLog());
@@ -71,9 +71,9 @@ quorDeviceSurfaceBufferHandle_t DataImport::build(quorSurfaceFormat_t hostFormat
 void DataImport::copy(const void* source, uint32_t width, uint32_t pitch, uint32_t height)
 {
     outBuffer->setSize(width, height);
-    if (inBuffer != nullptr) inBuffer->setSize(width, height);
+    if (inBuffer) inBuffer->setSize(width, height);
 
-    const quorDeviceSurfaceBuffer& landing = inBuffer != nullptr ? *inBuffer : *outBuffer;
+    const quorDeviceSurfaceBuffer& landing = inBuffer ? *inBuffer.get() : *outBuffer;
     copy2DAsync(landing.dataAddress(), landing.pitch, source, pitch, hostRowBytes(width), height,
                 cudaMemcpyHostToDevice);
 

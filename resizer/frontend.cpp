@@ -61,7 +61,7 @@ extern "C" quorStatus_t quorResizeCreate(quorResizeHandle_t* handle, uint32_t ma
         log.memoryFigures(0);
 
         require(handle != nullptr && destination != nullptr, QUOR_INVALID_VALUE);
-        require(source != nullptr, QUOR_INVALID_HANDLE);
+        quorSignature::check(source);
         auto record = std::make_unique<quorResizeStruct>();
         require(maxSrcWidth <= quor::kMaxComponentDimension && maxSrcHeight <= quor::kMaxComponentDimension,
                 QUOR_INVALID_SIZE);
