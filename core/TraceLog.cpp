@@ -158,20 +158,22 @@ void TraceLog::cudaFailure(int cudaError, const char* callName)
     });
 }
 
-void TraceLog::flush()
+bool TraceLog::flush()
 {
-    if (!enabled()) return;
+    if (!enabled()) return true;
     ThreadRecord* record = threads_.find(currentThreadId(), false);
-    if (record == nullptr) return;
+    if (record == nullptr) return true;
     std::lock_guard<std::mutex> guard(record->lock);
-    if (record->text.empty()) return;
+    if (record->text.empty()) return true;
+    bool written = false;
     try {
         record->text += "thread id: " + record->threadId + "\n\n";
-        file_.writeBlock(record->text);
+        written = file_.writeBlock(record->text);
     } catch (...) {
         // Host memory exhausted while closing the block: the lines are dropped.
     }
     record->text.clear();
+    return written;
 }
 
 TraceLog& traceLog()

@@ -61,8 +61,9 @@ public:
     // "allocated component memory, KB" (when bytes is not 0) and the device's free memory.
     void memoryFigures(uint64_t bytes);
 
-    // Writes the calling thread's pending lines as one block.
-    void flush();
+    // Writes the calling thread's pending lines as one block. False when
+    // they could not be written (the traced work never fails for that).
+    bool flush();
 
 private:
     template <class Format>

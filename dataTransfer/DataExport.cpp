@@ -40,6 +40,12 @@ quorSurfaceFormat_t hostFormatOf(quorSurfaceFormat_t source)
     return source;
 }
 
+bool knownConversion(const quorExportParameters_t* parameters)
+{
+    return parameters == nullptr || parameters->convert == QUOR_CONVERT_NONE ||
+           parameters->convert == QUOR_CONVERT_BGR;
+}
+
 void traceParameters(TraceLog& log, const quorExportParameters_t* parameters)
 {
     if (parameters == nullptr) {
@@ -84,6 +90,7 @@ void DataExport::copy(void* destination, uint32_t width, uint32_t pitch, uint32_
     TraceLog& log = traceLog();
     log.buffer("source buffer", inBuffer.address());
     traceParameters(log, parameters);
+    if (!knownConversion(parameters)) QUOR_THROW(QUOR_INVALID_VALUE);
     const quorDeviceSurfaceBuffer* source = inBuffer.get();
     checkInputWidth(width, source->width);
     checkInputHeight(height, source->height);

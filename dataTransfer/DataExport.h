@@ -22,7 +22,8 @@ public:
     // Writes the source's current image (which must be width x height) to
     // host rows `pitch` bytes apart and waits until they are complete. The
     // source is never changed: conversions write the component's own buffer.
-    // A source whose owner destroyed it since is QUOR_INVALID_HANDLE.
+    // A source whose owner destroyed it since is QUOR_INVALID_HANDLE; a
+    // convert value other than none and BGR is QUOR_INVALID_VALUE.
     void copy(void* destination, uint32_t width, uint32_t pitch, uint32_t height,
               const quorExportParameters_t* parameters);
 };

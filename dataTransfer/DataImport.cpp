@@ -1,5 +1,6 @@
 #include "dataTransfer/DataImport.h"
 
+#include "core/Checks.h"
 #include "core/ColorChannelsSplit.h"
 #include "core/SurfaceFormat.h"
 #include "core/TraceLog.h"
@@ -50,6 +51,9 @@ quorDeviceSurfaceBufferHandle_t DataImport::build(quorSurfaceFormat_t hostFormat
                                                   uint32_t maxHeight)
 {
     configure(hostFormat, maxWidth, maxHeight);
+    // Every Copy takes images of 32 x 32 pixels or more: smaller maxima could take none.
+    checkMinWidth(maxWidth);
+    checkMinHeight(maxHeight);
     const ImportLayout layout = importLayout(format);
     if (!layout.supported) {
         traceLog().format("Unsupported surface format", format);
@@ -70,6 +74,9 @@ quorDeviceSurfaceBufferHandle_t DataImport::build(quorSurfaceFormat_t hostFormat
 
 void DataImport::copy(const void* source, uint32_t width, uint32_t pitch, uint32_t height)
 {
+    // Below 32 pixels no component of the chain can work on the image.
+    checkMinWidth(width);
+    checkMinHeight(height);
     outBuffer->setSize(width, height);
     if (inBuffer) inBuffer->setSize(width, height);
 

@@ -67,7 +67,8 @@ extern "C" quorStatus_t quorResizeCreate(quorResizeHandle_t* handle, uint32_t ma
                 QUOR_INVALID_SIZE);
         require(maxDstWidth <= quor::kMaxComponentDimension && maxDstHeight <= quor::kMaxComponentDimension,
                 QUOR_INVALID_SIZE);
-        require(maxScaleFactor <= kMaxScaleFactorLimit, QUOR_INVALID_VALUE);
+        // A factor of 0 or below (or not a number) would make every resizing transform fail.
+        require(maxScaleFactor > 0.0 && maxScaleFactor <= kMaxScaleFactorLimit, QUOR_INVALID_VALUE);
         require(maxSrcWidth >= quor::kMinOutputDimension && maxSrcHeight >= quor::kMinOutputDimension,
                 QUOR_INVALID_VALUE);
         require(maxDstWidth >= quor::kMinOutputDimension && maxDstHeight >= quor::kMinOutputDimension,

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -160,6 +161,18 @@ TEST(TraceApi, OpenThenCloseWritesTheHeaderBlock)
     EXPECT_EQ(readFile(path), "Product Name: " QUOR_PRODUCT_NAME "\nProduct Version: 0.18.1.0\n" + threadIdLine());
     EXPECT_EQ(quorTraceClose(), QUOR_OK);
     EXPECT_EQ(quorTraceOpen("/nonexistent-dir/trace.txt"), QUOR_IO_ERROR);
+}
+
+TEST(TraceApi, AFileThatTakesNoBytesIsRefusedAtOpen)
+{
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+    EXPECT_EQ(quorTraceOpen("/dev/full"), QUOR_IO_ERROR);
+    EXPECT_FALSE(traceLog().enabled());
+    // The refused header is not left waiting for a later trace file.
+    const std::string path = tracePath("trace_after_full.txt");
+    ASSERT_EQ(quorTraceOpen(path.c_str()), QUOR_OK);
+    ASSERT_EQ(quorTraceClose(), QUOR_OK);
+    EXPECT_EQ(readFile(path), "Product Name: " QUOR_PRODUCT_NAME "\nProduct Version: 0.18.1.0\n" + threadIdLine());
 }
 
 TEST(ApiFrame, ExceptionsBecomeStatusesWithACompletionLine)
