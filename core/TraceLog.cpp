@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <iomanip>
+#include <utility>
 
 #include "core/HandleSignature.h"
 #include "core/StatusNames.h"
@@ -24,19 +25,17 @@ const std::string& currentThreadId()
 
 }  // namespace
 
-ThreadRecord* ThreadRecordTable::find(const std::string& threadId, bool create)
+void ThreadRecordTable::append(const std::string& threadId, const std::string& lines)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    for (int i = 0; i < count_; ++i) {
-        if (records_[i].threadId == threadId) return &records_[i];
-    }
-    if (create && count_ < kCapacity) {
-        ThreadRecord& record = records_[count_++];
-        record.threadId = threadId;
-        record.text.clear();
-        return &record;
-    }
-    return count_ > 0 ? &records_[0] : nullptr;
+    records_[threadId] += lines;
+}
+
+std::string ThreadRecordTable::take(const std::string& threadId)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    auto record = records_.extract(threadId);
+    return record.empty() ? std::string() : std::move(record.mapped());
 }
 
 TraceLog::TraceLog(TraceFile& file) : file_(file) { file_.attach(); }
@@ -58,12 +57,7 @@ void TraceLog::write(Format&& format)
     }
 }
 
-void TraceLog::append(const std::string& lines)
-{
-    ThreadRecord* record = threads_.find(currentThreadId(), true);
-    std::lock_guard<std::mutex> guard(record->lock);
-    record->text += lines;
-}
+void TraceLog::append(const std::string& lines) { threads_.append(currentThreadId(), lines); }
 
 void TraceLog::message(const char* text)
 {
@@ -161,19 +155,16 @@ void TraceLog::cudaFailure(int cudaError, const char* callName)
 bool TraceLog::flush()
 {
     if (!enabled()) return true;
-    ThreadRecord* record = threads_.find(currentThreadId(), false);
-    if (record == nullptr) return true;
-    std::lock_guard<std::mutex> guard(record->lock);
-    if (record->text.empty()) return true;
-    bool written = false;
+    const std::string& threadId = currentThreadId();
+    std::string block = threads_.take(threadId);
+    if (block.empty()) return true;
     try {
-        record->text += "thread id: " + record->threadId + "\n\n";
-        written = file_.writeBlock(record->text);
+        block += "thread id: " + threadId + "\n\n";
+        return file_.writeBlock(block);
     } catch (...) {
         // Host memory exhausted while closing the block: the lines are dropped.
+        return false;
     }
-    record->text.clear();
-    return written;
 }
 
 TraceLog& traceLog()
