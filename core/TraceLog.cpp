@@ -23,6 +23,17 @@ const std::string& currentThreadId()
     return id;
 }
 
+// Writes "0x" and the address in 16 upper-case hexadecimal digits, leaving the stream decimal.
+struct HexAddress {
+    const void* pointer;
+};
+
+std::ostream& operator<<(std::ostream& s, HexAddress address)
+{
+    return s << "0x" << std::uppercase << std::hex << std::setw(16) << std::setfill('0')
+             << reinterpret_cast<uintptr_t>(address.pointer) << std::dec;
+}
+
 }  // namespace
 
 void ThreadRecordTable::append(const std::string& threadId, const std::string& lines)
@@ -87,8 +98,7 @@ void TraceLog::sizeParameter(const char* name, uint64_t value)
 void TraceLog::pointerParameter(const char* name, const void* pointer)
 {
     write([&](std::ostream& s) {
-        s << kIndent1 << name << ": 0x" << std::uppercase << std::hex << std::setw(16) << std::setfill('0')
-          << reinterpret_cast<uintptr_t>(pointer) << '\n';
+        s << kIndent1 << name << ": " << HexAddress{pointer} << '\n';
     });
 }
 
@@ -107,14 +117,12 @@ void TraceLog::buffer(const char* name, const quorDeviceSurfaceBuffer* buffer)
         }
         if (!quorSignature::isLive(buffer)) {
             // Nothing is read through a pointer that is no live buffer.
-            s << ": 0x" << std::uppercase << std::hex << std::setw(16) << std::setfill('0')
-              << reinterpret_cast<uintptr_t>(buffer) << " (invalid handle)\n";
+            s << ": " << HexAddress{buffer} << " (invalid handle)\n";
             return;
         }
         // Geometry only: tracing never resolves the data address.
         s << ":\n"
-          << kIndent2 << "pointer: 0x" << std::uppercase << std::hex << std::setw(16) << std::setfill('0')
-          << reinterpret_cast<uintptr_t>(buffer) << std::dec << '\n'
+          << kIndent2 << "pointer: " << HexAddress{buffer} << '\n'
           << kIndent2 << "surface format: " << static_cast<int>(buffer->format) << '\n'
           << kIndent2 << "pitch alignment: " << buffer->pitchAlignment << '\n'
           << kIndent2 << "max size: width = " << buffer->maxWidth << ", height = " << buffer->maxHeight
