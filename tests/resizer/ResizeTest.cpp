@@ -373,9 +373,23 @@ TEST(ChainMisuse, ResizeDestroyedBeforeTheExportThatReadsItsBuffer)
     EXPECT_EQ(rows, std::vector<uint8_t>(rows.size(), 0xEE));
 }
 
-TEST(ChainMisuse, MadeUpBufferPointersAreNeverRead)
+TEST(ChainMisuse, MadeUpHandlesAreNeverRead)
 {
     // Unmapped on every Linux machine: reading through it would crash.
+    constexpr uintptr_t kUnmapped = 0x1000;
+    const uint8_t pixels[64] = {};
+    uint8_t rows[64] = {};
+    EXPECT_EQ(quorImportFromHostCopy(reinterpret_cast<quorImportFromHostHandle_t>(kUnmapped), pixels, 32, 32, 32),
+              QUOR_INVALID_HANDLE);
+    EXPECT_EQ(quorExportToHostCopy(reinterpret_cast<quorExportToHostHandle_t>(kUnmapped), rows, 32, 32, 32, nullptr),
+              QUOR_INVALID_HANDLE);
+    EXPECT_EQ(quorResizeTransformStretch(reinterpret_cast<quorResizeHandle_t>(kUnmapped), QUOR_LANCZOS, 64, 48, 32, 32),
+              QUOR_INVALID_HANDLE);
+    EXPECT_EQ(quorGpuTimerDestroy(reinterpret_cast<quorGpuTimerHandle_t>(kUnmapped)), QUOR_INVALID_HANDLE);
+}
+
+TEST(ChainMisuse, MadeUpBufferPointersAreNeverRead)
+{
     auto* madeUp = reinterpret_cast<quorDeviceSurfaceBufferHandle_t>(uintptr_t{0x1000});
     TraceCapture trace;
     quorResizeHandle_t resize = nullptr;
