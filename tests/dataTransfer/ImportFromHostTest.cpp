@@ -126,7 +126,8 @@ TEST(ImportFromHost, TwelveBitSamplesAndNarrowBgrxRowsArriveUnchanged)
     twelveBit.bytes[3] = 0x00;
     ASSERT_EQ(gray.copy(twelveBit), QUOR_OK);
     const std::vector<uint8_t> samples = devicePixels(gray.output);
-    EXPECT_EQ(std::vector<uint8_t>(samples.begin(), samples.begin() + 4), (std::vector<uint8_t>{0xFF, 0x0F, 0x01, 0x00}));
+    EXPECT_EQ(std::vector<uint8_t>(samples.begin(), samples.begin() + 4),
+              (std::vector<uint8_t>{0xFF, 0x0F, 0x01, 0x00}));
     EXPECT_EQ(samples, twelveBit.bytes);
 
     // 33 pixels of 4 bytes (pitch 132) give 99 RGB bytes in a device pitch of 100.
