@@ -14,8 +14,10 @@ struct LiveHandles {
 
 LiveHandles& liveHandles()
 {
-    static LiveHandles handles;
-    return handles;
+    // Never destroyed: a handle held by a static object may die after every
+    // other static of the program.
+    static LiveHandles* const handles = new LiveHandles;
+    return *handles;
 }
 
 // The life number of a live handle at that address, 0 when there is none.
