@@ -144,12 +144,12 @@ CaseResult centred(const HostImage& image, uint32_t width, uint32_t height)
 
 TEST(NativeGpuMemset, CentredTransformGivesTheEnginesBytes)
 {
-    // Bands above and below; bands left and right with the offset copy (in
-    // whole pixels at an odd byte column for RGB8). The destination widths
-    // fill their pitches, so every byte compared is written.
+    // Bands above and below; bands left and right with the offset copy, the
+    // last at column 15 (an unaligned byte column in every format). The
+    // destination widths fill their pitches, so every byte compared is written.
     const struct {
         uint32_t width, height, resizedWidth, resizedHeight;
-    } cases[] = {{400, 300, 200, 200}, {300, 400, 200, 200}, {203, 301, 100, 100}};
+    } cases[] = {{400, 300, 200, 200}, {300, 400, 200, 200}, {211, 301, 100, 100}};
     uint32_t seed = 0;
     for (const quorSurfaceFormat_t format : {QUOR_I8, QUOR_I16, QUOR_RGB8, QUOR_RGB16}) {
         for (const auto& c : cases) {
