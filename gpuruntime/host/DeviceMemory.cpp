@@ -20,7 +20,6 @@ constexpr size_t kDeviceAlignment = 256;
 // of test size get it; image-sized blocks are left as the host maps them,
 // since a pass over them costs a visible share of a run.
 constexpr int kFreshMemoryPattern = 0xA5;
-constexpr size_t kPatternedBlockLimit = size_t{2} << 20;
 
 struct DeviceHeap {
     std::mutex lock;
@@ -136,7 +135,7 @@ cudaError_t cudaMalloc(void** devPtr, size_t size)
         h.inUse -= size;
         return reportError(cudaErrorMemoryAllocation);
     }
-    if (size < kPatternedBlockLimit) std::memset(block, kFreshMemoryPattern, size);
+    if (size < quor::gpu::host::kImageSizedBlock) std::memset(block, kFreshMemoryPattern, size);
     std::lock_guard<std::mutex> guard(h.lock);
     h.blocks.emplace(reinterpret_cast<std::uintptr_t>(block), size);
     *devPtr = block;
