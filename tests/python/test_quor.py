@@ -2,6 +2,7 @@
 import concurrent.futures
 import os
 import pathlib
+import re
 import subprocess
 
 import numpy as np
@@ -11,6 +12,11 @@ import quor
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 PROGRAM = pathlib.Path(os.environ.get("QUOR_RESIZE", ROOT / "build" / "quor_resize"))
+
+
+def test_version_is_the_sdks():
+    project = re.search(r"project\(quor_resize VERSION ([0-9.]+)", (ROOT / "CMakeLists.txt").read_text())
+    assert quor.__version__ == project.group(1)
 
 
 def noise(shape, dtype, seed=0):
