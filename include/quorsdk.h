@@ -22,8 +22,9 @@
  *   Create to its Destroy; the caller owns it and must destroy it. A dead,
  *   null or made-up handle is refused with QUOR_INVALID_HANDLE.
  * - Device surface buffers (::quorDeviceSurfaceBufferHandle_t) belong to the
- *   component that handed them out and die with it: destroy the components
- *   that read a buffer before, or instead of using them after, its owner.
+ *   component that handed them out and die with it: a component reading a
+ *   buffer must not be used once the buffer's owner is destroyed (its calls
+ *   then return QUOR_INVALID_HANDLE); destroying readers first is simplest.
  * - A handle is used by one host thread at a time. The device work of a call
  *   runs on the calling thread's stream, so the three components of a chain
  *   are used from the same thread; separate chains may run on separate
