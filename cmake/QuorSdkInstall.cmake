@@ -29,9 +29,11 @@ else()
   foreach(dependency IN LISTS QUOR_SDK_DEPENDENCIES)
     string(APPEND QUOR_SDK_FIND_DEPENDENCY_CALLS "find_dependency(${dependency})\n")
   endforeach()
+  # A static link names a library before those it links: the reverse of the
+  # order of declaration.
   set(QUOR_PC_LIBS "")
   foreach(library IN LISTS QUOR_SDK_INTERNAL)
-    list(APPEND QUOR_PC_LIBS "-l$<TARGET_FILE_BASE_NAME:${library}>")
+    list(PREPEND QUOR_PC_LIBS "-l$<TARGET_FILE_BASE_NAME:${library}>")
   endforeach()
   # The SDK is C++: a C program links the C++ runtime too.
   list(APPEND QUOR_PC_LIBS ${QUOR_SDK_EXTERNAL_LIBS} -lstdc++ -lm)

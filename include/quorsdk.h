@@ -195,14 +195,15 @@ typedef struct quorImportFromHostStruct* quorImportFromHostHandle_t;
  * @param[out] handle      receives the component; the caller owns it (quorImportFromHostDestroy).
  * @param[in]  format      the host format: gray (QUOR_I8 to QUOR_I16), QUOR_RGB8,
  *                         QUOR_BGR8, QUOR_RGB12, QUOR_RGB16 or QUOR_BGRX8.
- * @param[in]  maxWidth    largest image width, 1 to 65535.
- * @param[in]  maxHeight   largest image height, 1 to 65535.
+ * @param[in]  maxWidth    largest image width, 32 to 65535.
+ * @param[in]  maxHeight   largest image height, 32 to 65535.
  * @param[out] destination receives the output buffer, owned by the component:
  *                         the source of the next component, valid until the
  *                         import is destroyed.
  * @retval QUOR_OK                         @p handle and @p destination are written.
- * @retval QUOR_INVALID_VALUE              @p handle or @p destination is null.
- * @retval QUOR_INVALID_SIZE               @p maxWidth or @p maxHeight is 0 or above 65535.
+ * @retval QUOR_INVALID_VALUE              @p handle or @p destination is null;
+ *                                         @p maxWidth or @p maxHeight is below 32.
+ * @retval QUOR_INVALID_SIZE               @p maxWidth or @p maxHeight is above 65535.
  * @retval QUOR_UNSUPPORTED_SURFACE        @p format is QUOR_CrCbY, QUOR_YCbCr, QUOR_RGB32,
  *                                         a planar format or no format at all.
  * @retval QUOR_INSUFFICIENT_DEVICE_MEMORY the device memory cannot be allocated.
@@ -458,16 +459,18 @@ QUORSDK_API quorStatus_t quorResizeGetAllocatedGpuMemorySize(quorResizeHandle_t 
  * again replaces the file.
  * @param[in] path the file to create or truncate; copied, not kept.
  * @retval QUOR_OK       the file is open; its first block names the product and version.
- * @retval QUOR_IO_ERROR the file cannot be opened or written (a null @p path, a missing
- *                       folder, a full device); tracing stays off.
+ * @retval QUOR_IO_ERROR the file cannot be opened, or does not take the first block
+ *                       (a null @p path, a missing folder, a full device); tracing
+ *                       stays off.
  */
 QUORSDK_API quorStatus_t quorTraceOpen(const char* path);
 
 /**
  * @brief Writes the calling thread's pending trace lines and closes the trace
  * file. Without an open file it does nothing.
- * @retval QUOR_OK       closed, or nothing was open.
- * @retval QUOR_IO_ERROR the last lines could not be written; the file is closed all the same.
+ * @retval QUOR_OK closed, or nothing was open. Lines the file does not take
+ *                 (a device that filled up after the open) are dropped: tracing
+ *                 never fails the traced work.
  */
 QUORSDK_API quorStatus_t quorTraceClose(void);
 
