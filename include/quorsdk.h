@@ -1,12 +1,49 @@
-/* Quor image SDK: the flat C API of the import, resize and export components,
- * the GPU timer, device selection and the trace log.
+/**
+ * @file quorsdk.h
+ * @brief Quor image SDK: the flat C API of the import, resize and export
+ * components, the GPU timer, device selection and the trace log.
  *
- * Every function returns a quorStatus_t and lets no exception escape.
- * Handles are opaque pointers; a handle is alive from its Create to its Destroy. */
+ * A processing chain is three components, created once for the largest image
+ * they will see and then used for any number of frames:
+ *
+ *     quorImportFromHostCreate   -> its output buffer is the source of
+ *     quorResizeCreate           -> whose destination buffer is the source of
+ *     quorExportToHostCreate
+ *
+ * and per frame quorImportFromHostCopy, quorResizeTransform (or
+ * quorResizeTransformStretch) and quorExportToHostCopy, which returns when the
+ * resized rows are in host memory. Call quorInit once before anything else.
+ *
+ * Conventions that hold for every function:
+ * - It returns a ::quorStatus_t (QUOR_OK on success) and lets no exception
+ *   escape. A failed call writes none of its out arguments unless its
+ *   documentation says otherwise, and leaves an existing handle usable.
+ * - Handles are opaque. A handle is alive from the successful return of its
+ *   Create to its Destroy; the caller owns it and must destroy it. A dead,
+ *   null or made-up handle is refused with QUOR_INVALID_HANDLE.
+ * - Device surface buffers (::quorDeviceSurfaceBufferHandle_t) belong to the
+ *   component that handed them out and die with it: a component reading a
+ *   buffer must not be used once the buffer's owner is destroyed (its calls
+ *   then return QUOR_INVALID_HANDLE); destroying readers first is simplest.
+ * - A handle is used by one host thread at a time. The device work of a call
+ *   runs on the calling thread's stream, so the three components of a chain
+ *   are used from the same thread; separate chains may run on separate
+ *   threads at once.
+ * - Out-argument pointers must not be null (QUOR_INVALID_VALUE).
+ * - QUOR_UNRECOGNIZED_ERROR: an unexpected failure inside the SDK (host
+ *   memory exhausted, for example); any function may return it.
+ */
 #ifndef QUORSDK_H
 #define QUORSDK_H
 
 #include <stdint.h>
+
+/* Marks the API functions: the only symbols the shared library exports. */
+#if defined(__GNUC__)
+#define QUORSDK_API __attribute__((visibility("default")))
+#else
+#define QUORSDK_API
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -17,118 +54,425 @@ extern "C" {
 #define QUOR_ENUM_BASE
 #endif
 
+/** @brief Outcome of every SDK call. */
 typedef enum quorStatus_t QUOR_ENUM_BASE {
-    QUOR_OK = 0,
-    QUOR_INVALID_DEVICE = 2,
-    QUOR_INCOMPATIBLE_DEVICE = 3,
-    QUOR_INSUFFICIENT_DEVICE_MEMORY = 4,
-    QUOR_INSUFFICIENT_HOST_MEMORY = 5,
-    QUOR_INVALID_HANDLE = 6,
-    QUOR_INVALID_VALUE = 7,
+    QUOR_OK = 0,                          /**< success */
+    QUOR_INVALID_DEVICE = 2,              /**< no usable device with that index */
+    QUOR_INCOMPATIBLE_DEVICE = 3,         /**< the device's compute capability is too low */
+    QUOR_INSUFFICIENT_DEVICE_MEMORY = 4,  /**< a device allocation failed */
+    QUOR_INSUFFICIENT_HOST_MEMORY = 5,    /**< a page-locked host allocation failed */
+    QUOR_INVALID_HANDLE = 6,              /**< a handle or buffer handle that is not alive */
+    QUOR_INVALID_VALUE = 7,               /**< an argument outside its range; a size below the minimum of 32 */
     QUOR_UNAPPLICABLE_OPERATION = 8,
-    QUOR_INVALID_SIZE = 9,
+    QUOR_INVALID_SIZE = 9,                /**< a size above its limit or not matching its surface */
     QUOR_UNALIGNED_DATA = 10,
     QUOR_INVALID_TABLE = 11,
     QUOR_BITSTREAM_CORRUPT = 12,
-    QUOR_EXECUTION_FAILURE = 13,
-    QUOR_INTERNAL_ERROR = 14,
-    QUOR_UNSUPPORTED_SURFACE = 15,
-    QUOR_IO_ERROR = 16,
+    QUOR_EXECUTION_FAILURE = 13,          /**< a copy or a stream wait failed on the device */
+    QUOR_INTERNAL_ERROR = 14,             /**< a runtime call that should not fail did (kernel launch, event, free) */
+    QUOR_UNSUPPORTED_SURFACE = 15,        /**< a surface format the component cannot take */
+    QUOR_IO_ERROR = 16,                   /**< the trace file cannot be opened or written */
     QUOR_INVALID_FORMAT = 17,
     QUOR_UNSUPPORTED_FORMAT = 18,
     QUOR_END_OF_STREAM = 19,
     QUOR_CHILD_PROCESS_ERROR = 20,
     QUOR_TIMEOUT = 21,
     QUOR_OPEN_FILE_ERROR = 22,
-    QUOR_UNRECOGNIZED_ERROR = 23,
-    QUOR_UNSUPPORTED_DRIVER = 24
+    QUOR_UNRECOGNIZED_ERROR = 23,         /**< an unexpected failure inside the SDK */
+    QUOR_UNSUPPORTED_DRIVER = 24          /**< the driver is older than the CUDA runtime */
 } quorStatus_t;
 
-/* Pixel layout of a device surface. */
+/**
+ * @brief Pixel layout of an image. The sizes are fixed at 1 byte per 8-bit
+ * sample and one little-endian 16-bit word per 10- to 16-bit sample; samples
+ * keep their values (a 12-bit sample stays in the low 12 bits).
+ */
 typedef enum quorSurfaceFormat_t QUOR_ENUM_BASE {
-    QUOR_I8 = 0,
-    QUOR_I10 = 1,
-    QUOR_I12 = 2,
-    QUOR_I14 = 3,
-    QUOR_I16 = 4,
-    QUOR_RGB8 = 5,
-    QUOR_BGR8 = 6,
-    QUOR_RGB12 = 7,
-    QUOR_RGB16 = 8,
-    QUOR_BGRX8 = 9,
-    QUOR_CrCbY = 10,
-    QUOR_YCbCr = 11,
-    QUOR_RGB32 = 12,
-    QUOR_RGB12_PLANAR = 13,
-    QUOR_RGB16_PLANAR = 14
+    QUOR_I8 = 0,             /**< gray, 8 bits */
+    QUOR_I10 = 1,            /**< gray, 10 bits in 16 */
+    QUOR_I12 = 2,            /**< gray, 12 bits in 16 */
+    QUOR_I14 = 3,            /**< gray, 14 bits in 16 */
+    QUOR_I16 = 4,            /**< gray, 16 bits */
+    QUOR_RGB8 = 5,           /**< red, green, blue bytes */
+    QUOR_BGR8 = 6,           /**< blue, green, red bytes */
+    QUOR_RGB12 = 7,          /**< red, green, blue 16-bit words holding 12 bits */
+    QUOR_RGB16 = 8,          /**< red, green, blue 16-bit words */
+    QUOR_BGRX8 = 9,          /**< blue, green, red and an unused byte */
+    QUOR_CrCbY = 10,         /**< not supported by the components */
+    QUOR_YCbCr = 11,         /**< not supported by the components */
+    QUOR_RGB32 = 12,         /**< not supported by the components */
+    QUOR_RGB12_PLANAR = 13,  /**< device only: three 16-bit planes holding 12 bits */
+    QUOR_RGB16_PLANAR = 14   /**< device only: three 16-bit planes */
 } quorSurfaceFormat_t;
 
-/* A component's device image buffer; the output buffer of one component is
- * the source of the next. */
+/**
+ * @brief A component's device image buffer. The output buffer of one component
+ * is the source of the next; the component that handed it out owns it.
+ */
 typedef struct quorDeviceSurfaceBuffer* quorDeviceSurfaceBufferHandle_t;
 
-/* Device selection: makes the device whose index is the lowest set bit of
- * deviceMask current for the process. */
-quorStatus_t quorInit(unsigned int deviceMask, int useOpenGL);
+/**
+ * @brief Selects the device the SDK works on, for the whole process.
+ *
+ * Makes the device whose index is the lowest set bit of @p deviceMask current
+ * and finds its NVML record (for the free-memory figures of the trace log).
+ * Call it once before creating any component.
+ *
+ * @param[in] deviceMask bit i set selects device i; the lowest set bit wins.
+ * @param[in] useOpenGL  nonzero: select the device for OpenGL interoperation.
+ * @retval QUOR_OK                       the device is current.
+ * @retval QUOR_INVALID_DEVICE           @p deviceMask is 0, there is no device
+ *                                       with that index, or it cannot be selected.
+ * @retval QUOR_INCOMPATIBLE_DEVICE      the device's compute capability is below 3.0.
+ * @retval QUOR_UNSUPPORTED_DRIVER       the installed driver is older than the CUDA runtime.
+ * @retval QUOR_INSUFFICIENT_HOST_MEMORY page-locked host memory cannot be allocated.
+ */
+QUORSDK_API quorStatus_t quorInit(unsigned int deviceMask, int useOpenGL);
 
-/* GPU timer: the GPU time between Start and Stop on the calling thread's stream. */
+/** @brief GPU timer: the GPU time between Start and Stop on the calling thread's stream. */
 typedef struct quorGpuTimer* quorGpuTimerHandle_t;
-quorStatus_t quorGpuTimerCreate(quorGpuTimerHandle_t* handle);
-quorStatus_t quorGpuTimerStart(quorGpuTimerHandle_t handle);
-quorStatus_t quorGpuTimerStop(quorGpuTimerHandle_t handle);
-/* Waits for the stop event; the elapsed time in milliseconds. */
-quorStatus_t quorGpuTimerGetTime(quorGpuTimerHandle_t handle, float* milliseconds);
-/* A null handle is accepted and does nothing. */
-quorStatus_t quorGpuTimerDestroy(quorGpuTimerHandle_t handle);
 
-/* Import from host: copies host images into a device surface buffer (the
- * component's output buffer), converting them to the device layout. */
+/**
+ * @brief Creates a GPU timer (a start and a stop event). Untraced.
+ * @param[out] handle receives the timer; the caller owns it (quorGpuTimerDestroy).
+ * @retval QUOR_OK             @p handle is written.
+ * @retval QUOR_INVALID_VALUE  @p handle is null.
+ * @retval QUOR_INTERNAL_ERROR an event cannot be created; nothing is kept.
+ */
+QUORSDK_API quorStatus_t quorGpuTimerCreate(quorGpuTimerHandle_t* handle);
+
+/**
+ * @brief Records the start point on the calling thread's stream.
+ * @param[in] handle a live timer, used by the thread whose work it times.
+ * @retval QUOR_OK
+ * @retval QUOR_INVALID_HANDLE @p handle is not a live timer.
+ * @retval QUOR_INTERNAL_ERROR the event cannot be recorded.
+ */
+QUORSDK_API quorStatus_t quorGpuTimerStart(quorGpuTimerHandle_t handle);
+
+/**
+ * @brief Records the stop point on the calling thread's stream.
+ * @param[in] handle a live timer.
+ * @retval QUOR_OK
+ * @retval QUOR_INVALID_HANDLE @p handle is not a live timer.
+ * @retval QUOR_INTERNAL_ERROR the event cannot be recorded.
+ */
+QUORSDK_API quorStatus_t quorGpuTimerStop(quorGpuTimerHandle_t handle);
+
+/**
+ * @brief Waits for the stop point and gives the GPU time since the start point.
+ * @param[in]  handle       a live timer, started and stopped.
+ * @param[out] milliseconds receives the elapsed time in milliseconds.
+ * @retval QUOR_OK
+ * @retval QUOR_INVALID_HANDLE @p handle is not a live timer.
+ * @retval QUOR_INVALID_VALUE  @p milliseconds is null.
+ * @retval QUOR_INTERNAL_ERROR the wait fails, or the timer was never started
+ *                             and stopped; @p milliseconds is not written.
+ */
+QUORSDK_API quorStatus_t quorGpuTimerGetTime(quorGpuTimerHandle_t handle, float* milliseconds);
+
+/**
+ * @brief Destroys a timer; the handle is dead afterwards.
+ * @param[in] handle a live timer, or null (nothing to do).
+ * @retval QUOR_OK             destroyed, or @p handle is null.
+ * @retval QUOR_INVALID_HANDLE @p handle is not a live timer (destroyed already, for example).
+ * @retval QUOR_INTERNAL_ERROR an event cannot be destroyed; the timer stays allocated.
+ */
+QUORSDK_API quorStatus_t quorGpuTimerDestroy(quorGpuTimerHandle_t handle);
+
+/** @brief Import from host: copies host images into a device surface buffer,
+ * converting them to the device layout. */
 typedef struct quorImportFromHostStruct* quorImportFromHostHandle_t;
-quorStatus_t quorImportFromHostCreate(quorImportFromHostHandle_t* handle, quorSurfaceFormat_t format,
-                                      uint32_t maxWidth, uint32_t maxHeight,
-                                      quorDeviceSurfaceBufferHandle_t* destination);
-/* Queues the copy of width x height pixels whose rows lie pitch bytes apart;
- * the host image must stay unchanged until the stream has passed the copy. */
-quorStatus_t quorImportFromHostCopy(quorImportFromHostHandle_t handle, const void* source, uint32_t width,
-                                    uint32_t pitch, uint32_t height);
-quorStatus_t quorImportFromHostDestroy(quorImportFromHostHandle_t handle);
-quorStatus_t quorImportFromHostGetAllocatedGpuMemorySize(quorImportFromHostHandle_t handle, uint64_t* bytes);
 
-/* Export to host: copies the current image of a device surface buffer into
- * host memory; Copy returns when the host rows are written. */
+/**
+ * @brief Creates an import component for host images of one format, up to
+ * @p maxWidth x @p maxHeight pixels, with its device memory allocated once.
+ *
+ * The output buffer holds the device layout: RGB8 for QUOR_BGR8 and
+ * QUOR_BGRX8 host rows, three 16-bit planes (QUOR_RGB12_PLANAR,
+ * QUOR_RGB16_PLANAR) for QUOR_RGB12 and QUOR_RGB16, the host format otherwise.
+ *
+ * @param[out] handle      receives the component; the caller owns it (quorImportFromHostDestroy).
+ * @param[in]  format      the host format: gray (QUOR_I8 to QUOR_I16), QUOR_RGB8,
+ *                         QUOR_BGR8, QUOR_RGB12, QUOR_RGB16 or QUOR_BGRX8.
+ * @param[in]  maxWidth    largest image width, 32 to 65535.
+ * @param[in]  maxHeight   largest image height, 32 to 65535.
+ * @param[out] destination receives the output buffer, owned by the component:
+ *                         the source of the next component, valid until the
+ *                         import is destroyed.
+ * @retval QUOR_OK                         @p handle and @p destination are written.
+ * @retval QUOR_INVALID_VALUE              @p handle or @p destination is null;
+ *                                         @p maxWidth or @p maxHeight is below 32.
+ * @retval QUOR_INVALID_SIZE               @p maxWidth or @p maxHeight is above 65535.
+ * @retval QUOR_UNSUPPORTED_SURFACE        @p format is QUOR_CrCbY, QUOR_YCbCr, QUOR_RGB32,
+ *                                         a planar format or no format at all.
+ * @retval QUOR_INSUFFICIENT_DEVICE_MEMORY the device memory cannot be allocated.
+ */
+QUORSDK_API quorStatus_t quorImportFromHostCreate(quorImportFromHostHandle_t* handle, quorSurfaceFormat_t format,
+                                                  uint32_t maxWidth, uint32_t maxHeight,
+                                                  quorDeviceSurfaceBufferHandle_t* destination);
+
+/**
+ * @brief Queues the copy of one host image into the output buffer, and its
+ * conversion to the device layout, on the calling thread's stream.
+ *
+ * Returns before the device has read the host rows: keep them allocated and
+ * unchanged until a later call on the same thread has waited for the stream
+ * (quorExportToHostCopy does). Page-locked host memory makes the copy
+ * asynchronous; pageable memory works too.
+ *
+ * @param[in] handle a live import component.
+ * @param[in] source the first host row; read, never written or kept.
+ * @param[in] width  image width in pixels, 32 to the component's maxWidth.
+ * @param[in] pitch  bytes from one host row to the next, at least
+ *                   width x the format's bytes per pixel.
+ * @param[in] height image height in pixels, 32 to the component's maxHeight.
+ * @retval QUOR_OK                the copy is queued; the output buffer now has this size.
+ * @retval QUOR_INVALID_HANDLE    @p handle is not a live import component.
+ * @retval QUOR_INVALID_VALUE     @p width or @p height is below 32.
+ * @retval QUOR_INVALID_SIZE      @p width or @p height is above the component's maximum;
+ *                                the buffer keeps its previous size.
+ * @retval QUOR_EXECUTION_FAILURE the runtime refuses the copy (a null @p source, a
+ *                                @p pitch smaller than a row).
+ * @retval QUOR_INTERNAL_ERROR    a conversion kernel fails to launch.
+ */
+QUORSDK_API quorStatus_t quorImportFromHostCopy(quorImportFromHostHandle_t handle, const void* source,
+                                                uint32_t width, uint32_t pitch, uint32_t height);
+
+/**
+ * @brief Destroys an import component and its output buffer; both handles are
+ * dead afterwards.
+ * @param[in] handle a live import component.
+ * @retval QUOR_OK             destroyed.
+ * @retval QUOR_INVALID_HANDLE @p handle is not a live import component.
+ * @retval QUOR_INTERNAL_ERROR the device refuses to free the memory; the
+ *                             component is destroyed all the same.
+ */
+QUORSDK_API quorStatus_t quorImportFromHostDestroy(quorImportFromHostHandle_t handle);
+
+/**
+ * @brief Device memory held by an import component. Untraced.
+ * @param[in]  handle a live import component.
+ * @param[out] bytes  receives the size of its device memory block in bytes.
+ * @retval QUOR_OK
+ * @retval QUOR_INVALID_HANDLE @p handle is not a live import component; @p bytes is not written.
+ * @retval QUOR_INVALID_VALUE  @p bytes is null.
+ */
+QUORSDK_API quorStatus_t quorImportFromHostGetAllocatedGpuMemorySize(quorImportFromHostHandle_t handle,
+                                                                     uint64_t* bytes);
+
+/** @brief Values of quorExportParameters_t::convert. */
 enum { QUOR_CONVERT_NONE = 0, QUOR_CONVERT_BGR = 1 };
+
+/** @brief Options of quorExportToHostCopy. */
 typedef struct quorExportParameters_t {
-    int32_t convert; /* QUOR_CONVERT_BGR: RGB8 is written blue, green, red */
+    /** QUOR_CONVERT_NONE, or QUOR_CONVERT_BGR: an RGB8 source is written blue,
+     * green, red (converted in place on the device: the source buffer keeps
+     * that order until it is written again); no effect on other formats. */
+    int32_t convert;
 } quorExportParameters_t;
+
+/** @brief Export to host: copies the current image of a device surface buffer into host memory. */
 typedef struct quorExportToHostStruct* quorExportToHostHandle_t;
-/* format receives the layout of the host rows that Copy writes. */
-quorStatus_t quorExportToHostCreate(quorExportToHostHandle_t* handle, quorSurfaceFormat_t* format,
-                                    quorDeviceSurfaceBufferHandle_t source);
-/* parameters may be null. */
-quorStatus_t quorExportToHostCopy(quorExportToHostHandle_t handle, void* destination, uint32_t width, uint32_t pitch,
-                                  uint32_t height, const quorExportParameters_t* parameters);
-quorStatus_t quorExportToHostDestroy(quorExportToHostHandle_t handle);
-quorStatus_t quorExportToHostGetAllocatedGpuMemorySize(quorExportToHostHandle_t handle, uint64_t* bytes);
 
-/* Resize: separable three-lobe Lanczos scaling of a device surface. */
+/**
+ * @brief Creates an export component reading @p source, with device memory
+ * for its largest image allocated once.
+ * @param[out] handle receives the component; the caller owns it (quorExportToHostDestroy).
+ * @param[out] format receives the layout of the host rows Copy writes: the
+ *                    source's format, QUOR_RGB12 or QUOR_RGB16 for the planar ones.
+ * @param[in]  source the buffer to read, owned by the component before this one;
+ *                    it must stay alive for every Copy. The export only borrows it.
+ * @retval QUOR_OK                         @p handle and @p format are written.
+ * @retval QUOR_INVALID_VALUE              @p handle or @p format is null.
+ * @retval QUOR_INVALID_HANDLE             @p source is not a live buffer.
+ * @retval QUOR_INVALID_SIZE               the source's maximal width or height is above 65535.
+ * @retval QUOR_UNSUPPORTED_SURFACE        the source format is QUOR_BGRX8, QUOR_CrCbY,
+ *                                         QUOR_YCbCr or QUOR_RGB32.
+ * @retval QUOR_INSUFFICIENT_DEVICE_MEMORY the device memory cannot be allocated.
+ */
+QUORSDK_API quorStatus_t quorExportToHostCreate(quorExportToHostHandle_t* handle, quorSurfaceFormat_t* format,
+                                                quorDeviceSurfaceBufferHandle_t source);
+
+/**
+ * @brief Copies the source's current image into host memory and waits for
+ * it: when Copy returns, the rows are written and all device work the calling
+ * thread queued before it is finished.
+ * @param[in]  handle      a live export component.
+ * @param[out] destination the first host row; written, never kept.
+ * @param[in]  width       the source's current width.
+ * @param[in]  pitch       bytes from one host row to the next, at least
+ *                         width x the host format's bytes per pixel.
+ * @param[in]  height      the source's current height.
+ * @param[in]  parameters  options, or null for QUOR_CONVERT_NONE.
+ * @retval QUOR_OK                the rows are written.
+ * @retval QUOR_INVALID_HANDLE    @p handle is not a live export component, or the
+ *                                source buffer's owner has been destroyed.
+ * @retval QUOR_INVALID_VALUE     @p parameters holds a convert value other than the two defined.
+ * @retval QUOR_INVALID_SIZE      @p width or @p height differs from the source's current size
+ *                                (checked before any work).
+ * @retval QUOR_EXECUTION_FAILURE the runtime refuses the copy (a null @p destination, a
+ *                                @p pitch smaller than a row), or earlier device work of the
+ *                                thread failed; rows may be partly written.
+ * @retval QUOR_INTERNAL_ERROR    a conversion kernel fails to launch.
+ */
+QUORSDK_API quorStatus_t quorExportToHostCopy(quorExportToHostHandle_t handle, void* destination, uint32_t width,
+                                              uint32_t pitch, uint32_t height,
+                                              const quorExportParameters_t* parameters);
+
+/**
+ * @brief Destroys an export component; its source buffer is left alone.
+ * @param[in] handle a live export component.
+ * @retval QUOR_OK             destroyed.
+ * @retval QUOR_INVALID_HANDLE @p handle is not a live export component.
+ * @retval QUOR_INTERNAL_ERROR the device refuses to free the memory; the
+ *                             component is destroyed all the same.
+ */
+QUORSDK_API quorStatus_t quorExportToHostDestroy(quorExportToHostHandle_t handle);
+
+/**
+ * @brief Device memory held by an export component. Untraced.
+ * @param[in]  handle a live export component.
+ * @param[out] bytes  receives the size of its device memory block in bytes.
+ * @retval QUOR_OK
+ * @retval QUOR_INVALID_HANDLE @p handle is not a live export component; @p bytes is not written.
+ * @retval QUOR_INVALID_VALUE  @p bytes is null.
+ */
+QUORSDK_API quorStatus_t quorExportToHostGetAllocatedGpuMemorySize(quorExportToHostHandle_t handle,
+                                                                   uint64_t* bytes);
+
+/** @brief Resampling algorithm of the resize transforms: three-lobe Lanczos. */
 typedef enum quorResizeType_t QUOR_ENUM_BASE { QUOR_LANCZOS = 1 } quorResizeType_t;
-typedef struct quorResizeStruct* quorResizeHandle_t;
-/* maxScaleFactor is the largest source/destination ratio a transform may use. */
-quorStatus_t quorResizeCreate(quorResizeHandle_t* handle, uint32_t maxSrcWidth, uint32_t maxSrcHeight,
-                              uint32_t maxDstWidth, uint32_t maxDstHeight, double maxScaleFactor, float shiftX,
-                              float shiftY, quorDeviceSurfaceBufferHandle_t source,
-                              quorDeviceSurfaceBufferHandle_t* destination);
-/* Keeps the aspect ratio: the resized height follows from the width. */
-quorStatus_t quorResizeTransform(quorResizeHandle_t handle, quorResizeType_t type, uint32_t width, uint32_t height,
-                                 uint32_t resizedWidth, uint32_t* resizedHeight);
-quorStatus_t quorResizeTransformStretch(quorResizeHandle_t handle, quorResizeType_t type, uint32_t width,
-                                        uint32_t height, uint32_t resizedWidth, uint32_t resizedHeight);
-quorStatus_t quorResizeDestroy(quorResizeHandle_t handle);
-quorStatus_t quorResizeGetAllocatedGpuMemorySize(quorResizeHandle_t handle, uint64_t* bytes);
 
-/* Trace log: a text trace of every SDK call, written while a trace file is open. */
-quorStatus_t quorTraceOpen(const char* path);
-quorStatus_t quorTraceClose(void);
+/** @brief Resize: separable three-lobe Lanczos scaling of a device surface. */
+typedef struct quorResizeStruct* quorResizeHandle_t;
+
+/**
+ * @brief Creates a resize component on @p source, for source images up to
+ * @p maxSrcWidth x @p maxSrcHeight and results up to @p maxDstWidth x
+ * @p maxDstHeight, with all its device memory allocated once.
+ * @param[out] handle         receives the component; the caller owns it (quorResizeDestroy).
+ * @param[in]  maxSrcWidth    the source buffer's maximal width (32 to 65535).
+ * @param[in]  maxSrcHeight   the source buffer's maximal height (32 to 65535).
+ * @param[in]  maxDstWidth    largest result width, 32 to 65535.
+ * @param[in]  maxDstHeight   largest result height, 32 to 65535.
+ * @param[in]  maxScaleFactor largest source/result ratio a transform may shrink by,
+ *                            in either direction: above 0, at most 40. Enlarging is
+ *                            limited only by the maximal result size.
+ * @param[in]  shiftX         kept for compatibility; no effect.
+ * @param[in]  shiftY         kept for compatibility; no effect.
+ * @param[in]  source         the buffer to read (gray 8, 10, 12, 14 or 16 bits, RGB8, or
+ *                            planar 12- or 16-bit colour), owned by the component before;
+ *                            it must stay alive while the resize is used.
+ * @param[out] destination    receives the result buffer, owned by the component: the
+ *                            source of the next one, valid until the resize is destroyed.
+ * @retval QUOR_OK                         @p handle and @p destination are written.
+ * @retval QUOR_INVALID_VALUE              @p handle or @p destination is null;
+ *                                         @p maxScaleFactor is not above 0 or is above 40;
+ *                                         a maximal size is below 32.
+ * @retval QUOR_INVALID_HANDLE             @p source is not a live buffer.
+ * @retval QUOR_INVALID_SIZE               a maximal size is above 65535, or
+ *                                         @p maxSrcWidth / @p maxSrcHeight differ from
+ *                                         the source buffer's maxima.
+ * @retval QUOR_INSUFFICIENT_DEVICE_MEMORY the device memory cannot be allocated.
+ */
+QUORSDK_API quorStatus_t quorResizeCreate(quorResizeHandle_t* handle, uint32_t maxSrcWidth,
+                                          uint32_t maxSrcHeight, uint32_t maxDstWidth, uint32_t maxDstHeight,
+                                          double maxScaleFactor, float shiftX, float shiftY,
+                                          quorDeviceSurfaceBufferHandle_t source,
+                                          quorDeviceSurfaceBufferHandle_t* destination);
+
+/**
+ * @brief Resizes the source's current image to @p resizedWidth pixels wide,
+ * keeping the aspect ratio: the height is height x resizedWidth / width,
+ * rounded to the nearest integer. The work is queued on the calling thread's
+ * stream. When the size does not change, no work is done and the destination
+ * buffer describes the source image itself.
+ * @param[in]  handle        a live resize component.
+ * @param[in]  type          the algorithm; every value resamples with QUOR_LANCZOS.
+ * @param[in]  width         the source's current width.
+ * @param[in]  height        the source's current height.
+ * @param[in]  resizedWidth  result width, 32 to the component's maxDstWidth.
+ * @param[out] resizedHeight receives the result height.
+ * @retval QUOR_OK                the transform is queued; the destination has the new size.
+ * @retval QUOR_INVALID_HANDLE    @p handle is not a live resize component, or the
+ *                                source buffer's owner has been destroyed.
+ * @retval QUOR_INVALID_VALUE     @p resizedHeight is null; the result width or height is
+ *                                below 32.
+ * @retval QUOR_INVALID_SIZE      @p width or @p height differs from the source's current
+ *                                size; the result is larger than the component's maxima;
+ *                                the source/result ratio is above maxScaleFactor.
+ * @retval QUOR_INTERNAL_ERROR    a kernel fails to launch.
+ */
+QUORSDK_API quorStatus_t quorResizeTransform(quorResizeHandle_t handle, quorResizeType_t type, uint32_t width,
+                                             uint32_t height, uint32_t resizedWidth, uint32_t* resizedHeight);
+
+/**
+ * @brief Resizes the source's current image to @p resizedWidth x
+ * @p resizedHeight pixels (0 as the height: the aspect-keeping height of
+ * quorResizeTransform). Otherwise as quorResizeTransform.
+ * @param[in] handle        a live resize component.
+ * @param[in] type          the algorithm; every value resamples with QUOR_LANCZOS.
+ * @param[in] width         the source's current width.
+ * @param[in] height        the source's current height.
+ * @param[in] resizedWidth  result width, 32 to the component's maxDstWidth.
+ * @param[in] resizedHeight result height, 32 to the component's maxDstHeight, or 0.
+ * @retval QUOR_OK             the transform is queued; the destination has the new size.
+ * @retval QUOR_INVALID_HANDLE @p handle is not a live resize component, or the source
+ *                             buffer's owner has been destroyed.
+ * @retval QUOR_INVALID_VALUE  the result width or height is below 32.
+ * @retval QUOR_INVALID_SIZE   @p width or @p height differs from the source's current size;
+ *                             the result is larger than the component's maxima; the
+ *                             source/result ratio is above maxScaleFactor.
+ * @retval QUOR_INTERNAL_ERROR a kernel fails to launch.
+ */
+QUORSDK_API quorStatus_t quorResizeTransformStretch(quorResizeHandle_t handle, quorResizeType_t type,
+                                                    uint32_t width, uint32_t height, uint32_t resizedWidth,
+                                                    uint32_t resizedHeight);
+
+/**
+ * @brief Destroys a resize component and its destination buffer; both handles
+ * are dead afterwards.
+ * @param[in] handle a live resize component.
+ * @retval QUOR_OK             destroyed.
+ * @retval QUOR_INVALID_HANDLE @p handle is not a live resize component.
+ * @retval QUOR_INTERNAL_ERROR the device refuses to free the memory; the
+ *                             component is destroyed all the same.
+ */
+QUORSDK_API quorStatus_t quorResizeDestroy(quorResizeHandle_t handle);
+
+/**
+ * @brief Device memory held by a resize component: its block and the
+ * pipeline's scratch memory. Untraced.
+ * @param[in]  handle a live resize component.
+ * @param[out] bytes  receives the byte count.
+ * @retval QUOR_OK
+ * @retval QUOR_INVALID_HANDLE @p handle is not a live resize component; @p bytes is not written.
+ * @retval QUOR_INVALID_VALUE  @p bytes is null.
+ */
+QUORSDK_API quorStatus_t quorResizeGetAllocatedGpuMemorySize(quorResizeHandle_t handle, uint64_t* bytes);
+
+/**
+ * @brief Opens the trace log: from now on every traced call (the create,
+ * copy/transform and destroy functions) writes its parameters, memory figures
+ * and status to the text file @p path, in blocks per host thread. Opening
+ * again replaces the file.
+ * @param[in] path the file to create or truncate; copied, not kept.
+ * @retval QUOR_OK       the file is open; its first block names the product and version.
+ * @retval QUOR_IO_ERROR the file cannot be opened, or does not take the first block
+ *                       (a null @p path, a missing folder, a full device); tracing
+ *                       stays off.
+ */
+QUORSDK_API quorStatus_t quorTraceOpen(const char* path);
+
+/**
+ * @brief Writes the calling thread's pending trace lines and closes the trace
+ * file. Without an open file it does nothing.
+ * @retval QUOR_OK closed, or nothing was open. Lines the file does not take
+ *                 (a device that filled up after the open) are dropped: tracing
+ *                 never fails the traced work.
+ */
+QUORSDK_API quorStatus_t quorTraceClose(void);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,121 @@
+"""quor.resize: shapes and dtypes, the program's bytes, refusals, threads."""
+import concurrent.futures
+import os
+import pathlib
+import re
+import subprocess
+
+import numpy as np
+import pytest
+
+import quor
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+PROGRAM = pathlib.Path(os.environ.get("QUOR_RESIZE", ROOT / "build" / "quor_resize"))
+
+
+def test_version_is_the_sdks():
+    project = re.search(r"project\(quor_resize VERSION ([0-9.]+)", (ROOT / "CMakeLists.txt").read_text())
+    assert quor.__version__ == project.group(1)
+
+
+def noise(shape, dtype, seed=0):
+    """Samples over the whole range: ringing and clamping show up at once."""
+    return np.random.default_rng(seed).integers(0, np.iinfo(dtype).max, shape, dtype=dtype, endpoint=True)
+
+
+def write_ppm(path, image):
+    height, width, _ = image.shape
+    path.write_bytes(b"P6\n%d %d\n255\n" % (width, height) + image.tobytes())
+
+
+def read_ppm(path):
+    magic, width, height, maxval, pixels = path.read_bytes().split(maxsplit=4)
+    assert (magic, maxval) == (b"P6", b"255")
+    return np.frombuffer(pixels, np.uint8).reshape(int(height), int(width), 3)
+
+
+@pytest.mark.parametrize("dtype", [np.uint8, np.uint16])
+@pytest.mark.parametrize("channels", [(), (3,)])
+def test_shapes_and_dtypes(dtype, channels):
+    image = noise((83, 131) + channels, dtype)
+    kept = quor.resize(image, 64)  # 83 * 64 / 131 = 40.55
+    stretched = quor.resize(image, 37, height=50)
+    assert (kept.shape, kept.dtype) == ((41, 64) + channels, dtype)
+    assert (stretched.shape, stretched.dtype) == ((50, 37) + channels, dtype)
+
+    # The weights sum to one: a single value, the largest included, stays exact.
+    level = np.iinfo(dtype).max - 3
+    flat = quor.resize(np.full((83, 131) + channels, level, dtype), 200, 45)
+    assert np.all(flat == level)
+
+
+def test_derived_height_rounded_down():
+    # 75 * 64 / 113 = 42.48: the height shrinks by 1.786, more than the width's 1.766.
+    assert quor.resize(noise((75, 113, 3), np.uint8), 64).shape == (42, 64, 3)
+
+
+def test_any_strides_give_the_contiguous_result():
+    image = noise((70, 90, 3), np.uint8, seed=1)
+    mirrored = image[:, ::-1]
+    np.testing.assert_array_equal(quor.resize(mirrored, 45), quor.resize(np.ascontiguousarray(mirrored), 45))
+    assert image.flags.writeable and np.array_equal(image, noise((70, 90, 3), np.uint8, seed=1))
+
+
+@pytest.mark.parametrize("width,height", [(60, None), (200, None), (48, 40), (113, 75)])
+def test_same_bytes_as_the_program(tmp_path, width, height):
+    """Shrink, enlarge, stretch and the kept size, through quor_resize and a PPM file."""
+    image = noise((75, 113, 3), np.uint8, seed=width)
+    write_ppm(tmp_path / "in.ppm", image)
+    command = [PROGRAM, "-i", tmp_path / "in.ppm", "-o", tmp_path / "out.ppm", "-outputWidth", str(width)]
+    if height is not None:
+        command += ["-outputHeight", str(height)]
+    subprocess.run(command, check=True, capture_output=True)
+    np.testing.assert_array_equal(quor.resize(image, width, height), read_ppm(tmp_path / "out.ppm"))
+
+
+GRAY = np.zeros((64, 64), np.uint8)
+
+
+@pytest.mark.parametrize(
+    "image,width,height,status,reason",
+    [
+        (GRAY.astype(np.float32), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image dtype float32 is neither uint8 nor uint16"),
+        (GRAY.astype(">u2"), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image dtype >u2 is neither uint8 nor uint16"),
+        (np.zeros((64, 64, 4), np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (64, 64, 4) is neither"),
+        (np.zeros(64, np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (64,) is neither"),
+        (GRAY, 31, None, "QUOR_INVALID_VALUE", "width 31 is below the minimum of 32"),
+        (GRAY, -5, None, "QUOR_INVALID_VALUE", "width -5 is below the minimum of 32"),
+        (GRAY, 64, 0, "QUOR_INVALID_VALUE", "height 0 is below the minimum of 32"),
+        (np.zeros((31, 64), np.uint8), 64, None, "QUOR_INVALID_VALUE", "image height 31 is below the minimum of 32"),
+        (np.zeros((64, 200), np.uint8), 32, None, "QUOR_INVALID_VALUE", "height derived from the width 10 is below"),
+        (GRAY, 70000, None, "QUOR_INVALID_SIZE", "width 70000 is above the maximum of 65535"),
+        (GRAY, 64, 65536, "QUOR_INVALID_SIZE", "height 65536 is above the maximum of 65535"),
+        # 1600 / 40 with the program's 1 % margin.
+        (np.zeros((40, 1600), np.uint8), 40, 32, "QUOR_INVALID_VALUE", "scale factor 40.400 is above the limit of 40"),
+    ],
+)
+def test_refusals_name_the_status_and_the_reason(image, width, height, status, reason):
+    with pytest.raises(quor.Error) as raised:
+        quor.resize(image, width, height)
+    error = raised.value
+    assert isinstance(error, ValueError)
+    assert error.status == status
+    assert error.reason.startswith(reason)
+    assert str(error) == f"{status}: {error.reason}"
+
+
+def test_scale_limit_is_the_programs():
+    quor.resize(np.zeros((40, 1580), np.uint8), 40, 32)  # 39.5 with the margin: accepted
+
+
+def test_threads_at_once():
+    images = [noise((90 + i, 120 + 3 * i) + ((3,) if i % 2 else ()), [np.uint8, np.uint16][i % 3 == 0], i)
+              for i in range(6)]
+    expected = [quor.resize(image, 64) for image in images]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+        results = list(pool.map(lambda image: quor.resize(image, 64), images * 4))
+        refusals = list(pool.map(lambda _: pytest.raises(quor.Error, quor.resize, GRAY, 8), range(6)))
+    for result, want in zip(results, expected * 4):
+        np.testing.assert_array_equal(result, want)
+    assert all(r.value.status == "QUOR_INVALID_VALUE" for r in refusals)
