@@ -1,0 +1,457 @@
+// Highway compiles the vector code below once per instruction set
+// (foreach_target) and picks the best one the CPU has at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "native/FilterPasses.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/quorException.h"
+#include "native/FilterPasses.h"
+#include "resizer/LanczosArithmetic.h"
+
+#ifndef QUOR_NATIVE_FILTER_PASSES_ONCE
+#define QUOR_NATIVE_FILTER_PASSES_ONCE
+
+namespace quor::native::filter {
+
+// What a filter pass needs to know of the samples of a plane.
+struct Layout {
+    uint32_t sampleBytes;   // 1 or 2
+    uint32_t unitsPerPixel; // samples a pixel has in a row: 3 for RGB8
+    uint32_t maxValue;      // clamp of the outputs (the kernels' SurfaceTrait)
+};
+
+inline Layout layoutOf(quorSurfaceFormat_t format)
+{
+    switch (format) {
+    case QUOR_I8: return {1, 1, 255};
+    case QUOR_RGB8: return {1, 3, 255};
+    case QUOR_I10: return {2, 1, 1023};
+    case QUOR_I12: return {2, 1, 4095};
+    case QUOR_I14: return {2, 1, 16383};
+    case QUOR_I16: return {2, 1, 65535};
+    default: QUOR_THROW(QUOR_INTERNAL_ERROR);
+    }
+}
+
+// An image the passes read or write: rows of samples `pitch` bytes apart.
+struct Plane {
+    uint8_t* data;
+    size_t pitch;
+    uint32_t width;  // pixels
+    uint32_t height;
+
+    template <typename Sample>
+    Sample* row(uint32_t y) const
+    {
+        return reinterpret_cast<Sample*>(data + y * pitch);
+    }
+};
+
+enum class Steps { Vertical, Horizontal, Both };
+
+// One call: which steps, on which planes, with which tables. For Horizontal,
+// src is the intermediate itself; for Both, the vertical pass's output
+// exists only band by band.
+struct Job {
+    Steps steps;
+    Layout layout;
+    Plane src;
+    Plane dst;
+    WeightTables vertical;
+    WeightTables horizontal;
+};
+
+// Output rows handled by one task: enough to amortise the task, few enough to
+// share the work between the cores on small images.
+constexpr uint32_t kScalarBand = 8;
+
+// ------------------------------------------------------------ scalar path
+// For CPUs without fused multiply-add: std::fma rounds once everywhere, so
+// these loops give the kernels' bytes on any target.
+
+// Output row o of the vertical kernels, into `out` (units samples).
+template <typename Sample>
+void verticalRowScalar(const Job& job, uint32_t o, Sample* out, std::vector<float>& acc)
+{
+    const size_t units = size_t{job.layout.unitsPerPixel} * job.src.width;
+    const WeightTables& t = job.vertical;
+    const int first = t.first[o], end = t.end[o];
+    const float* w = t.weights + size_t{o} * t.taps;
+    acc.assign(units, 0.0f);
+    // Taps in increasing source row, each sample its own accumulator.
+    for (int s = first; s < end; ++s) {
+        const Sample* line = job.src.row<const Sample>(static_cast<uint32_t>(s));
+        for (size_t u = 0; u < units; ++u) acc[u] = lanczos::multiplyAdd(w[s - first], float(line[u]), acc[u]);
+    }
+    for (size_t u = 0; u < units; ++u) out[u] = lanczos::toSample<Sample>(acc[u], job.layout.maxValue);
+}
+
+// One row through the rotated pass: output pixel c is the rotated image's
+// output row dstWidth - 1 - c, whose tap s is source pixel srcWidth - 1 - s.
+template <typename Sample>
+void horizontalRowScalar(const Job& job, const Sample* in, Sample* out)
+{
+    const uint32_t upp = job.layout.unitsPerPixel;
+    const WeightTables& t = job.horizontal;
+    const uint32_t srcWidth = job.src.width, dstWidth = job.dst.width;
+    for (uint32_t c = 0; c < dstWidth; ++c) {
+        const uint32_t o = dstWidth - 1 - c;
+        const int first = t.first[o], end = t.end[o];
+        const float* w = t.weights + size_t{o} * t.taps;
+        for (uint32_t ch = 0; ch < upp; ++ch) {
+            float acc = 0.0f;
+            for (int s = first; s < end; ++s) {
+                const size_t x = srcWidth - 1 - static_cast<uint32_t>(s);
+                acc = lanczos::multiplyAdd(w[s - first], float(in[x * upp + ch]), acc);
+            }
+            out[size_t{c} * upp + ch] = lanczos::toSample<Sample>(acc, job.layout.maxValue);
+        }
+    }
+}
+
+template <typename Sample>
+void runScalar(const Job& job)
+{
+    const uint32_t rows = job.dst.height;
+    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, rows, kScalarBand), [&](const tbb::blocked_range<uint32_t>& band) {
+        std::vector<float> acc;
+        std::vector<Sample> intermediate(size_t{job.layout.unitsPerPixel} * job.src.width);
+        for (uint32_t y = band.begin(); y != band.end(); ++y) {
+            switch (job.steps) {
+            case Steps::Vertical: verticalRowScalar(job, y, job.dst.row<Sample>(y), acc); break;
+            case Steps::Horizontal: horizontalRowScalar(job, job.src.row<const Sample>(y), job.dst.row<Sample>(y)); break;
+            case Steps::Both:
+                verticalRowScalar(job, y, intermediate.data(), acc);
+                horizontalRowScalar(job, intermediate.data(), job.dst.row<Sample>(y));
+                break;
+            }
+        }
+    });
+}
+
+}  // namespace quor::native::filter
+
+#endif  // QUOR_NATIVE_FILTER_PASSES_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace quor::native::filter {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Highway's MulAdd is one fused, singly rounded operation only where the
+// instruction set has FMA (AVX2 and the AVX-512 targets on x86); elsewhere it
+// multiplies and adds, rounding twice. Those targets take the scalar path.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+constexpr bool kFusedMulAdd = true;
+#else
+constexpr bool kFusedMulAdd = false;
+#endif
+
+using DF = hn::ScalableTag<float>;
+using DI = hn::RebindToSigned<DF>;
+using VF = hn::Vec<DF>;
+using VI = hn::Vec<DI>;
+
+template <typename Sample>
+HWY_INLINE VF loadSamples(const Sample* p)
+{
+    const DF df;
+    const DI di;
+    const hn::Rebind<Sample, DF> ds;
+    return hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(ds, p)));
+}
+
+// lanczos::toSample on every lane: + 0.5; not above 0 (NaN included) gives 0,
+// at or above maxValue gives maxValue, the rest is truncated.
+HWY_INLINE VI toSamples(VF acc, VF maxValue)
+{
+    const DF df;
+    const VF v = hn::Add(acc, hn::Set(df, 0.5f));
+    return hn::ConvertTo(DI(), hn::Min(hn::IfThenElseZero(hn::Gt(v, hn::Zero(df)), v), maxValue));
+}
+
+// Writes vertical outputs as samples into a row.
+template <typename Sample>
+struct RowSink {
+    Sample* row;
+    uint32_t maxValue;
+
+    HWY_INLINE void vector(size_t u, VF acc, VF maxValues) const
+    {
+        const hn::Rebind<Sample, DF> ds;
+        hn::StoreU(hn::DemoteTo(ds, toSamples(acc, maxValues)), ds, row + u);
+    }
+    HWY_INLINE void scalar(size_t u, float acc) const { row[u] = lanczos::toSample<Sample>(acc, maxValue); }
+};
+
+// Writes vertical outputs, rounded to samples, into lane `lane` of the
+// column-major band buffer (columns[u * N + lane]) that the horizontal step reads.
+template <typename Sample>
+struct ColumnSink {
+    float* columns;
+    size_t lane;
+    uint32_t maxValue;
+
+    HWY_INLINE void vector(size_t u, VF acc, VF maxValues) const
+    {
+        const DF df;
+        const DI di;
+        const size_t n = hn::Lanes(df);
+        const VI index = hn::Add(hn::Mul(hn::Iota(di, 0), hn::Set(di, static_cast<int32_t>(n))),
+                                 hn::Set(di, static_cast<int32_t>(u * n + lane)));
+        hn::ScatterIndex(hn::ConvertTo(df, toSamples(acc, maxValues)), df, columns, index);
+    }
+    HWY_INLINE void scalar(size_t u, float acc) const
+    {
+        columns[u * hn::Lanes(DF()) + lane] = float(lanczos::toSample<Sample>(acc, maxValue));
+    }
+};
+
+// Output row o of the vertical kernels: each sample accumulates its taps in
+// increasing source row with fused multiply-adds, four vectors at a time.
+template <typename Sample, class Sink>
+void verticalRow(const Job& job, uint32_t o, const Sink& sink)
+{
+    const DF df;
+    const size_t n = hn::Lanes(df);
+    const size_t units = size_t{job.layout.unitsPerPixel} * job.src.width;
+    const WeightTables& t = job.vertical;
+    const int first = t.first[o], end = t.end[o];
+    const float* w = t.weights + size_t{o} * t.taps;
+    const VF maxValues = hn::Set(df, float(job.layout.maxValue));
+
+    size_t u = 0;
+    for (; u + 4 * n <= units; u += 4 * n) {
+        VF a0 = hn::Zero(df), a1 = hn::Zero(df), a2 = hn::Zero(df), a3 = hn::Zero(df);
+        for (int s = first; s < end; ++s) {
+            const Sample* line = job.src.row<const Sample>(static_cast<uint32_t>(s)) + u;
+            const VF weight = hn::Set(df, w[s - first]);
+            a0 = hn::MulAdd(weight, loadSamples(line), a0);
+            a1 = hn::MulAdd(weight, loadSamples(line + n), a1);
+            a2 = hn::MulAdd(weight, loadSamples(line + 2 * n), a2);
+            a3 = hn::MulAdd(weight, loadSamples(line + 3 * n), a3);
+        }
+        sink.vector(u, a0, maxValues);
+        sink.vector(u + n, a1, maxValues);
+        sink.vector(u + 2 * n, a2, maxValues);
+        sink.vector(u + 3 * n, a3, maxValues);
+    }
+    for (; u + n <= units; u += n) {
+        VF a = hn::Zero(df);
+        for (int s = first; s < end; ++s) {
+            const Sample* line = job.src.row<const Sample>(static_cast<uint32_t>(s)) + u;
+            a = hn::MulAdd(hn::Set(df, w[s - first]), loadSamples(line), a);
+        }
+        sink.vector(u, a, maxValues);
+    }
+    for (; u < units; ++u) {
+        float a = 0.0f;
+        for (int s = first; s < end; ++s) {
+            a = lanczos::multiplyAdd(w[s - first], float(job.src.row<const Sample>(static_cast<uint32_t>(s))[u]), a);
+        }
+        sink.scalar(u, a);
+    }
+}
+
+// A source row as floats into lane `lane` of the column-major band buffer.
+template <typename Sample>
+void rowToColumns(const Sample* in, size_t units, float* columns, size_t lane)
+{
+    const DF df;
+    const DI di;
+    const size_t n = hn::Lanes(df);
+    const VI stride = hn::Mul(hn::Iota(di, 0), hn::Set(di, static_cast<int32_t>(n)));
+    size_t u = 0;
+    for (; u + n <= units; u += n) {
+        hn::ScatterIndex(loadSamples(in + u), df, columns, hn::Add(stride, hn::Set(di, static_cast<int32_t>(u * n + lane))));
+    }
+    for (; u < units; ++u) columns[u * n + lane] = float(in[u]);
+}
+
+// The rotated pass on the N rows of a band at once, one row per lane: output
+// pixel c is the rotated output row o = dstWidth - 1 - c, its tap s the source
+// pixel srcWidth - 1 - s, taken in increasing s. Outputs go to `out` as
+// samples, column-major like the input. Groups of outputs with the same tap
+// count run side by side so that the multiply-adds overlap.
+template <int Upp>
+void filterColumns(const Job& job, const float* columns, int32_t* out)
+{
+    constexpr int kGroup = Upp == 1 ? 4 : 2;
+    const DF df;
+    const DI di;
+    const size_t n = hn::Lanes(df);
+    const VF maxValues = hn::Set(df, float(job.layout.maxValue));
+    const WeightTables& t = job.horizontal;
+    const int srcLast = static_cast<int>(job.src.width) - 1;
+    const int dstWidth = static_cast<int>(job.dst.width);
+
+    int c = 0;
+    while (c < dstWidth) {
+        const int o = dstWidth - 1 - c;
+        const int count = t.end[o] - t.first[o];
+        int group = 1;
+        while (group < kGroup && c + group < dstWidth && t.end[o - group] - t.first[o - group] == count) ++group;
+        if (group < kGroup) group = 1;
+
+        VF acc[kGroup * Upp];
+        for (int a = 0; a < group * Upp; ++a) acc[a] = hn::Zero(df);
+        for (int k = 0; k < count; ++k) {
+            for (int m = 0; m < group; ++m) {
+                const int om = o - m;
+                const VF weight = hn::Set(df, t.weights[size_t(om) * t.taps + size_t(k)]);
+                const float* tap = columns + size_t(srcLast - (t.first[om] + k)) * Upp * n;
+                for (int ch = 0; ch < Upp; ++ch) {
+                    acc[m * Upp + ch] = hn::MulAdd(weight, hn::LoadU(df, tap + size_t(ch) * n), acc[m * Upp + ch]);
+                }
+            }
+        }
+        for (int a = 0; a < group * Upp; ++a) {
+            hn::StoreU(toSamples(acc[a], maxValues), di, out + (size_t(c) * Upp + size_t(a)) * n);
+        }
+        c += group;
+    }
+}
+
+// Lane `lane` of the column-major outputs as the samples of one row.
+template <typename Sample>
+void columnsToRow(const int32_t* out, size_t units, size_t lane, Sample* row)
+{
+    const DI di;
+    const hn::Rebind<Sample, DI> ds;
+    const size_t n = hn::Lanes(di);
+    const VI index = hn::Add(hn::Mul(hn::Iota(di, 0), hn::Set(di, static_cast<int32_t>(n))),
+                             hn::Set(di, static_cast<int32_t>(lane)));
+    size_t u = 0;
+    for (; u + n <= units; u += n) hn::StoreU(hn::DemoteTo(ds, hn::GatherIndex(di, out + u * n, index)), ds, row + u);
+    for (; u < units; ++u) row[u] = static_cast<Sample>(out[u * n + lane]);
+}
+
+template <typename Sample>
+void runVector(const Job& job)
+{
+    const size_t n = hn::Lanes(DF());
+    const uint32_t upp = job.layout.unitsPerPixel;
+    const uint32_t rows = job.dst.height;
+
+    if (job.steps == Steps::Vertical) {
+        tbb::parallel_for(tbb::blocked_range<uint32_t>(0, rows, kScalarBand), [&](const tbb::blocked_range<uint32_t>& r) {
+            for (uint32_t y = r.begin(); y != r.end(); ++y) {
+                verticalRow<Sample>(job, y, RowSink<Sample>{job.dst.row<Sample>(y), job.layout.maxValue});
+            }
+        });
+        return;
+    }
+
+    // Bands of N rows: the band's rows sit side by side in the lanes.
+    const size_t srcUnits = size_t{upp} * job.src.width, dstUnits = size_t{upp} * job.dst.width;
+    const uint32_t bands = static_cast<uint32_t>((rows + n - 1) / n);
+    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, bands, 1), [&](const tbb::blocked_range<uint32_t>& r) {
+        // Per thread and kept: the band buffers are reused from call to call.
+        thread_local std::vector<float> columns;
+        thread_local std::vector<int32_t> out;
+        if (columns.size() < srcUnits * n) columns.resize(srcUnits * n);
+        if (out.size() < dstUnits * n) out.resize(dstUnits * n);
+        for (uint32_t band = r.begin(); band != r.end(); ++band) {
+            const uint32_t y0 = band * static_cast<uint32_t>(n);
+            const uint32_t count = static_cast<uint32_t>(std::min<size_t>(n, rows - y0));
+            for (uint32_t lane = 0; lane < count; ++lane) {
+                if (job.steps == Steps::Both) {
+                    verticalRow<Sample>(job, y0 + lane, ColumnSink<Sample>{columns.data(), lane, job.layout.maxValue});
+                } else {
+                    rowToColumns(job.src.row<const Sample>(y0 + lane), srcUnits, columns.data(), lane);
+                }
+            }
+            if (upp == 3) {
+                filterColumns<3>(job, columns.data(), out.data());
+            } else {
+                filterColumns<1>(job, columns.data(), out.data());
+            }
+            for (uint32_t lane = 0; lane < count; ++lane) columnsToRow(out.data(), dstUnits, lane, job.dst.row<Sample>(y0 + lane));
+        }
+    });
+}
+
+void Run(const Job& job)
+{
+    if constexpr (kFusedMulAdd) {
+        if (job.layout.sampleBytes == 1) {
+            runVector<uint8_t>(job);
+        } else {
+            runVector<uint16_t>(job);
+        }
+    } else {
+        if (job.layout.sampleBytes == 1) {
+            runScalar<uint8_t>(job);
+        } else {
+            runScalar<uint16_t>(job);
+        }
+    }
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace quor::native::filter
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace quor::native {
+
+namespace filter {
+
+HWY_EXPORT(Run);
+
+namespace {
+
+Plane planeOf(const SurfaceDescriptor& surface)
+{
+    return {static_cast<uint8_t*>(surface.plane0), surface.pitch, surface.width, surface.height};
+}
+
+void run(const Job& job)
+{
+    if (job.dst.width == 0 || job.dst.height == 0) return;
+    HWY_DYNAMIC_DISPATCH(Run)(job);
+}
+
+}  // namespace
+}  // namespace filter
+
+using filter::planeOf;
+using filter::run;
+
+void verticalPass(const void* source, uint32_t sourcePitch, const SurfaceDescriptor& destination,
+                  const WeightTables& weights)
+{
+    const filter::Plane src{static_cast<uint8_t*>(const_cast<void*>(source)), sourcePitch, destination.width, 0};
+    run({filter::Steps::Vertical, filter::layoutOf(destination.format), src, planeOf(destination), weights, {}});
+}
+
+void horizontalPass(const void* source, uint32_t sourcePitch, uint32_t sourceWidth,
+                    const SurfaceDescriptor& destination, const WeightTables& weights)
+{
+    const filter::Plane src{static_cast<uint8_t*>(const_cast<void*>(source)), sourcePitch, sourceWidth,
+                            destination.height};
+    run({filter::Steps::Horizontal, filter::layoutOf(destination.format), src, planeOf(destination), {}, weights});
+}
+
+void resizePlane(const SurfaceDescriptor& source, const SurfaceDescriptor& destination, const WeightTables& vertical,
+                 const WeightTables& horizontal)
+{
+    run({filter::Steps::Both, filter::layoutOf(destination.format), planeOf(source), planeOf(destination), vertical,
+         horizontal});
+}
+
+}  // namespace quor::native
+
+#endif  // HWY_ONCE
