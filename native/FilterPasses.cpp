@@ -181,86 +181,122 @@ HWY_INLINE VI toSamples(VF acc, VF maxValue)
     return hn::ConvertTo(DI(), hn::Min(hn::IfThenElseZero(hn::Gt(v, hn::Zero(df)), v), maxValue));
 }
 
-// Writes vertical outputs as samples into a row.
+// Writes vertical outputs as samples into the rows of the destination.
 template <typename Sample>
 struct RowSink {
-    Sample* row;
+    const Plane& dst;
+    uint32_t row0;
     uint32_t maxValue;
 
-    HWY_INLINE void vector(size_t u, VF acc, VF maxValues) const
+    HWY_INLINE void vector(size_t r, size_t u, VF acc, VF maxValues) const
     {
         const hn::Rebind<Sample, DF> ds;
-        hn::StoreU(hn::DemoteTo(ds, toSamples(acc, maxValues)), ds, row + u);
+        hn::StoreU(hn::DemoteTo(ds, toSamples(acc, maxValues)), ds, dst.row<Sample>(row0 + uint32_t(r)) + u);
     }
-    HWY_INLINE void scalar(size_t u, float acc) const { row[u] = lanczos::toSample<Sample>(acc, maxValue); }
+    HWY_INLINE void scalar(size_t r, size_t u, float acc) const
+    {
+        dst.row<Sample>(row0 + uint32_t(r))[u] = lanczos::toSample<Sample>(acc, maxValue);
+    }
 };
 
-// Writes vertical outputs, rounded to samples, into lane `lane` of the
-// column-major band buffer (columns[u * N + lane]) that the horizontal step reads.
+// Writes vertical outputs, rounded to samples, into the column-major band
+// buffer (columns[u * N + r]: row r of the band in lane r) that the
+// horizontal step reads.
 template <typename Sample>
 struct ColumnSink {
     float* columns;
-    size_t lane;
     uint32_t maxValue;
 
-    HWY_INLINE void vector(size_t u, VF acc, VF maxValues) const
+    HWY_INLINE void vector(size_t r, size_t u, VF acc, VF maxValues) const
     {
         const DF df;
         const DI di;
         const size_t n = hn::Lanes(df);
         const VI index = hn::Add(hn::Mul(hn::Iota(di, 0), hn::Set(di, static_cast<int32_t>(n))),
-                                 hn::Set(di, static_cast<int32_t>(u * n + lane)));
+                                 hn::Set(di, static_cast<int32_t>(u * n + r)));
         hn::ScatterIndex(hn::ConvertTo(df, toSamples(acc, maxValues)), df, columns, index);
     }
-    HWY_INLINE void scalar(size_t u, float acc) const
+    HWY_INLINE void scalar(size_t r, size_t u, float acc) const
     {
-        columns[u * hn::Lanes(DF()) + lane] = float(lanczos::toSample<Sample>(acc, maxValue));
+        columns[u * hn::Lanes(DF()) + r] = float(lanczos::toSample<Sample>(acc, maxValue));
     }
 };
 
-// Output row o of the vertical kernels: each sample accumulates its taps in
-// increasing source row with fused multiply-adds, four vectors at a time.
+// Units of the source rows staged at a time: the band's source rows of one
+// chunk stay in the core's cache while its outputs accumulate.
+constexpr size_t kChunk = 512;
+
+// Vertical outputs of `rows` rows from o0 on, for the V vectors of units from
+// u on, from the staged source rows (row s at staged + (s - low) * kChunk):
+// every output sample accumulates its taps in increasing source row with
+// fused multiply-adds, as the kernels' threads do.
+template <size_t V, class Sink>
+HWY_INLINE void verticalBlock(const Job& job, uint32_t o0, uint32_t rows, int low, const float* staged, size_t u,
+                              const Sink& sink)
+{
+    const DF df;
+    const size_t n = hn::Lanes(df);
+    const WeightTables& t = job.vertical;
+    const VF maxValues = hn::Set(df, float(job.layout.maxValue));
+    for (uint32_t r = 0; r < rows; ++r) {
+        const uint32_t o = o0 + r;
+        const int first = t.first[o], end = t.end[o];
+        const float* w = t.weights + size_t{o} * t.taps;
+        VF acc[V];
+#pragma GCC unroll 4
+        for (size_t v = 0; v < V; ++v) acc[v] = hn::Zero(df);
+        for (int s = first; s < end; ++s) {
+            const VF weight = hn::Set(df, w[s - first]);
+            const float* from = staged + size_t(s - low) * kChunk;
+#pragma GCC unroll 4
+            for (size_t v = 0; v < V; ++v) acc[v] = hn::MulAdd(weight, hn::LoadU(df, from + v * n), acc[v]);
+        }
+#pragma GCC unroll 4
+        for (size_t v = 0; v < V; ++v) sink.vector(r, u + v * n, acc[v], maxValues);
+    }
+}
+
+// Output rows o0 ... o0 + rows - 1 of the vertical kernels, chunk by chunk of
+// units: the source rows that the band's windows name are read row by row
+// and converted to floats once per band.
 template <typename Sample, class Sink>
-void verticalRow(const Job& job, uint32_t o, const Sink& sink)
+void verticalBand(const Job& job, uint32_t o0, uint32_t rows, std::vector<float>& staged, const Sink& sink)
 {
     const DF df;
     const size_t n = hn::Lanes(df);
     const size_t units = size_t{job.layout.unitsPerPixel} * job.src.width;
     const WeightTables& t = job.vertical;
-    const int first = t.first[o], end = t.end[o];
-    const float* w = t.weights + size_t{o} * t.taps;
-    const VF maxValues = hn::Set(df, float(job.layout.maxValue));
+    int low = t.first[o0], high = t.end[o0];
+    for (uint32_t r = 1; r < rows; ++r) {
+        low = std::min(low, t.first[o0 + r]);
+        high = std::max(high, t.end[o0 + r]);
+    }
+    high = std::max(high, low);  // empty windows read nothing: their outputs are 0
+    if (staged.size() < size_t(high - low) * kChunk) staged.resize(size_t(high - low) * kChunk);
 
-    size_t u = 0;
-    for (; u + 4 * n <= units; u += 4 * n) {
-        VF a0 = hn::Zero(df), a1 = hn::Zero(df), a2 = hn::Zero(df), a3 = hn::Zero(df);
-        for (int s = first; s < end; ++s) {
-            const Sample* line = job.src.row<const Sample>(static_cast<uint32_t>(s)) + u;
-            const VF weight = hn::Set(df, w[s - first]);
-            a0 = hn::MulAdd(weight, loadSamples(line), a0);
-            a1 = hn::MulAdd(weight, loadSamples(line + n), a1);
-            a2 = hn::MulAdd(weight, loadSamples(line + 2 * n), a2);
-            a3 = hn::MulAdd(weight, loadSamples(line + 3 * n), a3);
+    for (size_t u0 = 0; u0 < units; u0 += kChunk) {
+        const size_t width = std::min(kChunk, units - u0);
+        for (int s = low; s < high; ++s) {
+            const Sample* line = job.src.row<const Sample>(static_cast<uint32_t>(s)) + u0;
+            float* into = staged.data() + size_t(s - low) * kChunk;
+            size_t k = 0;
+            for (; k + n <= width; k += n) hn::StoreU(loadSamples(line + k), df, into + k);
+            for (; k < width; ++k) into[k] = float(line[k]);
         }
-        sink.vector(u, a0, maxValues);
-        sink.vector(u + n, a1, maxValues);
-        sink.vector(u + 2 * n, a2, maxValues);
-        sink.vector(u + 3 * n, a3, maxValues);
-    }
-    for (; u + n <= units; u += n) {
-        VF a = hn::Zero(df);
-        for (int s = first; s < end; ++s) {
-            const Sample* line = job.src.row<const Sample>(static_cast<uint32_t>(s)) + u;
-            a = hn::MulAdd(hn::Set(df, w[s - first]), loadSamples(line), a);
+        size_t k = 0;
+        for (; k + 4 * n <= width; k += 4 * n) verticalBlock<4>(job, o0, rows, low, staged.data() + k, u0 + k, sink);
+        for (; k + n <= width; k += n) verticalBlock<1>(job, o0, rows, low, staged.data() + k, u0 + k, sink);
+        for (; k < width; ++k) {
+            for (uint32_t r = 0; r < rows; ++r) {
+                const uint32_t o = o0 + r;
+                const float* w = t.weights + size_t{o} * t.taps;
+                float a = 0.0f;
+                for (int s = t.first[o]; s < t.end[o]; ++s) {
+                    a = lanczos::multiplyAdd(w[s - t.first[o]], staged[size_t(s - low) * kChunk + k], a);
+                }
+                sink.scalar(r, u0 + k, a);
+            }
         }
-        sink.vector(u, a, maxValues);
-    }
-    for (; u < units; ++u) {
-        float a = 0.0f;
-        for (int s = first; s < end; ++s) {
-            a = lanczos::multiplyAdd(w[s - first], float(job.src.row<const Sample>(static_cast<uint32_t>(s))[u]), a);
-        }
-        sink.scalar(u, a);
     }
 }
 
@@ -279,48 +315,62 @@ void rowToColumns(const Sample* in, size_t units, float* columns, size_t lane)
     for (; u < units; ++u) columns[u * n + lane] = float(in[u]);
 }
 
-// The rotated pass on the N rows of a band at once, one row per lane: output
-// pixel c is the rotated output row o = dstWidth - 1 - c, its tap s the source
-// pixel srcWidth - 1 - s, taken in increasing s. Outputs go to `out` as
-// samples, column-major like the input. Groups of outputs with the same tap
-// count run side by side so that the multiply-adds overlap.
+// The rotated pass on the N rows of a band at once, one row per lane, for
+// Group consecutive output pixels from c on that have the same tap count:
+// output pixel c is the rotated output row o = dstWidth - 1 - c, its tap s
+// the source pixel srcWidth - 1 - s, taken in increasing s. Outputs go to
+// `out` as samples, column-major like the input.
+template <int Upp, int Group>
+HWY_INLINE void filterPixels(const Job& job, const float* columns, int c, int32_t* out)
+{
+    const DF df;
+    const DI di;
+    const size_t n = hn::Lanes(df);
+    const WeightTables& t = job.horizontal;
+    const int srcLast = static_cast<int>(job.src.width) - 1;
+    const int o = static_cast<int>(job.dst.width) - 1 - c;
+    const int count = t.end[o] - t.first[o];
+    VF acc[Group * Upp];
+#pragma GCC unroll 12
+    for (int a = 0; a < Group * Upp; ++a) acc[a] = hn::Zero(df);
+    for (int k = 0; k < count; ++k) {
+#pragma GCC unroll 4
+        for (int m = 0; m < Group; ++m) {
+            const VF weight = hn::Set(df, t.weights[size_t(o - m) * t.taps + size_t(k)]);
+            const float* tap = columns + size_t(srcLast - (t.first[o - m] + k)) * Upp * n;
+#pragma GCC unroll 3
+            for (int ch = 0; ch < Upp; ++ch) {
+                acc[m * Upp + ch] = hn::MulAdd(weight, hn::LoadU(df, tap + size_t(ch) * n), acc[m * Upp + ch]);
+            }
+        }
+    }
+    const VF maxValues = hn::Set(df, float(job.layout.maxValue));
+#pragma GCC unroll 12
+    for (int a = 0; a < Group * Upp; ++a) {
+        hn::StoreU(toSamples(acc[a], maxValues), di, out + (size_t(c) * Upp + size_t(a)) * n);
+    }
+}
+
+// Every output pixel of the band; groups of pixels with the same tap count
+// run side by side so that their multiply-adds overlap.
 template <int Upp>
 void filterColumns(const Job& job, const float* columns, int32_t* out)
 {
     constexpr int kGroup = Upp == 1 ? 4 : 2;
-    const DF df;
-    const DI di;
-    const size_t n = hn::Lanes(df);
-    const VF maxValues = hn::Set(df, float(job.layout.maxValue));
     const WeightTables& t = job.horizontal;
-    const int srcLast = static_cast<int>(job.src.width) - 1;
     const int dstWidth = static_cast<int>(job.dst.width);
-
     int c = 0;
-    while (c < dstWidth) {
+    for (; c + kGroup <= dstWidth; c += kGroup) {
         const int o = dstWidth - 1 - c;
-        const int count = t.end[o] - t.first[o];
-        int group = 1;
-        while (group < kGroup && c + group < dstWidth && t.end[o - group] - t.first[o - group] == count) ++group;
-        if (group < kGroup) group = 1;
-
-        VF acc[kGroup * Upp];
-        for (int a = 0; a < group * Upp; ++a) acc[a] = hn::Zero(df);
-        for (int k = 0; k < count; ++k) {
-            for (int m = 0; m < group; ++m) {
-                const int om = o - m;
-                const VF weight = hn::Set(df, t.weights[size_t(om) * t.taps + size_t(k)]);
-                const float* tap = columns + size_t(srcLast - (t.first[om] + k)) * Upp * n;
-                for (int ch = 0; ch < Upp; ++ch) {
-                    acc[m * Upp + ch] = hn::MulAdd(weight, hn::LoadU(df, tap + size_t(ch) * n), acc[m * Upp + ch]);
-                }
-            }
+        bool same = true;
+        for (int m = 1; m < kGroup; ++m) same = same && t.end[o - m] - t.first[o - m] == t.end[o] - t.first[o];
+        if (same) {
+            filterPixels<Upp, kGroup>(job, columns, c, out);
+        } else {
+            for (int m = 0; m < kGroup; ++m) filterPixels<Upp, 1>(job, columns, c + m, out);
         }
-        for (int a = 0; a < group * Upp; ++a) {
-            hn::StoreU(toSamples(acc[a], maxValues), di, out + (size_t(c) * Upp + size_t(a)) * n);
-        }
-        c += group;
     }
+    for (; c < dstWidth; ++c) filterPixels<Upp, 1>(job, columns, c, out);
 }
 
 // Lane `lane` of the column-major outputs as the samples of one row.
@@ -343,41 +393,42 @@ void runVector(const Job& job)
     const size_t n = hn::Lanes(DF());
     const uint32_t upp = job.layout.unitsPerPixel;
     const uint32_t rows = job.dst.height;
-
-    if (job.steps == Steps::Vertical) {
-        tbb::parallel_for(tbb::blocked_range<uint32_t>(0, rows, kScalarBand), [&](const tbb::blocked_range<uint32_t>& r) {
-            for (uint32_t y = r.begin(); y != r.end(); ++y) {
-                verticalRow<Sample>(job, y, RowSink<Sample>{job.dst.row<Sample>(y), job.layout.maxValue});
-            }
-        });
-        return;
-    }
+    const size_t srcUnits = size_t{upp} * job.src.width, dstUnits = size_t{upp} * job.dst.width;
 
     // Bands of N rows: the band's rows sit side by side in the lanes.
-    const size_t srcUnits = size_t{upp} * job.src.width, dstUnits = size_t{upp} * job.dst.width;
     const uint32_t bands = static_cast<uint32_t>((rows + n - 1) / n);
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, bands, 1), [&](const tbb::blocked_range<uint32_t>& r) {
         // Per thread and kept: the band buffers are reused from call to call.
-        thread_local std::vector<float> columns;
+        thread_local std::vector<float> staged, columns;
         thread_local std::vector<int32_t> out;
-        if (columns.size() < srcUnits * n) columns.resize(srcUnits * n);
-        if (out.size() < dstUnits * n) out.resize(dstUnits * n);
+        if (job.steps != Steps::Vertical) {
+            if (columns.size() < srcUnits * n) columns.resize(srcUnits * n);
+            if (out.size() < dstUnits * n) out.resize(dstUnits * n);
+        }
         for (uint32_t band = r.begin(); band != r.end(); ++band) {
             const uint32_t y0 = band * static_cast<uint32_t>(n);
             const uint32_t count = static_cast<uint32_t>(std::min<size_t>(n, rows - y0));
-            for (uint32_t lane = 0; lane < count; ++lane) {
-                if (job.steps == Steps::Both) {
-                    verticalRow<Sample>(job, y0 + lane, ColumnSink<Sample>{columns.data(), lane, job.layout.maxValue});
-                } else {
+            switch (job.steps) {
+            case Steps::Vertical:
+                verticalBand<Sample>(job, y0, count, staged, RowSink<Sample>{job.dst, y0, job.layout.maxValue});
+                continue;
+            case Steps::Horizontal:
+                for (uint32_t lane = 0; lane < count; ++lane) {
                     rowToColumns(job.src.row<const Sample>(y0 + lane), srcUnits, columns.data(), lane);
                 }
+                break;
+            case Steps::Both:
+                verticalBand<Sample>(job, y0, count, staged, ColumnSink<Sample>{columns.data(), job.layout.maxValue});
+                break;
             }
             if (upp == 3) {
                 filterColumns<3>(job, columns.data(), out.data());
             } else {
                 filterColumns<1>(job, columns.data(), out.data());
             }
-            for (uint32_t lane = 0; lane < count; ++lane) columnsToRow(out.data(), dstUnits, lane, job.dst.row<Sample>(y0 + lane));
+            for (uint32_t lane = 0; lane < count; ++lane) {
+                columnsToRow(out.data(), dstUnits, lane, job.dst.row<Sample>(y0 + lane));
+            }
         }
     });
 }

@@ -14,7 +14,7 @@ namespace quor::native {
 enum class HostBackend { Native, Engine };
 
 // The executor named by QUOR_HOST_BACKEND: "native" (also when unset) or
-// "engine". An unknown value selects the native executor; the program refuses
+// "engine", unless a ScopedHostBackend overrides it. An unknown value selects the native executor; the program refuses
 // it at start through hostBackendProblem().
 HostBackend hostBackend();
 
@@ -26,5 +26,19 @@ inline bool nativeExecutor()
 
 // The message for an unknown QUOR_HOST_BACKEND value; empty when the value is valid.
 std::string hostBackendProblem();
+
+// Runs its scope on the given executor whatever QUOR_HOST_BACKEND says, so
+// that one process (a test, a benchmark) can compare both; the previous
+// choice comes back at the end of the scope. Not for concurrent use.
+class ScopedHostBackend {
+public:
+    explicit ScopedHostBackend(HostBackend backend);
+    ~ScopedHostBackend();
+    ScopedHostBackend(const ScopedHostBackend&) = delete;
+    ScopedHostBackend& operator=(const ScopedHostBackend&) = delete;
+
+private:
+    int previous_;
+};
 
 }  // namespace quor::native
