@@ -193,28 +193,61 @@ struct RowSink {
         const hn::Rebind<Sample, DF> ds;
         hn::StoreU(hn::DemoteTo(ds, toSamples(acc, maxValues)), ds, dst.row<Sample>(row0 + uint32_t(r)) + u);
     }
+    HWY_INLINE void flush(size_t, size_t) const {}
     HWY_INLINE void scalar(size_t r, size_t u, float acc) const
     {
         dst.row<Sample>(row0 + uint32_t(r))[u] = lanczos::toSample<Sample>(acc, maxValue);
     }
 };
 
+// The N x N floats of `tile` (row r at tile + r * stride) transposed into
+// `out` (column k at out + k * N): log2(N) rounds of even/odd unzipping.
+// (Called unqualified, so that only the targets that use it need the ops.)
+template <class D>
+HWY_INLINE void transpose(D df, const float* tile, size_t stride, float* out)
+{
+    constexpr size_t n = hn::MaxLanes(D());
+    hn::Vec<D> rows[n];
+#pragma GCC unroll 16
+    for (size_t r = 0; r < n; ++r) rows[r] = hn::LoadU(df, tile + r * stride);
+    for (size_t round = 1; round < n; round *= 2) {
+        hn::Vec<D> next[n];
+#pragma GCC unroll 16
+        for (size_t i = 0; i < n / 2; ++i) {
+            next[i] = ConcatEven(df, rows[2 * i + 1], rows[2 * i]);
+            next[i + n / 2] = ConcatOdd(df, rows[2 * i + 1], rows[2 * i]);
+        }
+#pragma GCC unroll 16
+        for (size_t i = 0; i < n; ++i) rows[i] = next[i];
+    }
+#pragma GCC unroll 16
+    for (size_t k = 0; k < n; ++k) hn::StoreU(rows[k], df, out + k * n);
+}
+
 // Writes vertical outputs, rounded to samples, into the column-major band
 // buffer (columns[u * N + r]: row r of the band in lane r) that the
-// horizontal step reads.
+// horizontal step reads: a block's rows gather in `tile` (N rows of 4N
+// floats), then turn into columns.
 template <typename Sample>
 struct ColumnSink {
     float* columns;
+    float* tile;
     uint32_t maxValue;
+
+    static size_t stride() { return 4 * hn::Lanes(DF()); }
 
     HWY_INLINE void vector(size_t r, size_t u, VF acc, VF maxValues) const
     {
         const DF df;
-        const DI di;
-        const size_t n = hn::Lanes(df);
-        const VI index = hn::Add(hn::Mul(hn::Iota(di, 0), hn::Set(di, static_cast<int32_t>(n))),
-                                 hn::Set(di, static_cast<int32_t>(u * n + r)));
-        hn::ScatterIndex(hn::ConvertTo(df, toSamples(acc, maxValues)), df, columns, index);
+        hn::StoreU(hn::ConvertTo(df, toSamples(acc, maxValues)), df, tile + r * stride() + u % stride());
+    }
+    HWY_INLINE void flush(size_t u, size_t vectors) const
+    {
+        const size_t n = hn::Lanes(DF());
+        for (size_t v = 0; v < vectors; ++v) {
+            const size_t at = u + v * n;
+            transpose(DF(), tile + at % stride(), stride(), columns + at * n);
+        }
     }
     HWY_INLINE void scalar(size_t r, size_t u, float acc) const
     {
@@ -254,6 +287,7 @@ HWY_INLINE void verticalBlock(const Job& job, uint32_t o0, uint32_t rows, int lo
 #pragma GCC unroll 4
         for (size_t v = 0; v < V; ++v) sink.vector(r, u + v * n, acc[v], maxValues);
     }
+    sink.flush(u, V);
 }
 
 // Output rows o0 ... o0 + rows - 1 of the vertical kernels, chunk by chunk of
@@ -399,7 +433,7 @@ void runVector(const Job& job)
     const uint32_t bands = static_cast<uint32_t>((rows + n - 1) / n);
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, bands, 1), [&](const tbb::blocked_range<uint32_t>& r) {
         // Per thread and kept: the band buffers are reused from call to call.
-        thread_local std::vector<float> staged, columns;
+        thread_local std::vector<float> staged, columns, tile(4 * n * n);
         thread_local std::vector<int32_t> out;
         if (job.steps != Steps::Vertical) {
             if (columns.size() < srcUnits * n) columns.resize(srcUnits * n);
@@ -418,7 +452,7 @@ void runVector(const Job& job)
                 }
                 break;
             case Steps::Both:
-                verticalBand<Sample>(job, y0, count, staged, ColumnSink<Sample>{columns.data(), job.layout.maxValue});
+                verticalBand<Sample>(job, y0, count, staged, ColumnSink<Sample>{columns.data(), tile.data(), job.layout.maxValue});
                 break;
             }
             if (upp == 3) {
@@ -433,9 +467,11 @@ void runVector(const Job& job)
     });
 }
 
-void Run(const Job& job)
+// Only the targets with fused multiply-add instantiate the vector code.
+template <bool Fused = kFusedMulAdd>
+void runJob(const Job& job)
 {
-    if constexpr (kFusedMulAdd) {
+    if constexpr (Fused) {
         if (job.layout.sampleBytes == 1) {
             runVector<uint8_t>(job);
         } else {
@@ -449,6 +485,8 @@ void Run(const Job& job)
         }
     }
 }
+
+void Run(const Job& job) { runJob(job); }
 
 }  // namespace HWY_NAMESPACE
 }  // namespace quor::native::filter

@@ -13,7 +13,7 @@ namespace quor::native {
 
 enum class HostBackend { Native, Engine };
 
-// The executor named by QUOR_HOST_BACKEND: "native" (also when unset) or
+// The executor named by QUOR_HOST_BACKEND: "native" (also when unset or empty) or
 // "engine", unless a ScopedHostBackend overrides it. An unknown value selects the native executor; the program refuses
 // it at start through hostBackendProblem().
 HostBackend hostBackend();
