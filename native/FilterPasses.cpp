@@ -3,6 +3,7 @@
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "native/FilterPasses.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 #include <tbb/blocked_range.h>
@@ -226,7 +227,7 @@ HWY_INLINE void transpose(D df, const float* tile, size_t stride, float* out)
 
 // Writes vertical outputs, rounded to samples, into the column-major band
 // buffer (columns[u * N + r]: row r of the band in lane r) that the
-// horizontal step reads: a block's rows gather in `tile` (N rows of 4N
+// horizontal step reads: a block's rows gather in `tile` (N rows of 8N
 // floats), then turn into columns.
 template <typename Sample>
 struct ColumnSink {
@@ -234,7 +235,7 @@ struct ColumnSink {
     float* tile;
     uint32_t maxValue;
 
-    static size_t stride() { return 4 * hn::Lanes(DF()); }
+    static size_t stride() { return 8 * hn::Lanes(DF()); }
 
     HWY_INLINE void vector(size_t r, size_t u, VF acc, VF maxValues) const
     {
@@ -276,15 +277,15 @@ HWY_INLINE void verticalBlock(const Job& job, uint32_t o0, uint32_t rows, int lo
         const int first = t.first[o], end = t.end[o];
         const float* w = t.weights + size_t{o} * t.taps;
         VF acc[V];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (size_t v = 0; v < V; ++v) acc[v] = hn::Zero(df);
         for (int s = first; s < end; ++s) {
             const VF weight = hn::Set(df, w[s - first]);
             const float* from = staged + size_t(s - low) * kChunk;
-#pragma GCC unroll 4
+#pragma GCC unroll 8
             for (size_t v = 0; v < V; ++v) acc[v] = hn::MulAdd(weight, hn::LoadU(df, from + v * n), acc[v]);
         }
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (size_t v = 0; v < V; ++v) sink.vector(r, u + v * n, acc[v], maxValues);
     }
     sink.flush(u, V);
@@ -313,12 +314,17 @@ void verticalBand(const Job& job, uint32_t o0, uint32_t rows, std::vector<float>
         for (int s = low; s < high; ++s) {
             const Sample* line = job.src.row<const Sample>(static_cast<uint32_t>(s)) + u0;
             float* into = staged.data() + size_t(s - low) * kChunk;
+            // The row's next chunk is on its way while this one is used.
+            if (u0 + kChunk < units) {
+                const size_t ahead = std::min(kChunk, units - u0 - kChunk) * sizeof(Sample);
+                for (size_t b = 0; b < ahead; b += 64) hwy::Prefetch(reinterpret_cast<const uint8_t*>(line + kChunk) + b);
+            }
             size_t k = 0;
             for (; k + n <= width; k += n) hn::StoreU(loadSamples(line + k), df, into + k);
             for (; k < width; ++k) into[k] = float(line[k]);
         }
         size_t k = 0;
-        for (; k + 4 * n <= width; k += 4 * n) verticalBlock<4>(job, o0, rows, low, staged.data() + k, u0 + k, sink);
+        for (; k + 8 * n <= width; k += 8 * n) verticalBlock<8>(job, o0, rows, low, staged.data() + k, u0 + k, sink);
         for (; k + n <= width; k += n) verticalBlock<1>(job, o0, rows, low, staged.data() + k, u0 + k, sink);
         for (; k < width; ++k) {
             for (uint32_t r = 0; r < rows; ++r) {
@@ -355,7 +361,7 @@ void rowToColumns(const Sample* in, size_t units, float* columns, size_t lane)
 // the source pixel srcWidth - 1 - s, taken in increasing s. Outputs go to
 // `out` as samples, column-major like the input.
 template <int Upp, int Group>
-HWY_INLINE void filterPixels(const Job& job, const float* columns, int c, int32_t* out)
+HWY_INLINE void filterPixels(const Job& job, const float* columns, int c, float* out)
 {
     const DF df;
     const DI di;
@@ -381,14 +387,14 @@ HWY_INLINE void filterPixels(const Job& job, const float* columns, int c, int32_
     const VF maxValues = hn::Set(df, float(job.layout.maxValue));
 #pragma GCC unroll 12
     for (int a = 0; a < Group * Upp; ++a) {
-        hn::StoreU(toSamples(acc[a], maxValues), di, out + (size_t(c) * Upp + size_t(a)) * n);
+        hn::StoreU(hn::ConvertTo(df, toSamples(acc[a], maxValues)), df, out + (size_t(c) * Upp + size_t(a)) * n);
     }
 }
 
 // Every output pixel of the band; groups of pixels with the same tap count
 // run side by side so that their multiply-adds overlap.
 template <int Upp>
-void filterColumns(const Job& job, const float* columns, int32_t* out)
+void filterColumns(const Job& job, const float* columns, float* out)
 {
     constexpr int kGroup = Upp == 1 ? 4 : 2;
     const WeightTables& t = job.horizontal;
@@ -407,18 +413,26 @@ void filterColumns(const Job& job, const float* columns, int32_t* out)
     for (; c < dstWidth; ++c) filterPixels<Upp, 1>(job, columns, c, out);
 }
 
-// Lane `lane` of the column-major outputs as the samples of one row.
+// The column-major outputs (samples as floats) as the samples of the band's
+// `rows` rows from y0 on: N units at a time turn into rows in registers.
 template <typename Sample>
-void columnsToRow(const int32_t* out, size_t units, size_t lane, Sample* row)
+void columnsToRows(const float* out, size_t units, const Plane& dst, uint32_t y0, uint32_t rows)
 {
+    const DF df;
     const DI di;
     const hn::Rebind<Sample, DI> ds;
-    const size_t n = hn::Lanes(di);
-    const VI index = hn::Add(hn::Mul(hn::Iota(di, 0), hn::Set(di, static_cast<int32_t>(n))),
-                             hn::Set(di, static_cast<int32_t>(lane)));
+    constexpr size_t n = hn::MaxLanes(DF());
+    HWY_ALIGN float tile[n * n];
     size_t u = 0;
-    for (; u + n <= units; u += n) hn::StoreU(hn::DemoteTo(ds, hn::GatherIndex(di, out + u * n, index)), ds, row + u);
-    for (; u < units; ++u) row[u] = static_cast<Sample>(out[u * n + lane]);
+    for (; u + n <= units; u += n) {
+        transpose(df, out + u * n, n, tile);
+        for (uint32_t r = 0; r < rows; ++r) {
+            hn::StoreU(hn::DemoteTo(ds, hn::ConvertTo(di, hn::Load(df, tile + r * n))), ds, dst.row<Sample>(y0 + r) + u);
+        }
+    }
+    for (; u < units; ++u) {
+        for (uint32_t r = 0; r < rows; ++r) dst.row<Sample>(y0 + r)[u] = static_cast<Sample>(out[u * n + r]);
+    }
 }
 
 template <typename Sample>
@@ -433,8 +447,8 @@ void runVector(const Job& job)
     const uint32_t bands = static_cast<uint32_t>((rows + n - 1) / n);
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, bands, 1), [&](const tbb::blocked_range<uint32_t>& r) {
         // Per thread and kept: the band buffers are reused from call to call.
-        thread_local std::vector<float> staged, columns, tile(4 * n * n);
-        thread_local std::vector<int32_t> out;
+        thread_local std::vector<float> staged, columns, tile(8 * n * n);
+        thread_local std::vector<float> out;
         if (job.steps != Steps::Vertical) {
             if (columns.size() < srcUnits * n) columns.resize(srcUnits * n);
             if (out.size() < dstUnits * n) out.resize(dstUnits * n);
@@ -460,9 +474,7 @@ void runVector(const Job& job)
             } else {
                 filterColumns<1>(job, columns.data(), out.data());
             }
-            for (uint32_t lane = 0; lane < count; ++lane) {
-                columnsToRow(out.data(), dstUnits, lane, job.dst.row<Sample>(y0 + lane));
-            }
+            columnsToRows<Sample>(out.data(), dstUnits, job.dst, y0, count);
         }
     });
 }
