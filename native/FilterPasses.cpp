@@ -173,13 +173,14 @@ HWY_INLINE VF loadSamples(const Sample* p)
     return hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(ds, p)));
 }
 
-// lanczos::toSample on every lane: + 0.5; not above 0 (NaN included) gives 0,
-// at or above maxValue gives maxValue, the rest is truncated.
-HWY_INLINE VI toSamples(VF acc, VF maxValue)
+// lanczos::toSample on every lane, as floats: + 0.5; not above 0 (NaN
+// included) gives 0, at or above maxValue gives maxValue, the rest is
+// truncated.
+HWY_INLINE VF toSamples(VF acc, VF maxValue)
 {
     const DF df;
     const VF v = hn::Add(acc, hn::Set(df, 0.5f));
-    return hn::ConvertTo(DI(), hn::Min(hn::IfThenElseZero(hn::Gt(v, hn::Zero(df)), v), maxValue));
+    return hn::Trunc(hn::Min(hn::IfThenElseZero(hn::Gt(v, hn::Zero(df)), v), maxValue));
 }
 
 // Writes vertical outputs as samples into the rows of the destination.
@@ -192,7 +193,7 @@ struct RowSink {
     HWY_INLINE void vector(size_t r, size_t u, VF acc, VF maxValues) const
     {
         const hn::Rebind<Sample, DF> ds;
-        hn::StoreU(hn::DemoteTo(ds, toSamples(acc, maxValues)), ds, dst.row<Sample>(row0 + uint32_t(r)) + u);
+        hn::StoreU(hn::DemoteTo(ds, hn::ConvertTo(DI(), toSamples(acc, maxValues))), ds, dst.row<Sample>(row0 + uint32_t(r)) + u);
     }
     HWY_INLINE void flush(size_t, size_t) const {}
     HWY_INLINE void scalar(size_t r, size_t u, float acc) const
@@ -240,7 +241,7 @@ struct ColumnSink {
     HWY_INLINE void vector(size_t r, size_t u, VF acc, VF maxValues) const
     {
         const DF df;
-        hn::StoreU(hn::ConvertTo(df, toSamples(acc, maxValues)), df, tile + r * stride() + u % stride());
+        hn::StoreU(toSamples(acc, maxValues), df, tile + r * stride() + u % stride());
     }
     HWY_INLINE void flush(size_t u, size_t vectors) const
     {
@@ -387,7 +388,7 @@ HWY_INLINE void filterPixels(const Job& job, const float* columns, int c, float*
     const VF maxValues = hn::Set(df, float(job.layout.maxValue));
 #pragma GCC unroll 12
     for (int a = 0; a < Group * Upp; ++a) {
-        hn::StoreU(hn::ConvertTo(df, toSamples(acc[a], maxValues)), df, out + (size_t(c) * Upp + size_t(a)) * n);
+        hn::StoreU(toSamples(acc[a], maxValues), df, out + (size_t(c) * Upp + size_t(a)) * n);
     }
 }
 
