@@ -123,7 +123,9 @@ void WholeResize(benchmark::State& state)
         quor::synchronizeStream();
     }
     state.SetItemsProcessed(state.iterations() * int64_t{size.srcW} * size.srcH);
-    state.SetLabel(std::string(quor::formatTraceName(format)) + (state.range(1) == 0 ? " native" : " engine"));
+    const std::string name = planar ? (format == QUOR_RGB12_PLANAR ? "RGB12 planar" : "RGB16 planar")
+                                    : quor::formatTraceName(format);
+    state.SetLabel(name + (state.range(1) == 0 ? " native" : " engine"));
 }
 
 }  // namespace

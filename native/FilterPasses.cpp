@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "core/quorException.h"
@@ -72,9 +71,9 @@ struct Job {
     WeightTables horizontal;
 };
 
-// Output rows handled by one task: enough to amortise the task, few enough to
-// share the work between the cores on small images.
-constexpr uint32_t kScalarBand = 8;
+// Output rows of one task of the scalar path: enough to amortise the task,
+// few enough to share the work between the cores on small images.
+constexpr uint32_t kScalarRows = 8;
 
 // ------------------------------------------------------------ scalar path
 // For CPUs without fused multiply-add: std::fma rounds once everywhere, so
@@ -124,7 +123,7 @@ template <typename Sample>
 void runScalar(const Job& job)
 {
     const uint32_t rows = job.dst.height;
-    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, rows, kScalarBand), [&](const tbb::blocked_range<uint32_t>& band) {
+    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, rows, kScalarRows), [&](const tbb::blocked_range<uint32_t>& band) {
         std::vector<float> acc;
         std::vector<Sample> intermediate(size_t{job.layout.unitsPerPixel} * job.src.width);
         for (uint32_t y = band.begin(); y != band.end(); ++y) {
@@ -257,9 +256,10 @@ struct ColumnSink {
     }
 };
 
-// Units of the source rows staged at a time: the band's source rows of one
-// chunk stay in the core's cache while its outputs accumulate.
-constexpr size_t kChunk = 512;
+// Units of the source rows staged at a time: the band's staged rows of one
+// chunk (about 90 rows of 512 bytes when shrinking by 4) stay in the first-level
+// cache while its outputs accumulate.
+constexpr size_t kChunk = 128;
 
 // Vertical outputs of `rows` rows from o0 on, for the V vectors of units from
 // u on, from the staged source rows (row s at staged + (s - low) * kChunk):
@@ -300,6 +300,8 @@ void verticalBand(const Job& job, uint32_t o0, uint32_t rows, std::vector<float>
 {
     const DF df;
     const size_t n = hn::Lanes(df);
+    // Blocks of 8 vectors start at multiples of 8 N: ColumnSink's tile relies on it.
+    static_assert(kChunk % (8 * hn::MaxLanes(DF())) == 0, "a chunk holds whole blocks");
     const size_t units = size_t{job.layout.unitsPerPixel} * job.src.width;
     const WeightTables& t = job.vertical;
     int low = t.first[o0], high = t.end[o0];
