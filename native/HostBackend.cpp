@@ -1,7 +1,7 @@
 #include "native/HostBackend.h"
 
-#include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace quor::native {
@@ -16,20 +16,24 @@ const char* configuredName()
     return std::getenv(kVariable);
 }
 
-// The executor of a live ScopedHostBackend, or -1.
-std::atomic<int> overridden{-1};
+// The executor a ScopedHostBackend imposes; none when the variable decides.
+std::optional<HostBackend> imposed;
 
 }  // namespace
 
 HostBackend hostBackend()
 {
-    if (const int backend = overridden.load(); backend >= 0) return static_cast<HostBackend>(backend);
+    if (imposed) return *imposed;
     static const HostBackend chosen = [] {
         const char* name = configuredName();
         return name != nullptr && std::string_view(name) == "engine" ? HostBackend::Engine : HostBackend::Native;
     }();
     return chosen;
 }
+
+ScopedHostBackend::ScopedHostBackend(HostBackend backend) : previous_(imposed) { imposed = backend; }
+
+ScopedHostBackend::~ScopedHostBackend() { imposed = previous_; }
 
 std::string hostBackendProblem()
 {
@@ -39,9 +43,5 @@ std::string hostBackendProblem()
     if (value == "native" || value == "engine") return {};
     return std::string(kVariable) + "=" + std::string(value) + " is not a backend: use native or engine";
 }
-
-ScopedHostBackend::ScopedHostBackend(HostBackend backend) : previous_(overridden.exchange(static_cast<int>(backend))) {}
-
-ScopedHostBackend::~ScopedHostBackend() { overridden.store(previous_); }
 
 }  // namespace quor::native

@@ -7,15 +7,17 @@
 // the only place that reads it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace quor::native {
 
 enum class HostBackend { Native, Engine };
 
-// The executor named by QUOR_HOST_BACKEND: "native" (also when unset or empty) or
-// "engine", unless a ScopedHostBackend overrides it. An unknown value selects the native executor; the program refuses
-// it at start through hostBackendProblem().
+// The executor named by QUOR_HOST_BACKEND: "native" (also when unset or
+// empty) or "engine", unless a ScopedHostBackend overrides it. An unknown
+// value selects the native executor; the program refuses it at start through
+// hostBackendProblem().
 HostBackend hostBackend();
 
 // True when the kernels' host launchers hand their work to the native executor.
@@ -27,9 +29,9 @@ inline bool nativeExecutor()
 // The message for an unknown QUOR_HOST_BACKEND value; empty when the value is valid.
 std::string hostBackendProblem();
 
-// Runs its scope on the given executor whatever QUOR_HOST_BACKEND says, so
-// that one process (a test, a benchmark) can compare both; the previous
-// choice comes back at the end of the scope. Not for concurrent use.
+// Chooses the executor for its lifetime, whatever QUOR_HOST_BACKEND says, and
+// restores the previous choice when it ends: tests run one case on both
+// executors in one process. Not for concurrent use.
 class ScopedHostBackend {
 public:
     explicit ScopedHostBackend(HostBackend backend);
@@ -38,7 +40,7 @@ public:
     ScopedHostBackend& operator=(const ScopedHostBackend&) = delete;
 
 private:
-    int previous_;
+    std::optional<HostBackend> previous_;
 };
 
 }  // namespace quor::native
