@@ -2,13 +2,11 @@
 // bit, including what the kernel leaves unwritten.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "core/CudaHelpers.h"
 #include "native/LanczosWeights.h"
-#include "resizer/GpuResize.h"
 #include "resizer/LanczosWeights.h"
 #include "support/DeviceBuffer.h"
 
