@@ -2,9 +2,22 @@
 #include "app/ResizerSample.h"
 #include "app/Startup.h"
 
+#if !defined(QUOR_CUDA)
+#include <iostream>
+
+#include "native/HostBackend.h"
+#endif
+
 int main(int argc, char** argv)
 {
     using namespace quor_app;
+#if !defined(QUOR_CUDA)
+    // A QUOR_HOST_BACKEND that names no executor stops the program before it does anything.
+    if (const std::string problem = quor::native::hostBackendProblem(); !problem.empty()) {
+        std::cerr << problem << "\n";
+        return kExitFailure;
+    }
+#endif
     ResizerSampleOptions options;
     int exitCode = kExitSuccess;
     if (!startup(argc, argv, options, exitCode)) return exitCode;

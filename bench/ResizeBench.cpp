@@ -1,8 +1,11 @@
-// Speed of the resize kernels on a 4000 x 3000 image: one filter pass, the
-// rotations, and a whole resize to half size.
+// Speed of the resize kernels on a 4000 x 3000 image (one filter pass, the
+// rotations), and of whole resizes per format on both executors of the host
+// build.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/Rotate90Left.h"
@@ -14,6 +17,9 @@
 #include "resizer/LanczosWeights.h"
 #include "resizer/VerticalResize.h"
 
+#if !defined(QUOR_CUDA)
+#include "native/HostBackend.h"
+#endif
 namespace {
 
 constexpr uint32_t kWidth = 4000;
@@ -79,22 +85,47 @@ void Rotation(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
 
-// The whole pipeline, 4000 x 3000 -> 2000 x 1500, weights cached after the first run.
+// The whole pipeline per format and executor of the host build, weights
+// cached after the first run. Arguments: format, executor (0 native,
+// 1 engine), and the size pair (0: 4000 x 3000 -> 1024 x 768, 1: 1024 x 768
+// -> 4000 x 3000, 2: 4000 x 3000 -> 2000 x 1500).
 void WholeResize(benchmark::State& state)
 {
     const quorSurfaceFormat_t format = formatArgument(state);
-    const uint32_t dstW = kWidth / 2, dstH = kHeight / 2;
-    quor::GpuResize resize(format, kWidth, kHeight, dstW, dstH, 2.0);
-    resize.allocate(2.0);
-    const uint32_t srcPitch = quor::pitch(format, kWidth), dstPitch = quor::pitch(format, dstW);
-    DeviceMemory source(size_t(srcPitch) * kHeight), destination(size_t(dstPitch) * dstH);
-    const quor::SurfaceDescriptor src{format, source.as<void>(), nullptr, nullptr, srcPitch, kWidth, kHeight};
-    const quor::SurfaceDescriptor dst{format, destination.as<void>(), nullptr, nullptr, dstPitch, dstW, dstH};
+    struct SizePair {
+        uint32_t srcW, srcH, dstW, dstH;
+    };
+    constexpr SizePair kPairs[] = {{kWidth, kHeight, 1024, 768}, {1024, 768, kWidth, kHeight},
+                                   {kWidth, kHeight, kWidth / 2, kHeight / 2}};
+    const SizePair size = kPairs[state.range(2)];
+#if !defined(QUOR_CUDA)
+    const quor::native::ScopedHostBackend backend(state.range(1) == 0 ? quor::native::HostBackend::Native
+                                                                      : quor::native::HostBackend::Engine);
+#endif
+    const double maxScaleFactor = std::max(1.0, double(size.srcW) / size.dstW);
+    quor::GpuResize resize(format, size.srcW, size.srcH, size.dstW, size.dstH, maxScaleFactor);
+    resize.allocate(maxScaleFactor);
+    const uint32_t srcPitch = quor::pitch(format, size.srcW), dstPitch = quor::pitch(format, size.dstW);
+    const size_t planes = quor::isPlanar(format) ? 3 : 1;
+    DeviceMemory source(planes * srcPitch * size.srcH), destination(planes * dstPitch * size.dstH);
+    const bool planar = quor::isPlanar(format);
+    const auto plane = [planar](const DeviceMemory& memory, size_t p, size_t bytes) -> void* {
+        if (!planar) return p == 0 ? memory.as<void>() : nullptr;
+        return memory.as<uint8_t>() + p * bytes;
+    };
+    const size_t srcPlane = size_t(srcPitch) * size.srcH, dstPlane = size_t(dstPitch) * size.dstH;
+    const quor::SurfaceDescriptor src{format, plane(source, 0, srcPlane), plane(source, 1, srcPlane),
+                                      plane(source, 2, srcPlane), srcPitch, size.srcW, size.srcH};
+    const quor::SurfaceDescriptor dst{format, plane(destination, 0, dstPlane), plane(destination, 1, dstPlane),
+                                      plane(destination, 2, dstPlane), dstPitch, size.dstW, size.dstH};
     for (auto _ : state) {
-        resize.run(src, dst, 0.5, 0.5);
+        resize.run(src, dst, double(size.dstW) / size.srcW, double(size.dstH) / size.srcH);
         quor::synchronizeStream();
     }
-    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
+    state.SetItemsProcessed(state.iterations() * int64_t{size.srcW} * size.srcH);
+    const std::string name = planar ? (format == QUOR_RGB12_PLANAR ? "RGB12 planar" : "RGB16 planar")
+                                    : quor::formatTraceName(format);
+    state.SetLabel(name + (state.range(1) == 0 ? " native" : " engine"));
 }
 
 }  // namespace
@@ -102,6 +133,9 @@ void WholeResize(benchmark::State& state)
 BENCHMARK(FilterPass)->Arg(QUOR_I8)->Arg(QUOR_RGB8)->Arg(QUOR_I16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Rotation<true>)->Name("RotateLeft")->Arg(QUOR_I8)->Arg(QUOR_RGB8)->Arg(QUOR_I16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Rotation<false>)->Name("RotateRight")->Arg(QUOR_I8)->Arg(QUOR_RGB8)->Arg(QUOR_I16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(WholeResize)->Arg(QUOR_I8)->Arg(QUOR_RGB8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WholeResize)
+    ->ArgsProduct({{QUOR_I8, QUOR_I12, QUOR_I16, QUOR_RGB8, QUOR_RGB12_PLANAR, QUOR_RGB16_PLANAR}, {0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -38,7 +38,7 @@ ScopedHostBackend::~ScopedHostBackend() { imposed = previous_; }
 std::string hostBackendProblem()
 {
     const char* name = configuredName();
-    if (name == nullptr) return {};
+    if (name == nullptr || *name == '\0') return {};  // an empty value is no choice: the default
     const std::string_view value(name);
     if (value == "native" || value == "engine") return {};
     return std::string(kVariable) + "=" + std::string(value) + " is not a backend: use native or engine";

@@ -14,9 +14,10 @@ namespace quor::native {
 
 enum class HostBackend { Native, Engine };
 
-// The executor named by QUOR_HOST_BACKEND: "native" (also when unset) or
-// "engine". An unknown value selects the native executor; the program refuses
-// it at start through hostBackendProblem().
+// The executor named by QUOR_HOST_BACKEND: "native" (also when unset or
+// empty) or "engine", unless a ScopedHostBackend overrides it. An unknown
+// value selects the native executor; the program refuses it at start through
+// hostBackendProblem().
 HostBackend hostBackend();
 
 // True when the kernels' host launchers hand their work to the native executor.

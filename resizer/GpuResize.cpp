@@ -12,7 +12,32 @@
 #include "resizer/LanczosWeights.h"
 #include "resizer/VerticalResize.h"
 
+#if !defined(QUOR_CUDA)
+#include "native/FilterPasses.h"
+#include "native/HostBackend.h"
+#include "native/LanczosWeights.h"
+#endif
+
 namespace quor {
+
+namespace {
+
+// The tables of one direction, by the executor that runs the passes; the
+// kernel's launch is checked under `label`.
+void generateWeights(ResizeDirection direction, const WeightTables& tables, uint32_t srcSize, uint32_t dstSize,
+                     double scale, const char* label)
+{
+#if !defined(QUOR_CUDA)
+    if (native::nativeExecutor()) {
+        native::generateLanczosWeights(tables, srcSize, dstSize, scale);
+        return;
+    }
+#endif
+    generateLanczosWeights(direction, tables, srcSize, dstSize, scale);
+    checkKernelLaunch(label);
+}
+
+}  // namespace
 
 uint32_t maxTapCount(uint32_t srcMax, uint32_t dstMax, double minScale, double support)
 {
@@ -96,11 +121,29 @@ void GpuResize::resizePlane(const SurfaceDescriptor& src, void* dstPlane, double
 
     const WeightTables vertical{static_cast<int32_t*>(vFirst_.address()), static_cast<int32_t*>(vEnd_.address()),
                                 static_cast<float*>(vWeights_.address()), tapsV_};
+    const WeightTables horizontal{static_cast<int32_t*>(hFirst_.address()), static_cast<int32_t*>(hEnd_.address()),
+                                  static_cast<float*>(hWeights_.address()), tapsH_};
+    const auto horizontalWeights = [&] {
+        if (!needH) return;
+        generateWeights(ResizeDirection::Horizontal, horizontal, srcW, dstW, scaleX, "WeightGenerator 2");
+        cachedDstWidth_ = dstW;
+    };
     if (needV) {
-        generateLanczosWeights(ResizeDirection::Vertical, vertical, srcH, dstH, scaleY);
-        checkKernelLaunch("WeightGenerator 1");
+        generateWeights(ResizeDirection::Vertical, vertical, srcH, dstH, scaleY, "WeightGenerator 1");
         cachedDstHeight_ = dstH;
     }
+    const SurfaceDescriptor destination{format, dstPlane, nullptr, nullptr, dst_.pitch, dstW, dstH};
+
+#if !defined(QUOR_CUDA)
+    // The native executor filters both directions in one pass over row bands
+    // and needs no rotation and no scratch image.
+    if (native::nativeExecutor()) {
+        horizontalWeights();
+        native::resizePlane(src, destination, vertical, horizontal);
+        return;
+    }
+#endif
+
     const SurfaceDescriptor pass1{format, pass1Out_.address(), nullptr, nullptr, pitch(format, srcW), srcW, dstH};
     verticalResize(FilterPass::First, src.plane0, src.pitch, pass1, vertical);
     checkKernelLaunch("VerticalResizeKernel 1");
@@ -111,19 +154,12 @@ void GpuResize::resizePlane(const SurfaceDescriptor& src, void* dstPlane, double
     rotate90Left(pass1, transposed, false);
     checkKernelLaunch("TransposeKernel 1");
 
-    const WeightTables horizontal{static_cast<int32_t*>(hFirst_.address()), static_cast<int32_t*>(hEnd_.address()),
-                                  static_cast<float*>(hWeights_.address()), tapsH_};
-    if (needH) {
-        generateLanczosWeights(ResizeDirection::Horizontal, horizontal, srcW, dstW, scaleX);
-        checkKernelLaunch("WeightGenerator 2");
-        cachedDstWidth_ = dstW;
-    }
+    horizontalWeights();
     const SurfaceDescriptor pass2{format, pass2Out_.address(), nullptr, nullptr, pitch(format, dstH), dstH, dstW};
     verticalResize(FilterPass::Second, transposed.plane0, transposed.pitch, pass2, horizontal);
     checkKernelLaunch("VerticalResizeKernel 2");
 
     // Back to the source orientation; the reversed column order cancels out.
-    const SurfaceDescriptor destination{format, dstPlane, nullptr, nullptr, dst_.pitch, dstW, dstH};
     rotate90Right(pass2, destination, false);
     checkKernelLaunch("TransposeKernel");
 }

@@ -4,7 +4,9 @@
 //   vertical weights, filter columns, rotate left,
 //   horizontal weights, filter the rotated rows, rotate right.
 // Weight tables persist between runs and are generated again only when the
-// sizes of their direction change.
+// sizes of their direction change. The host build's native executor computes
+// the same tables and bytes with one band pass per plane and no rotation
+// (native/FilterPasses.h).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "core/StreamGlobal.h"
 #include "core/quorException.h"
 #include "gpuruntime/kernel.h"
+#include "resizer/LanczosArithmetic.h"
 
 namespace quor {
 
@@ -58,16 +59,6 @@ struct FilterShared {
     int end[T];
     float weights[T * T];
 };
-
-// Rounds half up, clamps to the sample range, NaN to 0.
-template <typename Trait>
-__device__ inline typename Trait::Sample toSample(float accumulator)
-{
-    const float v = accumulator + 0.5f;
-    if (!(v > 0.0f)) return 0;
-    if (v >= static_cast<float>(Trait::maxValue)) return static_cast<typename Trait::Sample>(Trait::maxValue);
-    return static_cast<typename Trait::Sample>(static_cast<unsigned>(v));
-}
 
 // One tile of TileW units and T output rows. units and height bound the
 // border kernel; the interior kernel (Border false) never tests them.
@@ -153,7 +144,7 @@ __device__ void filterTile(const uint32_t* src, uint32_t srcPitch, uint32_t* dst
                 const int to = min(e, ce);
                 const float* w = stagedOnce ? &tile.weights[o * taps + (from - f)] : &tile.weights[o * T];
                 for (int s = from; s < to; ++s) {
-                    acc[o] = __fmaf_rn(w[s - from], static_cast<float>(tile.staging[s - cs][t]), acc[o]);
+                    acc[o] = lanczos::multiplyAdd(w[s - from], static_cast<float>(tile.staging[s - cs][t]), acc[o]);
                 }
             }
         }
@@ -163,7 +154,7 @@ __device__ void filterTile(const uint32_t* src, uint32_t srcPitch, uint32_t* dst
     if (active) {
         QUOR_UNROLL
         for (unsigned o = 0; o < T; ++o) {
-            if (o < rows) tile.staging[o][t] = toSample<Trait>(acc[o]);
+            if (o < rows) tile.staging[o][t] = lanczos::toSample<Sample>(acc[o], Trait::maxValue);
         }
     }
     __syncthreads();

@@ -111,6 +111,37 @@ TEST(Program, CommandLineRefusalsAndHelp)
     }
 }
 
+#if !defined(QUOR_CUDA)
+// The host build's executor comes from QUOR_HOST_BACKEND: a value that names
+// none stops the program before anything else, even the help text.
+TEST(Program, HostBackendChoice)
+{
+    struct Case {
+        const char* value;
+        int exitCode;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"native", 0, kHelp, ""},
+        {"engine", 0, kHelp, ""},
+        {"", 0, kHelp, ""},
+        {"gpu", 1, "", "QUOR_HOST_BACKEND=gpu is not a backend: use native or engine\n"},
+        {"Native", 1, "", "QUOR_HOST_BACKEND=Native is not a backend: use native or engine\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("QUOR_HOST_BACKEND=") + c.value);
+        ASSERT_EQ(setenv("QUOR_HOST_BACKEND", c.value, 1), 0);
+        const quor_test::ProgramResult result =
+            quor_test::runProgram(QUOR_RESIZE_BINARY, {"-help", "-outputWidth", "64"});
+        unsetenv("QUOR_HOST_BACKEND");
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+#endif
+
 namespace {
 
 // A folder of the program's own files, for the cases where one of them could

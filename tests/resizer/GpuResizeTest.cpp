@@ -15,12 +15,13 @@
 #include "resizer/GpuResize.h"
 #include "support/DeviceBuffer.h"
 #include "support/LanczosReference.h"
+#include "tests/resizer/PipelineCases.h"
 
 namespace {
 
 using quor::GpuResize;
 using quor::SurfaceDescriptor;
-using quor_test::DeviceBuffer;
+using namespace quor_test;
 
 template <typename Call>
 void expectStatus(quorStatus_t status, Call&& call)
@@ -76,63 +77,11 @@ TEST(GpuResizeSizing, SecondAllocationIsRefusedAndKeepsTheLayout)
 
 // ---------------------------------------------------------------- reference
 
-struct Image {
-    quorSurfaceFormat_t format;
-    uint32_t width, height, pitch;
-    std::vector<std::vector<uint8_t>> planes;
-
-    uint32_t channels() const { return format == QUOR_RGB8 ? 3 : 1; }
-    uint32_t sampleBytes() const { return format == QUOR_I8 || format == QUOR_RGB8 ? 1 : 2; }
-    uint32_t maxValue() const
-    {
-        return format == QUOR_I12 || format == QUOR_RGB12_PLANAR ? 4095 : sampleBytes() == 2 ? 65535 : 255;
-    }
-    uint32_t get(size_t p, uint32_t y, uint32_t x, uint32_t c) const
-    {
-        const uint8_t* s = &planes[p][size_t(y) * pitch + (size_t(x) * channels() + c) * sampleBytes()];
-        return sampleBytes() == 1 ? s[0] : uint32_t(s[0] | s[1] << 8);
-    }
-    void set(size_t p, uint32_t y, uint32_t x, uint32_t c, uint32_t value)
-    {
-        uint8_t* s = &planes[p][size_t(y) * pitch + (size_t(x) * channels() + c) * sampleBytes()];
-        s[0] = uint8_t(value);
-        if (sampleBytes() == 2) s[1] = uint8_t(value >> 8);
-    }
-};
-
-Image blankImage(quorSurfaceFormat_t format, uint32_t width, uint32_t height)
-{
-    Image image{format, width, height, quor::pitch(format, width), {}};
-    image.planes.assign(quor::isPlanar(format) ? 3 : 1, std::vector<uint8_t>(size_t(image.pitch) * height, 0));
-    return image;
-}
-
-// Smooth content with noise and a few hard edges.
-Image testImage(quorSurfaceFormat_t format, uint32_t width, uint32_t height, unsigned seed)
-{
-    Image image = blankImage(format, width, height);
-    std::mt19937 random(seed);
-    const double top = image.maxValue();
-    for (size_t p = 0; p < image.planes.size(); ++p) {
-        for (uint32_t y = 0; y < height; ++y) {
-            for (uint32_t x = 0; x < width; ++x) {
-                for (uint32_t c = 0; c < image.channels(); ++c) {
-                    const double wave = 0.5 + 0.4 * std::sin(0.3 * x + 0.2 * y + double(p + c));
-                    const double edge = (x / 7 + y / 5) % 3 == 0 ? 1.0 : wave;
-                    const double noise = std::uniform_real_distribution<double>(-0.05, 0.05)(random);
-                    image.set(p, y, x, c, uint32_t(std::clamp(edge + noise, 0.0, 1.0) * top));
-                }
-            }
-        }
-    }
-    return image;
-}
-
 // The independent reference, plane by plane, with the intermediate image
 // stored at the sample precision as the pipeline stores it.
-Image referenceResize(const Image& src, uint32_t dstW, uint32_t dstH)
+PlaneImage referenceResize(const PlaneImage& src, uint32_t dstW, uint32_t dstH)
 {
-    Image out = blankImage(src.format, dstW, dstH);
+    PlaneImage out = blankImage(src.format, dstW, dstH);
     for (size_t p = 0; p < src.planes.size(); ++p) {
         quor_test::ReferenceImage plane{src.width, src.height, src.channels(), {}};
         for (uint32_t y = 0; y < src.height; ++y)
@@ -147,30 +96,8 @@ Image referenceResize(const Image& src, uint32_t dstW, uint32_t dstH)
     return out;
 }
 
-// Device surfaces of exactly the image's planes.
-struct DeviceSurface {
-    std::vector<std::unique_ptr<DeviceBuffer>> planes;
-    SurfaceDescriptor descriptor;
-
-    explicit DeviceSurface(const Image& image)
-        : descriptor{image.format, nullptr, nullptr, nullptr, image.pitch, image.width, image.height}
-    {
-        void** addresses[] = {&descriptor.plane0, &descriptor.plane1, &descriptor.plane2};
-        for (size_t p = 0; p < image.planes.size(); ++p) {
-            planes.push_back(std::make_unique<DeviceBuffer>(image.planes[p]));
-            *addresses[p] = planes.back()->get();
-        }
-    }
-    Image download(const Image& shape) const
-    {
-        Image image = shape;
-        for (size_t p = 0; p < planes.size(); ++p) image.planes[p] = planes[p]->download();
-        return image;
-    }
-};
-
 // Every sample within one level of the reference.
-void expectNear(const Image& actual, const Image& expected)
+void expectNear(const PlaneImage& actual, const PlaneImage& expected)
 {
     int far = 0;
     uint32_t worst = 0;
@@ -192,59 +119,30 @@ void expectNear(const Image& actual, const Image& expected)
     EXPECT_LE(worst, 1u);
 }
 
-Image runPipeline(GpuResize& resize, const Image& src, uint32_t dstW, uint32_t dstH, double scaleX, double scaleY)
-{
-    const Image shape = blankImage(src.format, dstW, dstH);
-    DeviceSurface source(src), destination(shape);
-    resize.run(source.descriptor, destination.descriptor, scaleX, scaleY);
-    return destination.download(shape);
-}
-
 // ------------------------------------------------------------ whole resizes
 
-struct Case {
-    quorSurfaceFormat_t format;
-    uint32_t srcW, srcH, dstW, dstH;
-};
-
-std::string caseName(const testing::TestParamInfo<Case>& info)
-{
-    const Case& c = info.param;
-    return std::string(quor::formatTraceName(c.format)) + (quor::isPlanar(c.format) ? "planar" : "") + "_" +
-           std::to_string(c.srcW) + "x" + std::to_string(c.srcH) + "_to_" + std::to_string(c.dstW) + "x" +
-           std::to_string(c.dstH);
-}
-
-class GpuResizeImage : public testing::TestWithParam<Case> {};
+class GpuResizeImage : public testing::TestWithParam<PipelineCase> {};
 
 TEST_P(GpuResizeImage, MatchesTheDoublePrecisionReference)
 {
-    const Case& c = GetParam();
+    const PipelineCase& c = GetParam();
     const double maxScaleFactor = std::max({1.0, double(c.srcW) / c.dstW, double(c.srcH) / c.dstH});
     GpuResize resize(c.format, c.srcW, c.srcH, c.dstW, c.dstH, maxScaleFactor);
     resize.allocate(maxScaleFactor);
-    const Image src = testImage(c.format, c.srcW, c.srcH, 17);
-    const Image out = runPipeline(resize, src, c.dstW, c.dstH, double(c.dstW) / c.srcW, double(c.dstH) / c.srcH);
+    const PlaneImage src = testImage(c.format, c.srcW, c.srcH, 17);
+    const PlaneImage out = runPipeline(resize, src, c.dstW, c.dstH, double(c.dstW) / c.srcW, double(c.dstH) / c.srcH);
     expectNear(out, referenceResize(src, c.dstW, c.dstH));
 }
 
-// Enlarging and shrinking; rows of at most 128 units (border kernel only) and
-// longer; output heights below one tile with long rows; planes one by one.
-INSTANTIATE_TEST_SUITE_P(Formats, GpuResizeImage,
-                         testing::Values(Case{QUOR_I8, 37, 29, 61, 45}, Case{QUOR_I8, 150, 90, 70, 13},
-                                         Case{QUOR_RGB8, 50, 40, 45, 100}, Case{QUOR_RGB8, 33, 21, 131, 17},
-                                         Case{QUOR_I12, 140, 30, 70, 61}, Case{QUOR_I16, 64, 64, 129, 20},
-                                         Case{QUOR_I16, 200, 131, 51, 33}, Case{QUOR_RGB16_PLANAR, 40, 33, 23, 50},
-                                         Case{QUOR_RGB12_PLANAR, 30, 31, 61, 8}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Formats, GpuResizeImage, testing::ValuesIn(kPipelineCases), pipelineCaseName);
 
 TEST(GpuResizeImage, SameSizeIsExact)
 {
     for (const auto format : {QUOR_I8, QUOR_RGB8, QUOR_I16}) {
         GpuResize resize(format, 45, 35, 45, 35, 1.0);
         resize.allocate(1.0);
-        const Image src = testImage(format, 45, 35, 3);
-        const Image out = runPipeline(resize, src, 45, 35, 1.0, 1.0);
+        const PlaneImage src = testImage(format, 45, 35, 3);
+        const PlaneImage out = runPipeline(resize, src, 45, 35, 1.0, 1.0);
         for (size_t p = 0; p < src.planes.size(); ++p) {
             for (uint32_t y = 0; y < 35; ++y) {
                 for (uint32_t x = 0; x < 45; ++x) {
@@ -266,23 +164,23 @@ TEST(GpuResizeCache, WeightsAreRegeneratedOnlyWhenTheirSizesChange)
 {
     GpuResize resize(QUOR_I8, 64, 48, 40, 40, 4.0);
     resize.allocate(4.0);
-    const Image src = testImage(QUOR_I8, 64, 48, 5);
-    const Image first = runPipeline(resize, src, 32, 40, 32.0 / 64, 40.0 / 48);
+    const PlaneImage src = testImage(QUOR_I8, 64, 48, 5);
+    const PlaneImage first = runPipeline(resize, src, 32, 40, 32.0 / 64, 40.0 / 48);
     expectNear(first, referenceResize(src, 32, 40));
 
     // Same sizes: both tables reused, the wrong scales have no effect.
-    const Image again = runPipeline(resize, src, 32, 40, 0.9, 0.95);
+    const PlaneImage again = runPipeline(resize, src, 32, 40, 0.9, 0.95);
     EXPECT_EQ(again.planes, first.planes);
 
     // A new width: horizontal tables regenerated, vertical ones reused.
     expectNear(runPipeline(resize, src, 40, 40, 40.0 / 64, 0.95), referenceResize(src, 40, 40));
 
     // A new source height: vertical tables regenerated.
-    const Image shorter = testImage(QUOR_I8, 64, 44, 6);
+    const PlaneImage shorter = testImage(QUOR_I8, 64, 44, 6);
     expectNear(runPipeline(resize, shorter, 40, 40, 40.0 / 64, 40.0 / 44), referenceResize(shorter, 40, 40));
 
     // The wrong scale really changes a regenerated table.
-    const Image wrong = runPipeline(resize, src, 40, 40, 40.0 / 64, 0.95);
+    const PlaneImage wrong = runPipeline(resize, src, 40, 40, 40.0 / 64, 0.95);
     EXPECT_NE(wrong.planes, referenceResize(src, 40, 40).planes);
 }
 
@@ -292,7 +190,7 @@ TEST(GpuResizeLimits, SizesAndScalesOutsideTheLimitsFailBeforeAnyWork)
 {
     GpuResize resize(QUOR_I8, 101, 101, 40, 30, 4.0);
     resize.allocate(4.0);
-    const Image src = testImage(QUOR_I8, 101, 101, 9);
+    const PlaneImage src = testImage(QUOR_I8, 101, 101, 9);
     DeviceSurface source(src);
     const double minScale = resize.minScale();
 
@@ -324,7 +222,7 @@ TEST(GpuResizeLimits, SizesAndScalesOutsideTheLimitsFailBeforeAnyWork)
     }
 
     // 101 -> 25 is exactly the smallest scale the pipeline accepts.
-    const Image out = runPipeline(resize, src, 25, 25, minScale, minScale);
+    const PlaneImage out = runPipeline(resize, src, 25, 25, minScale, minScale);
     expectNear(out, referenceResize(src, 25, 25));
 }
 
@@ -334,14 +232,14 @@ TEST(GpuResizeLimits, FormatsWithoutKernelsAndMismatchesAreInternalErrors)
         // Interleaved 16-bit colour has no filter kernels (the import splits it into planes).
         GpuResize resize(QUOR_RGB16, 40, 40, 40, 40, 1.0);
         resize.allocate(1.0);
-        const Image src = blankImage(QUOR_I16, 40, 40);
+        const PlaneImage src = blankImage(QUOR_I16, 40, 40);
         DeviceSurface source(src), destination(src);
         source.descriptor.format = destination.descriptor.format = QUOR_RGB16;
         expectStatus(QUOR_INTERNAL_ERROR, [&] { resize.run(source.descriptor, destination.descriptor, 1.0, 1.0); });
     }
     {
         GpuResize resize(QUOR_I8, 40, 40, 40, 40, 1.0);
-        const Image src = blankImage(QUOR_I8, 40, 40);
+        const PlaneImage src = blankImage(QUOR_I8, 40, 40);
         DeviceSurface source(src), destination(src);
         expectStatus(QUOR_INTERNAL_ERROR, [&] { resize.run(source.descriptor, destination.descriptor, 1.0, 1.0); })
             ;  // not allocated

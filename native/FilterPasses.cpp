@@ -1,0 +1,561 @@
+// Highway compiles the vector code below once per instruction set
+// (foreach_target) and picks the best one the CPU has at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "native/FilterPasses.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/cache_control.h>
+#include <hwy/highway.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/quorException.h"
+#include "native/FilterPasses.h"
+#include "resizer/LanczosArithmetic.h"
+
+#ifndef QUOR_NATIVE_FILTER_PASSES_ONCE
+#define QUOR_NATIVE_FILTER_PASSES_ONCE
+
+namespace quor::native::filter {
+
+// What a filter pass needs to know of the samples of a plane.
+struct Layout {
+    uint32_t sampleBytes;   // 1 or 2
+    uint32_t unitsPerPixel; // samples a pixel has in a row: 3 for RGB8
+    uint32_t maxValue;      // clamp of the outputs (the kernels' SurfaceTrait)
+};
+
+inline Layout layoutOf(quorSurfaceFormat_t format)
+{
+    switch (format) {
+    case QUOR_I8: return {1, 1, 255};
+    case QUOR_RGB8: return {1, 3, 255};
+    case QUOR_I10: return {2, 1, 1023};
+    case QUOR_I12: return {2, 1, 4095};
+    case QUOR_I14: return {2, 1, 16383};
+    case QUOR_I16: return {2, 1, 65535};
+    default: QUOR_THROW(QUOR_INTERNAL_ERROR);
+    }
+}
+
+// An image the passes read or write: rows of samples `pitch` bytes apart.
+struct Plane {
+    uint8_t* data;
+    size_t pitch;
+    uint32_t width;  // pixels
+    uint32_t height;
+
+    template <typename Sample>
+    Sample* row(uint32_t y) const
+    {
+        return reinterpret_cast<Sample*>(data + y * pitch);
+    }
+};
+
+enum class Steps { Vertical, Horizontal, Both };
+
+// One call: which steps, on which planes, with which tables. For Horizontal,
+// src is the intermediate itself; for Both, the vertical pass's output
+// exists only band by band.
+struct Job {
+    Steps steps;
+    Layout layout;
+    Plane src;
+    Plane dst;
+    WeightTables vertical;
+    WeightTables horizontal;
+};
+
+// Output rows of one task of the scalar path: enough to amortise the task,
+// few enough to share the work between the cores on small images.
+constexpr uint32_t kScalarRows = 8;
+
+// ------------------------------------------------------------ scalar path
+// For CPUs without fused multiply-add: std::fma rounds once everywhere, so
+// these loops give the kernels' bytes on any target.
+
+// Output row o of the vertical kernels, into `out` (units samples).
+template <typename Sample>
+void verticalRowScalar(const Job& job, uint32_t o, Sample* out, std::vector<float>& acc)
+{
+    const size_t units = size_t{job.layout.unitsPerPixel} * job.src.width;
+    const WeightTables& t = job.vertical;
+    const int first = t.first[o], end = t.end[o];
+    const float* w = t.weights + size_t{o} * t.taps;
+    acc.assign(units, 0.0f);
+    // Taps in increasing source row, each sample its own accumulator.
+    for (int s = first; s < end; ++s) {
+        const Sample* line = job.src.row<const Sample>(static_cast<uint32_t>(s));
+        for (size_t u = 0; u < units; ++u) acc[u] = lanczos::multiplyAdd(w[s - first], float(line[u]), acc[u]);
+    }
+    for (size_t u = 0; u < units; ++u) out[u] = lanczos::toSample<Sample>(acc[u], job.layout.maxValue);
+}
+
+// One row through the rotated pass: output pixel c is the rotated image's
+// output row dstWidth - 1 - c, whose tap s is source pixel srcWidth - 1 - s.
+template <typename Sample>
+void horizontalRowScalar(const Job& job, const Sample* in, Sample* out)
+{
+    const uint32_t upp = job.layout.unitsPerPixel;
+    const WeightTables& t = job.horizontal;
+    const uint32_t srcWidth = job.src.width, dstWidth = job.dst.width;
+    for (uint32_t c = 0; c < dstWidth; ++c) {
+        const uint32_t o = dstWidth - 1 - c;
+        const int first = t.first[o], end = t.end[o];
+        const float* w = t.weights + size_t{o} * t.taps;
+        for (uint32_t ch = 0; ch < upp; ++ch) {
+            float acc = 0.0f;
+            for (int s = first; s < end; ++s) {
+                const size_t x = srcWidth - 1 - static_cast<uint32_t>(s);
+                acc = lanczos::multiplyAdd(w[s - first], float(in[x * upp + ch]), acc);
+            }
+            out[size_t{c} * upp + ch] = lanczos::toSample<Sample>(acc, job.layout.maxValue);
+        }
+    }
+}
+
+template <typename Sample>
+void runScalar(const Job& job)
+{
+    const uint32_t rows = job.dst.height;
+    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, rows, kScalarRows), [&](const tbb::blocked_range<uint32_t>& band) {
+        std::vector<float> acc;
+        std::vector<Sample> intermediate(size_t{job.layout.unitsPerPixel} * job.src.width);
+        for (uint32_t y = band.begin(); y != band.end(); ++y) {
+            switch (job.steps) {
+            case Steps::Vertical: verticalRowScalar(job, y, job.dst.row<Sample>(y), acc); break;
+            case Steps::Horizontal: horizontalRowScalar(job, job.src.row<const Sample>(y), job.dst.row<Sample>(y)); break;
+            case Steps::Both:
+                verticalRowScalar(job, y, intermediate.data(), acc);
+                horizontalRowScalar(job, intermediate.data(), job.dst.row<Sample>(y));
+                break;
+            }
+        }
+    });
+}
+
+}  // namespace quor::native::filter
+
+#endif  // QUOR_NATIVE_FILTER_PASSES_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace quor::native::filter {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Highway's MulAdd is one fused, singly rounded operation only where the
+// instruction set has FMA (AVX2 and the AVX-512 targets on x86); elsewhere it
+// multiplies and adds, rounding twice. Those targets take the scalar path.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+constexpr bool kFusedMulAdd = true;
+#else
+constexpr bool kFusedMulAdd = false;
+#endif
+
+using DF = hn::ScalableTag<float>;
+using DI = hn::RebindToSigned<DF>;
+using VF = hn::Vec<DF>;
+using VI = hn::Vec<DI>;
+
+template <typename Sample>
+HWY_INLINE VF loadSamples(const Sample* p)
+{
+    const DF df;
+    const DI di;
+    const hn::Rebind<Sample, DF> ds;
+    return hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(ds, p)));
+}
+
+// lanczos::toSample on every lane, as floats: + 0.5; not above 0 (NaN
+// included) gives 0, at or above maxValue gives maxValue, the rest is
+// truncated.
+HWY_INLINE VF toSamples(VF acc, VF maxValue)
+{
+    const DF df;
+    const VF v = hn::Add(acc, hn::Set(df, 0.5f));
+    return hn::Trunc(hn::Min(hn::IfThenElseZero(hn::Gt(v, hn::Zero(df)), v), maxValue));
+}
+
+// Writes vertical outputs as samples into the rows of the destination.
+template <typename Sample>
+struct RowSink {
+    const Plane& dst;
+    uint32_t row0;
+    uint32_t maxValue;
+
+    HWY_INLINE void vector(size_t r, size_t u, VF acc, VF maxValues) const
+    {
+        const hn::Rebind<Sample, DF> ds;
+        hn::StoreU(hn::DemoteTo(ds, hn::ConvertTo(DI(), toSamples(acc, maxValues))), ds, dst.row<Sample>(row0 + uint32_t(r)) + u);
+    }
+    HWY_INLINE void flush(size_t, size_t) const {}
+    HWY_INLINE void scalar(size_t r, size_t u, float acc) const
+    {
+        dst.row<Sample>(row0 + uint32_t(r))[u] = lanczos::toSample<Sample>(acc, maxValue);
+    }
+};
+
+// The N x N floats of `tile` (row r at tile + r * stride) transposed into
+// `out` (column k at out + k * N): log2(N) rounds of even/odd unzipping.
+// (Called unqualified, so that only the targets that use it need the ops.)
+template <class D>
+HWY_INLINE void transpose(D df, const float* tile, size_t stride, float* out)
+{
+    constexpr size_t n = hn::MaxLanes(D());
+    hn::Vec<D> rows[n];
+#pragma GCC unroll 16
+    for (size_t r = 0; r < n; ++r) rows[r] = hn::LoadU(df, tile + r * stride);
+    for (size_t round = 1; round < n; round *= 2) {
+        hn::Vec<D> next[n];
+#pragma GCC unroll 16
+        for (size_t i = 0; i < n / 2; ++i) {
+            next[i] = ConcatEven(df, rows[2 * i + 1], rows[2 * i]);
+            next[i + n / 2] = ConcatOdd(df, rows[2 * i + 1], rows[2 * i]);
+        }
+#pragma GCC unroll 16
+        for (size_t i = 0; i < n; ++i) rows[i] = next[i];
+    }
+#pragma GCC unroll 16
+    for (size_t k = 0; k < n; ++k) hn::StoreU(rows[k], df, out + k * n);
+}
+
+// Writes vertical outputs, rounded to samples, into the column-major band
+// buffer (columns[u * N + r]: row r of the band in lane r) that the
+// horizontal step reads: a block's rows gather in `tile` (N rows of 8N
+// floats), then turn into columns.
+template <typename Sample>
+struct ColumnSink {
+    float* columns;
+    float* tile;
+    uint32_t maxValue;
+
+    static size_t stride() { return 8 * hn::Lanes(DF()); }
+
+    HWY_INLINE void vector(size_t r, size_t u, VF acc, VF maxValues) const
+    {
+        const DF df;
+        hn::StoreU(toSamples(acc, maxValues), df, tile + r * stride() + u % stride());
+    }
+    HWY_INLINE void flush(size_t u, size_t vectors) const
+    {
+        const size_t n = hn::Lanes(DF());
+        for (size_t v = 0; v < vectors; ++v) {
+            const size_t at = u + v * n;
+            transpose(DF(), tile + at % stride(), stride(), columns + at * n);
+        }
+    }
+    HWY_INLINE void scalar(size_t r, size_t u, float acc) const
+    {
+        columns[u * hn::Lanes(DF()) + r] = float(lanczos::toSample<Sample>(acc, maxValue));
+    }
+};
+
+// Units of the source rows staged at a time: the band's staged rows of one
+// chunk (about 90 rows of 512 bytes when shrinking by 4) stay in the first-level
+// cache while its outputs accumulate.
+constexpr size_t kChunk = 128;
+
+// Vertical outputs of `rows` rows from o0 on, for the V vectors of units from
+// u on, from the staged source rows (row s at staged + (s - low) * kChunk):
+// every output sample accumulates its taps in increasing source row with
+// fused multiply-adds, as the kernels' threads do.
+template <size_t V, class Sink>
+HWY_INLINE void verticalBlock(const Job& job, uint32_t o0, uint32_t rows, int low, const float* staged, size_t u,
+                              const Sink& sink)
+{
+    const DF df;
+    const size_t n = hn::Lanes(df);
+    const WeightTables& t = job.vertical;
+    const VF maxValues = hn::Set(df, float(job.layout.maxValue));
+    for (uint32_t r = 0; r < rows; ++r) {
+        const uint32_t o = o0 + r;
+        const int first = t.first[o], end = t.end[o];
+        const float* w = t.weights + size_t{o} * t.taps;
+        VF acc[V];
+#pragma GCC unroll 8
+        for (size_t v = 0; v < V; ++v) acc[v] = hn::Zero(df);
+        for (int s = first; s < end; ++s) {
+            const VF weight = hn::Set(df, w[s - first]);
+            const float* from = staged + size_t(s - low) * kChunk;
+#pragma GCC unroll 8
+            for (size_t v = 0; v < V; ++v) acc[v] = hn::MulAdd(weight, hn::LoadU(df, from + v * n), acc[v]);
+        }
+#pragma GCC unroll 8
+        for (size_t v = 0; v < V; ++v) sink.vector(r, u + v * n, acc[v], maxValues);
+    }
+    sink.flush(u, V);
+}
+
+// Output rows o0 ... o0 + rows - 1 of the vertical kernels, chunk by chunk of
+// units: the source rows that the band's windows name are read row by row
+// and converted to floats once per band.
+template <typename Sample, class Sink>
+void verticalBand(const Job& job, uint32_t o0, uint32_t rows, std::vector<float>& staged, const Sink& sink)
+{
+    const DF df;
+    const size_t n = hn::Lanes(df);
+    // Blocks of 8 vectors start at multiples of 8 N: ColumnSink's tile relies on it.
+    static_assert(kChunk % (8 * hn::MaxLanes(DF())) == 0, "a chunk holds whole blocks");
+    const size_t units = size_t{job.layout.unitsPerPixel} * job.src.width;
+    const WeightTables& t = job.vertical;
+    int low = t.first[o0], high = t.end[o0];
+    for (uint32_t r = 1; r < rows; ++r) {
+        low = std::min(low, t.first[o0 + r]);
+        high = std::max(high, t.end[o0 + r]);
+    }
+    high = std::max(high, low);  // empty windows read nothing: their outputs are 0
+    if (staged.size() < size_t(high - low) * kChunk) staged.resize(size_t(high - low) * kChunk);
+
+    for (size_t u0 = 0; u0 < units; u0 += kChunk) {
+        const size_t width = std::min(kChunk, units - u0);
+        for (int s = low; s < high; ++s) {
+            const Sample* line = job.src.row<const Sample>(static_cast<uint32_t>(s)) + u0;
+            float* into = staged.data() + size_t(s - low) * kChunk;
+            // The row's next chunk is on its way while this one is used.
+            if (u0 + kChunk < units) {
+                const size_t ahead = std::min(kChunk, units - u0 - kChunk) * sizeof(Sample);
+                for (size_t b = 0; b < ahead; b += 64) hwy::Prefetch(reinterpret_cast<const uint8_t*>(line + kChunk) + b);
+            }
+            size_t k = 0;
+            for (; k + n <= width; k += n) hn::StoreU(loadSamples(line + k), df, into + k);
+            for (; k < width; ++k) into[k] = float(line[k]);
+        }
+        size_t k = 0;
+        for (; k + 8 * n <= width; k += 8 * n) verticalBlock<8>(job, o0, rows, low, staged.data() + k, u0 + k, sink);
+        for (; k + n <= width; k += n) verticalBlock<1>(job, o0, rows, low, staged.data() + k, u0 + k, sink);
+        for (; k < width; ++k) {
+            for (uint32_t r = 0; r < rows; ++r) {
+                const uint32_t o = o0 + r;
+                const float* w = t.weights + size_t{o} * t.taps;
+                float a = 0.0f;
+                for (int s = t.first[o]; s < t.end[o]; ++s) {
+                    a = lanczos::multiplyAdd(w[s - t.first[o]], staged[size_t(s - low) * kChunk + k], a);
+                }
+                sink.scalar(r, u0 + k, a);
+            }
+        }
+    }
+}
+
+// A source row as floats into lane `lane` of the column-major band buffer.
+template <typename Sample>
+void rowToColumns(const Sample* in, size_t units, float* columns, size_t lane)
+{
+    const DF df;
+    const DI di;
+    const size_t n = hn::Lanes(df);
+    const VI stride = hn::Mul(hn::Iota(di, 0), hn::Set(di, static_cast<int32_t>(n)));
+    size_t u = 0;
+    for (; u + n <= units; u += n) {
+        hn::ScatterIndex(loadSamples(in + u), df, columns, hn::Add(stride, hn::Set(di, static_cast<int32_t>(u * n + lane))));
+    }
+    for (; u < units; ++u) columns[u * n + lane] = float(in[u]);
+}
+
+// The rotated pass on the N rows of a band at once, one row per lane, for
+// Group consecutive output pixels from c on that have the same tap count:
+// output pixel c is the rotated output row o = dstWidth - 1 - c, its tap s
+// the source pixel srcWidth - 1 - s, taken in increasing s. Outputs go to
+// `out` as samples, column-major like the input.
+template <int Upp, int Group>
+HWY_INLINE void filterPixels(const Job& job, const float* columns, int c, float* out)
+{
+    const DF df;
+    const DI di;
+    const size_t n = hn::Lanes(df);
+    const WeightTables& t = job.horizontal;
+    const int srcLast = static_cast<int>(job.src.width) - 1;
+    const int o = static_cast<int>(job.dst.width) - 1 - c;
+    const int count = t.end[o] - t.first[o];
+    VF acc[Group * Upp];
+#pragma GCC unroll 12
+    for (int a = 0; a < Group * Upp; ++a) acc[a] = hn::Zero(df);
+    for (int k = 0; k < count; ++k) {
+#pragma GCC unroll 4
+        for (int m = 0; m < Group; ++m) {
+            const VF weight = hn::Set(df, t.weights[size_t(o - m) * t.taps + size_t(k)]);
+            const float* tap = columns + size_t(srcLast - (t.first[o - m] + k)) * Upp * n;
+#pragma GCC unroll 3
+            for (int ch = 0; ch < Upp; ++ch) {
+                acc[m * Upp + ch] = hn::MulAdd(weight, hn::LoadU(df, tap + size_t(ch) * n), acc[m * Upp + ch]);
+            }
+        }
+    }
+    const VF maxValues = hn::Set(df, float(job.layout.maxValue));
+#pragma GCC unroll 12
+    for (int a = 0; a < Group * Upp; ++a) {
+        hn::StoreU(toSamples(acc[a], maxValues), df, out + (size_t(c) * Upp + size_t(a)) * n);
+    }
+}
+
+// Every output pixel of the band; groups of pixels with the same tap count
+// run side by side so that their multiply-adds overlap.
+template <int Upp>
+void filterColumns(const Job& job, const float* columns, float* out)
+{
+    constexpr int kGroup = Upp == 1 ? 4 : 2;
+    const WeightTables& t = job.horizontal;
+    const int dstWidth = static_cast<int>(job.dst.width);
+    int c = 0;
+    for (; c + kGroup <= dstWidth; c += kGroup) {
+        const int o = dstWidth - 1 - c;
+        bool same = true;
+        for (int m = 1; m < kGroup; ++m) same = same && t.end[o - m] - t.first[o - m] == t.end[o] - t.first[o];
+        if (same) {
+            filterPixels<Upp, kGroup>(job, columns, c, out);
+        } else {
+            for (int m = 0; m < kGroup; ++m) filterPixels<Upp, 1>(job, columns, c + m, out);
+        }
+    }
+    for (; c < dstWidth; ++c) filterPixels<Upp, 1>(job, columns, c, out);
+}
+
+// The column-major outputs (samples as floats) as the samples of the band's
+// `rows` rows from y0 on: N units at a time turn into rows in registers.
+template <typename Sample>
+void columnsToRows(const float* out, size_t units, const Plane& dst, uint32_t y0, uint32_t rows)
+{
+    const DF df;
+    const DI di;
+    const hn::Rebind<Sample, DI> ds;
+    constexpr size_t n = hn::MaxLanes(DF());
+    HWY_ALIGN float tile[n * n];
+    size_t u = 0;
+    for (; u + n <= units; u += n) {
+        transpose(df, out + u * n, n, tile);
+        for (uint32_t r = 0; r < rows; ++r) {
+            hn::StoreU(hn::DemoteTo(ds, hn::ConvertTo(di, hn::Load(df, tile + r * n))), ds, dst.row<Sample>(y0 + r) + u);
+        }
+    }
+    for (; u < units; ++u) {
+        for (uint32_t r = 0; r < rows; ++r) dst.row<Sample>(y0 + r)[u] = static_cast<Sample>(out[u * n + r]);
+    }
+}
+
+template <typename Sample>
+void runVector(const Job& job)
+{
+    const size_t n = hn::Lanes(DF());
+    const uint32_t upp = job.layout.unitsPerPixel;
+    const uint32_t rows = job.dst.height;
+    const size_t srcUnits = size_t{upp} * job.src.width, dstUnits = size_t{upp} * job.dst.width;
+
+    // Bands of N rows: the band's rows sit side by side in the lanes.
+    const uint32_t bands = static_cast<uint32_t>((rows + n - 1) / n);
+    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, bands, 1), [&](const tbb::blocked_range<uint32_t>& r) {
+        // Per thread and kept: the band buffers are reused from call to call.
+        thread_local std::vector<float> staged, columns, tile(8 * n * n);
+        thread_local std::vector<float> out;
+        if (job.steps != Steps::Vertical) {
+            if (columns.size() < srcUnits * n) columns.resize(srcUnits * n);
+            if (out.size() < dstUnits * n) out.resize(dstUnits * n);
+        }
+        for (uint32_t band = r.begin(); band != r.end(); ++band) {
+            const uint32_t y0 = band * static_cast<uint32_t>(n);
+            const uint32_t count = static_cast<uint32_t>(std::min<size_t>(n, rows - y0));
+            switch (job.steps) {
+            case Steps::Vertical:
+                verticalBand<Sample>(job, y0, count, staged, RowSink<Sample>{job.dst, y0, job.layout.maxValue});
+                continue;
+            case Steps::Horizontal:
+                for (uint32_t lane = 0; lane < count; ++lane) {
+                    rowToColumns(job.src.row<const Sample>(y0 + lane), srcUnits, columns.data(), lane);
+                }
+                break;
+            case Steps::Both:
+                verticalBand<Sample>(job, y0, count, staged, ColumnSink<Sample>{columns.data(), tile.data(), job.layout.maxValue});
+                break;
+            }
+            if (upp == 3) {
+                filterColumns<3>(job, columns.data(), out.data());
+            } else {
+                filterColumns<1>(job, columns.data(), out.data());
+            }
+            columnsToRows<Sample>(out.data(), dstUnits, job.dst, y0, count);
+        }
+    });
+}
+
+// Only the targets with fused multiply-add instantiate the vector code.
+template <bool Fused = kFusedMulAdd>
+void runJob(const Job& job)
+{
+    if constexpr (Fused) {
+        if (job.layout.sampleBytes == 1) {
+            runVector<uint8_t>(job);
+        } else {
+            runVector<uint16_t>(job);
+        }
+    } else {
+        if (job.layout.sampleBytes == 1) {
+            runScalar<uint8_t>(job);
+        } else {
+            runScalar<uint16_t>(job);
+        }
+    }
+}
+
+void Run(const Job& job) { runJob(job); }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace quor::native::filter
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace quor::native {
+
+namespace filter {
+
+HWY_EXPORT(Run);
+
+namespace {
+
+Plane planeOf(const SurfaceDescriptor& surface)
+{
+    return {static_cast<uint8_t*>(surface.plane0), surface.pitch, surface.width, surface.height};
+}
+
+void run(const Job& job)
+{
+    if (job.dst.width == 0 || job.dst.height == 0) return;
+    HWY_DYNAMIC_DISPATCH(Run)(job);
+}
+
+}  // namespace
+}  // namespace filter
+
+using filter::planeOf;
+using filter::run;
+
+void verticalPass(const void* source, uint32_t sourcePitch, const SurfaceDescriptor& destination,
+                  const WeightTables& weights)
+{
+    const filter::Plane src{static_cast<uint8_t*>(const_cast<void*>(source)), sourcePitch, destination.width, 0};
+    run({filter::Steps::Vertical, filter::layoutOf(destination.format), src, planeOf(destination), weights, {}});
+}
+
+void horizontalPass(const void* source, uint32_t sourcePitch, uint32_t sourceWidth,
+                    const SurfaceDescriptor& destination, const WeightTables& weights)
+{
+    const filter::Plane src{static_cast<uint8_t*>(const_cast<void*>(source)), sourcePitch, sourceWidth,
+                            destination.height};
+    run({filter::Steps::Horizontal, filter::layoutOf(destination.format), src, planeOf(destination), {}, weights});
+}
+
+void resizePlane(const SurfaceDescriptor& source, const SurfaceDescriptor& destination, const WeightTables& vertical,
+                 const WeightTables& horizontal)
+{
+    run({filter::Steps::Both, filter::layoutOf(destination.format), planeOf(source), planeOf(destination), vertical,
+         horizontal});
+}
+
+}  // namespace quor::native
+
+#endif  // HWY_ONCE

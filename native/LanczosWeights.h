@@ -1,0 +1,17 @@
+// The Lanczos weight tables of one resize direction, computed by the native
+// executor of the host build.
+#pragma once
+
+#include <cstdint>
+
+#include "resizer/LanczosWeights.h"
+
+namespace quor::native {
+
+// Stands for the weight kernels ResizeStage0 / ResizeStage4: the same tables,
+// bit for bit, for srcSize -> dstSize samples at `scale`. Like the kernels it
+// leaves the weights of a sample whose total is 0 unwritten. Returns when the
+// tables are complete.
+void generateLanczosWeights(const WeightTables& tables, uint32_t srcSize, uint32_t dstSize, double scale);
+
+}  // namespace quor::native

@@ -1,0 +1,180 @@
+// The whole resize path on both executors of the host build: the native
+// pipeline, chain and centred mode give the engine's bytes for every format,
+// size and scale.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/quorDeviceSurfaceBuffer.h"
+#include "native/HostBackend.h"
+#include "resizer/Resize.h"
+#include "support/ImageBytes.h"
+#include "tests/native/EachTarget.h"
+#include "tests/resizer/PipelineCases.h"
+#include "tests/resizer/ResizeChain.h"
+
+namespace {
+
+using namespace quor_test;
+using quor::native::HostBackend;
+using quor::native::ScopedHostBackend;
+
+// ------------------------------------------------------------- pipeline
+
+// The image with `extra` bytes more per row.
+PlaneImage widened(const PlaneImage& image, uint32_t extra)
+{
+    PlaneImage wide = image;
+    wide.pitch += extra;
+    for (size_t p = 0; p < image.planes.size(); ++p) {
+        wide.planes[p].assign(size_t(wide.pitch) * image.height, 0x5A);
+        for (uint32_t y = 0; y < image.height; ++y) {
+            std::copy_n(image.planes[p].begin() + y * image.pitch, image.pitch, wide.planes[p].begin() + y * wide.pitch);
+        }
+    }
+    return wide;
+}
+
+// Every sample of every plane; the bytes after a row's last sample are undefined.
+void expectSamePixels(const PlaneImage& actual, const PlaneImage& expected)
+{
+    int mismatches = 0;
+    for (size_t p = 0; p < expected.planes.size(); ++p)
+        for (uint32_t y = 0; y < expected.height; ++y)
+            for (uint32_t x = 0; x < expected.width; ++x)
+                for (uint32_t c = 0; c < expected.channels(); ++c)
+                    if (actual.get(p, y, x, c) != expected.get(p, y, x, c) && ++mismatches <= 5) {
+                        ADD_FAILURE() << "plane " << p << " (" << y << ", " << x << ") channel " << c << ": "
+                                      << actual.get(p, y, x, c) << " instead of " << expected.get(p, y, x, c);
+                    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+struct PathCase {
+    PipelineCase sizes;
+    uint32_t extraSrcPitch;
+};
+
+std::string pathCaseName(const testing::TestParamInfo<PathCase>& info)
+{
+    return pipelineCaseName({info.param.sizes, info.index}) + (info.param.extraSrcPitch != 0 ? "_widePitch" : "");
+}
+
+std::vector<PathCase> pathCases()
+{
+    std::vector<PathCase> cases;
+    for (const PipelineCase& c : kPipelineCases) cases.push_back({c, 0});
+    // Windows of 12, 13, 20, 21 and 60 taps in either direction (shrinking by
+    // 2, 2.2, 3.4, 3.5 and 10), stretched, wide source rows, a kept height,
+    // widths that are not a multiple of any vector, one output row.
+    const PathCase more[] = {
+        {{QUOR_I8, 200, 150, 100, 68}, 0},   {{QUOR_RGB8, 340, 63, 100, 18}, 8},  {{QUOR_I16, 63, 350, 18, 100}, 4},
+        {{QUOR_I12, 600, 97, 60, 97}, 0},    {{QUOR_RGB8, 97, 600, 97, 60}, 0},   {{QUOR_RGB8, 1001, 7, 33, 70}, 12},
+        {{QUOR_I8, 77, 600, 35, 1}, 4},      {{QUOR_RGB16_PLANAR, 130, 90, 37, 45}, 0},
+    };
+    cases.insert(cases.end(), std::begin(more), std::end(more));
+    return cases;
+}
+
+class NativePipeline : public testing::TestWithParam<PathCase> {};
+
+TEST_P(NativePipeline, EqualsTheEngine)
+{
+    const PipelineCase& c = GetParam().sizes;
+    const double maxScaleFactor = std::max({1.0, double(c.srcW) / c.dstW, double(c.srcH) / c.dstH});
+    quor::GpuResize resize(c.format, c.srcW, c.srcH, c.dstW, c.dstH, maxScaleFactor);
+    resize.allocate(maxScaleFactor);
+    const PlaneImage src = widened(testImage(c.format, c.srcW, c.srcH, 23), GetParam().extraSrcPitch);
+    const double scaleX = double(c.dstW) / c.srcW, scaleY = double(c.dstH) / c.srcH;
+    PlaneImage expected;
+    {
+        const ScopedHostBackend engine(HostBackend::Engine);
+        expected = runPipeline(resize, src, c.dstW, c.dstH, scaleX, scaleY);
+    }
+    const ScopedHostBackend native(HostBackend::Native);
+    forEachTarget([&] { expectSamePixels(runPipeline(resize, src, c.dstW, c.dstH, scaleX, scaleY), expected); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, NativePipeline, testing::ValuesIn(pathCases()), pathCaseName);
+
+// ---------------------------------------------------------------- chain
+
+class NativeChain : public testing::TestWithParam<HostFormat> {};
+
+// Shrink, enlarge, stretch and the kept size, through the SDK's API.
+TEST_P(NativeChain, EqualsTheEngineForEveryHostFormat)
+{
+    const HostFormat& f = GetParam();
+    constexpr uint32_t kWidth = 75, kHeight = 49;
+    const std::vector<uint8_t> host = hostBytes(f, hostSamples(f, kWidth, kHeight));
+    struct Size {
+        uint32_t width, height;
+    };
+    for (const Size dst : {Size{40, 33}, Size{131, 64}, Size{150, 36}, Size{kWidth, kHeight}}) {
+        SCOPED_TRACE(std::to_string(dst.width) + "x" + std::to_string(dst.height));
+        const auto run = [&](HostBackend backend) {
+            const ScopedHostBackend chosen(backend);
+            Chain chain(f, kWidth, kHeight, dst.width, dst.height);
+            return chain.run(host, kWidth, kHeight, kWidth * f.channels * f.sampleBytes, dst.width, dst.height);
+        };
+        EXPECT_EQ(run(HostBackend::Native), run(HostBackend::Engine));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostFormats, NativeChain, testing::ValuesIn(kFormats), formatName);
+
+// --------------------------------------------------------- centred mode
+
+// The centred destination's pixel bytes (rows of the format's pixels, every plane).
+std::vector<uint8_t> centred(HostBackend backend, quorSurfaceFormat_t format, uint32_t width, uint32_t height)
+{
+    const ScopedHostBackend chosen(backend);
+    quorImportFromHostHandle_t import = nullptr;
+    quorDeviceSurfaceBufferHandle_t source = nullptr;
+    EXPECT_EQ(quorImportFromHostCreate(&import, format, width, height, &source), QUOR_OK);
+    const uint32_t hostPitch = width * quor::channelCount(format) * (quor::bitsPerChannel(format) > 8 ? 2 : 1);
+    EXPECT_EQ(quorImportFromHostCopy(import, patternBytes(size_t(hostPitch) * height, 3).data(), width, hostPitch,
+                                     height),
+              QUOR_OK);
+    quor::Resize resize;
+    quorDeviceSurfaceBufferHandle_t destination = nullptr;
+    resize.initialize(source->descriptor().format, width, height, 200, 200, 2.0, 0, 0, source, &destination);
+    const uint16_t background[3] = {7, 8, 9};
+    resize.transformCenter(1, width, height, background, 200, 200);
+
+    const quor::SurfaceDescriptor d = destination->descriptor();
+    const size_t rowBytes = size_t(d.width) * (quor::isPlanar(d.format) ? 1 : quor::channelCount(d.format)) *
+                            (quor::bitsPerChannel(d.format) > 8 ? 2 : 1);
+    std::vector<uint8_t> pixels;
+    for (void* plane : {d.plane0, d.plane1, d.plane2}) {
+        if (plane == nullptr) continue;
+        std::vector<uint8_t> all(size_t(d.pitch) * d.height);
+        EXPECT_EQ(cudaMemcpy(all.data(), plane, all.size(), cudaMemcpyDeviceToHost), cudaSuccess);
+        const std::vector<uint8_t> rows = pixelBytes(all, d.pitch, rowBytes, d.height);
+        pixels.insert(pixels.end(), rows.begin(), rows.end());
+    }
+    quorImportFromHostDestroy(import);
+    return pixels;
+}
+
+TEST(NativeCentred, TransformCenterEqualsTheEngine)
+{
+    struct Case {
+        quorSurfaceFormat_t format;
+        uint32_t width, height;
+    };
+    // Bands above and below, bands left and right (the scaled image copied in).
+    for (const Case& c : {Case{QUOR_I8, 400, 300}, Case{QUOR_I8, 300, 400}, Case{QUOR_RGB8, 390, 301},
+                          Case{QUOR_RGB8, 301, 390}, Case{QUOR_RGB16, 333, 250}, Case{QUOR_I16, 250, 333}}) {
+        SCOPED_TRACE(std::string(quor::formatTraceName(c.format)) + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
+        const std::vector<uint8_t> native = centred(HostBackend::Native, c.format, c.width, c.height);
+        ASSERT_FALSE(native.empty());
+        EXPECT_EQ(native, centred(HostBackend::Engine, c.format, c.width, c.height));
+    }
+}
+
+}  // namespace
