@@ -9,11 +9,17 @@
 
 namespace quor_app {
 
-// Writes height rows of pitch bytes to outputPath as BMP, PGM/PPM or TIFF. A
-// ".ppm" name of a gray image becomes ".pgm" and a ".pgm" name of a colour
-// image ".ppm", in place, with a notice on stderr. QUOR_OK, QUOR_IO_ERROR
-// when the writer fails, QUOR_UNSUPPORTED_FORMAT for a refused combination.
+// What the result carries beyond its pixels.
+struct SaveSettings {
+    int quality = 90;  // JPEG quality, 1 to 100
+};
+
+// Writes height rows of pitch bytes to outputPath with the writer its
+// extension names (see ImageFileTypes). A ".ppm" name of a gray image becomes
+// ".pgm" and a ".pgm" name of a colour image ".ppm", in place, with a notice
+// on stderr. QUOR_OK, QUOR_IO_ERROR when the writer fails,
+// QUOR_UNSUPPORTED_FORMAT for a refused combination.
 quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurfaceFormat_t format, uint32_t height,
-                       uint32_t width, uint32_t pitch);
+                       uint32_t width, uint32_t pitch, const SaveSettings& settings = {});
 
 }  // namespace quor_app

@@ -103,31 +103,32 @@ bool readScanlines(TIFF* tiff, const TiffLayout& layout, uint8_t* image)
 
 }  // namespace
 
-int loadTiff(const std::string& path, ImageBuffer& buffer, quor::QuorAllocator& allocator, uint32_t& width,
-             uint32_t& pitch, uint32_t& height, uint32_t& bits, uint32_t& channels)
+quorStatus_t loadTiff(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& result)
 {
     TiffHandle tiff(TIFFOpen(path.c_str(), "r"), &TIFFClose);
-    if (!tiff) return 0;
+    if (!tiff) return QUOR_IO_ERROR;
     const auto directories = TIFFNumberOfDirectories(tiff.get());
     if (directories > 1) {
         std::fprintf(stderr, "Number of directories more than 1 (%u)\n", static_cast<unsigned>(directories));
-        return 0;
+        return QUOR_IO_ERROR;
     }
     TiffLayout layout;
-    if (!readLayout(tiff.get(), layout)) return 0;
+    if (!readLayout(tiff.get(), layout)) return QUOR_IO_ERROR;
 
     ImageBuffer image = allocateImage(allocator, layout.pitch, layout.height);
     const bool complete = TIFFIsTiled(tiff.get()) ? readTiles(tiff.get(), layout, image.get())
                                                   : readScanlines(tiff.get(), layout, image.get());
-    if (!complete) return 0;
+    if (!complete) return QUOR_IO_ERROR;
 
-    buffer = std::move(image);
-    width = layout.width;
-    pitch = layout.pitch;
-    height = layout.height;
-    bits = layout.bits;
-    channels = layout.channels;
-    return 1;
+    result.data = std::move(image);
+    result.width = layout.width;
+    result.pitch = layout.pitch;
+    result.height = layout.height;
+    result.bits = layout.bits;
+    result.channels = layout.channels;
+    result.maxValue = (1u << layout.bits) - 1;
+    result.blueFirst = false;
+    return QUOR_OK;
 }
 
 namespace {
@@ -148,27 +149,30 @@ struct DirectoryEntry {
 
 }  // namespace
 
-int saveTiff(const std::string& path, const uint8_t* data, uint32_t width, uint32_t pitch, uint32_t height,
-             uint32_t bytesPerChannel, uint32_t channels)
+quorStatus_t saveTiff(const std::string& path, const PixelsToSave& image)
 {
-    constexpr uint64_t kMaxShort = std::numeric_limits<uint16_t>::max();
-    if (data == nullptr || channels == 0 || channels > kMaxShort || bytesPerChannel == 0 ||
-        8 * bytesPerChannel > kMaxShort) {
-        return 0;
-    }
+    const uint8_t* data = image.data;
+    const uint32_t width = image.width;
+    const uint32_t height = image.height;
+    const uint32_t pitch = image.pitch;
+    const uint32_t channels = image.channels;
+    const uint32_t bytesPerChannel = image.bytesPerSample;
+    if (data == nullptr || (channels != 1 && channels != 3) || (bytesPerChannel != 1 && bytesPerChannel != 2))
+        return QUOR_UNSUPPORTED_FORMAT;
     const uint64_t rowBytes = static_cast<uint64_t>(width) * channels * bytesPerChannel;
     const uint64_t dataSize = rowBytes * height;
     // Offsets in the file are 32-bit.
-    if (rowBytes > pitch || kHeaderSize + dataSize + kDirectorySize > std::numeric_limits<uint32_t>::max()) return 0;
+    if (rowBytes > pitch || kHeaderSize + dataSize + kDirectorySize > std::numeric_limits<uint32_t>::max())
+        return QUOR_UNSUPPORTED_FORMAT;
     const auto directoryOffset = static_cast<uint32_t>(kHeaderSize + dataSize);
 
     OutputFile file(path);
     uint8_t header[kHeaderSize] = {'I', 'I'};
     writeLe16(header + 2, 42);
     writeLe32(header + 4, directoryOffset);
-    if (!file.write(header, sizeof(header))) return 0;
+    if (!file.write(header, sizeof(header))) return QUOR_IO_ERROR;
     for (uint32_t y = 0; y < height; ++y) {
-        if (!file.write(data + static_cast<uint64_t>(y) * pitch, rowBytes)) return 0;
+        if (!file.write(data + static_cast<uint64_t>(y) * pitch, rowBytes)) return QUOR_IO_ERROR;
     }
 
     const DirectoryEntry entries[kEntryCount] = {
@@ -192,8 +196,8 @@ int saveTiff(const std::string& path, const uint8_t* data, uint32_t width, uint3
         writeLe32(entry + 8, entries[i].value);
     }
     // The last four bytes, the offset of a next directory, stay 0.
-    if (!file.write(directory, sizeof(directory))) return 0;
-    return file.commit() ? 1 : 0;
+    if (!file.write(directory, sizeof(directory))) return QUOR_IO_ERROR;
+    return file.commit() ? QUOR_OK : QUOR_IO_ERROR;
 }
 
 }  // namespace quor_app

@@ -44,10 +44,10 @@ TEST(LoadImage, FormatAndBitsFollowTheReadersResults)
 {
     TempDir dir;
     const uint8_t rgb[12] = {};
-    ASSERT_NE(quor_app::saveTiff(dir.file("colour16.tif"), rgb, 2, 12, 1, 2, 3), 0);
-    ASSERT_NE(quor_app::saveTiff(dir.file("gray8.TIFF"), rgb, 4, 4, 1, 1, 1), 0);
-    ASSERT_EQ(quor_app::saveBmp(dir.file("colour.bmp"), rgb, 3, 1, 2, 8), 0);
-    ASSERT_EQ(quor_app::saveBmp(dir.file("gray.dib"), rgb, 1, 1, 4, 4), 0);
+    ASSERT_EQ(quor_app::saveTiff(dir.file("colour16.tif"), quor_test::pixelsOf(rgb, 2, 1, 12, 3, 16)), QUOR_OK);
+    ASSERT_EQ(quor_app::saveTiff(dir.file("gray8.TIFF"), quor_test::pixelsOf(rgb, 4, 1, 4, 1, 8)), QUOR_OK);
+    ASSERT_EQ(quor_app::saveBmp(dir.file("colour.bmp"), quor_test::pixelsOf(rgb, 2, 1, 8, 3)), QUOR_OK);
+    ASSERT_EQ(quor_app::saveBmp(dir.file("gray.dib"), quor_test::pixelsOf(rgb, 4, 1, 4, 1)), QUOR_OK);
     struct Case {
         std::string name;
         std::string contents;  // empty: the file was written above

@@ -63,12 +63,10 @@ TEST(SaveImage, TwelveBitColourTiffHasSixteenBitSamples)
 {
     TempDir dir;
     ASSERT_EQ(save(dir, "c.tif", QUOR_RGB12).status, QUOR_OK);
-    quor::QuorAllocator allocator;
-    quor_app::ImageBuffer buffer;
-    uint32_t width = 0, pitch = 0, height = 0, bits = 0, channels = 0;
-    ASSERT_NE(quor_app::loadTiff(dir.file("c.tif"), buffer, allocator, width, pitch, height, bits, channels), 0);
-    EXPECT_EQ(bits, 16u);
-    EXPECT_EQ(channels, 3u);
+    const quor_test::LoadedImage image = quor_test::loadWith(quor_app::loadTiff, dir.file("c.tif"));
+    ASSERT_EQ(image.status, QUOR_OK);
+    EXPECT_EQ(image.bits, 16u);
+    EXPECT_EQ(image.channels, 3u);
 }
 
 TEST(SaveImage, RefusalsAndWriterFailures)

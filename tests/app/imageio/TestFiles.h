@@ -1,7 +1,7 @@
 // Scratch folders and whole-file helpers for the image file tests.
 #pragma once
 
-#include "app/imageio/ImageBuffer.h"
+#include "app/imageio/ImageFile.h"
 #include "core/QuorAllocator.h"
 #include "support/ReadFile.h"
 
@@ -46,23 +46,45 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes
 
 inline std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-// What a PNM or TIFF reader gives back (both take the same arguments).
+// What a reader gives back.
 struct LoadedImage {
-    int result = 0;
+    quorStatus_t status = QUOR_OK;
     quor_app::ImageBuffer buffer;
-    uint32_t width = 0, pitch = 0, height = 0, bits = 0, channels = 0;
+    uint32_t width = 0, pitch = 0, height = 0, bits = 0, channels = 0, maxValue = 0;
+    bool blueFirst = false;
     std::vector<uint8_t> bytes() const;
 };
 
-using ImageReader = int (*)(const std::string&, quor_app::ImageBuffer&, quor::QuorAllocator&, uint32_t&, uint32_t&,
-                            uint32_t&, uint32_t&, uint32_t&);
-
-inline LoadedImage loadWith(ImageReader reader, const std::string& path)
+inline LoadedImage loadWith(quor_app::ImageReader reader, const std::string& path)
 {
     quor::QuorAllocator allocator;
+    quor_app::LoadedPixels pixels;
     LoadedImage image;
-    image.result = reader(path, image.buffer, allocator, image.width, image.pitch, image.height, image.bits,
-                          image.channels);
+    image.status = reader(path, allocator, pixels);
+    image.buffer = std::move(pixels.data);
+    image.width = pixels.width;
+    image.pitch = pixels.pitch;
+    image.height = pixels.height;
+    image.bits = pixels.bits;
+    image.channels = pixels.channels;
+    image.maxValue = pixels.maxValue;
+    image.blueFirst = pixels.blueFirst;
+    return image;
+}
+
+// Rows for a writer: samples of `bits` bits (one byte up to 8, two above), the
+// full range of those bits allowed.
+inline quor_app::PixelsToSave pixelsOf(const uint8_t* data, uint32_t width, uint32_t height, uint32_t pitch,
+                                       uint32_t channels, uint32_t bits = 8)
+{
+    quor_app::PixelsToSave image;
+    image.data = data;
+    image.width = width;
+    image.height = height;
+    image.pitch = pitch;
+    image.channels = channels;
+    image.bytesPerSample = (bits + 7) / 8;
+    image.maxValue = bits < 32 ? (1u << bits) - 1 : 0xFFFFFFFFu;
     return image;
 }
 

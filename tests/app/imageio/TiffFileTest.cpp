@@ -115,7 +115,7 @@ TEST(TiffLoad, StripsAndTilesGiveThePackedRows)
         SCOPED_TRACE(c.name);
         writeTiff(dir.file("t.tif"), c.layout);
         const LoadedImage image = load(dir.file("t.tif"));
-        ASSERT_NE(image.result, 0);
+        ASSERT_EQ(image.status, QUOR_OK);
         EXPECT_EQ(image.width, c.layout.width);
         EXPECT_EQ(image.height, c.layout.height);
         EXPECT_EQ(image.bits, c.layout.bits);
@@ -134,7 +134,7 @@ TEST(TiffLoad, MultiPageFileIsRefusedWithTheCount)
     testing::internal::CaptureStderr();
     const LoadedImage image = load(dir.file("pages.tif"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Number of directories more than 1 (3)\n");
-    EXPECT_EQ(image.result, 0);
+    EXPECT_EQ(image.status, QUOR_IO_ERROR);
     EXPECT_EQ(image.buffer, nullptr);
 }
 
@@ -157,7 +157,7 @@ TEST(TiffLoad, RefusesLayoutsItCannotDeliver)
         SCOPED_TRACE(name);
         writeTiff(dir.file("r.tif"), layout);
         const LoadedImage image = load(dir.file("r.tif"));
-        EXPECT_EQ(image.result, 0);
+        EXPECT_EQ(image.status, QUOR_IO_ERROR);
         EXPECT_EQ(image.buffer, nullptr);
     }
 }
@@ -177,12 +177,12 @@ TEST(TiffLoad, ReadErrorsFailTheLoad)
         file << std::string(8, '\xAB');
         file.close();
         const LoadedImage image = load(dir.file("corrupt.tif"));
-        EXPECT_EQ(image.result, 0);
+        EXPECT_EQ(image.status, QUOR_IO_ERROR);
         EXPECT_EQ(image.buffer, nullptr);
     }
     quor_test::writeFile(dir.file("bad.tif"), std::string("II*\0garbage", 11));
-    EXPECT_EQ(load(dir.file("bad.tif")).result, 0);
-    EXPECT_EQ(load(dir.file("missing.tif")).result, 0);
+    EXPECT_EQ(load(dir.file("bad.tif")).status, QUOR_IO_ERROR);
+    EXPECT_EQ(load(dir.file("missing.tif")).status, QUOR_IO_ERROR);
 }
 
 TEST(TiffSave, WritesTheSingleStripLayout)
@@ -192,7 +192,7 @@ TEST(TiffSave, WritesTheSingleStripLayout)
     std::vector<uint8_t> data(32, 0xEE);
     for (int y = 0; y < 2; ++y)
         for (int i = 0; i < 15; ++i) data[y * 16 + i] = static_cast<uint8_t>(y * 15 + i);
-    ASSERT_NE(quor_app::saveTiff(dir.file("c.tif"), data.data(), 5, 16, 2, 1, 3), 0);
+    ASSERT_EQ(quor_app::saveTiff(dir.file("c.tif"), quor_test::pixelsOf(data.data(), 5, 2, 16, 3, 8)), QUOR_OK);
     const std::string file = quor_test::readFile(dir.file("c.tif"));
     ASSERT_EQ(file.size(), 140u);
     const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
@@ -215,7 +215,7 @@ TEST(TiffSave, WritesTheSingleStripLayout)
 
     // One channel of 16 bits: BitsPerSample 16, colour filter array.
     const uint8_t gray[] = {1, 2, 3, 4};
-    ASSERT_NE(quor_app::saveTiff(dir.file("g.tif"), gray, 2, 4, 1, 2, 1), 0);
+    ASSERT_EQ(quor_app::saveTiff(dir.file("g.tif"), quor_test::pixelsOf(gray, 2, 1, 4, 1, 16)), QUOR_OK);
     const std::string grayFile = quor_test::readFile(dir.file("g.tif"));
     ASSERT_EQ(grayFile.size(), 4u + 110u);
     const auto* grayBytes = reinterpret_cast<const uint8_t*>(grayFile.data());
@@ -237,10 +237,10 @@ TEST(TiffSave, RoundTripsThroughOurReaderAndLibtiffTools)
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t i = 0; i < rowBytes; ++i) data[y * pitch + i] = patternByte(y, i);
         const std::string path = dir.file("r.tif");
-        ASSERT_NE(quor_app::saveTiff(path, data.data(), width, pitch, height, c.bytesPerChannel, c.channels), 0);
+        ASSERT_EQ(quor_app::saveTiff(path, quor_test::pixelsOf(data.data(), width, height, pitch, c.channels, 8 * c.bytesPerChannel)), QUOR_OK);
 
         const LoadedImage image = load(path);
-        ASSERT_NE(image.result, 0);
+        ASSERT_EQ(image.status, QUOR_OK);
         EXPECT_EQ(image.bits, 8 * c.bytesPerChannel);
         EXPECT_EQ(image.channels, c.channels);
         EXPECT_EQ(image.bytes(), data);
@@ -259,7 +259,7 @@ TEST(TiffSave, ColourPixelsReadBackThroughNetpbm)
 {
     TempDir dir;
     const uint8_t data[] = {10, 20, 30, 40, 50, 60, 0, 0, 70, 80, 90, 100, 110, 120, 0, 0};  // 2 x 2 RGB, pitch 8
-    ASSERT_NE(quor_app::saveTiff(dir.file("c.tif"), data, 2, 8, 2, 1, 3), 0);
+    ASSERT_EQ(quor_app::saveTiff(dir.file("c.tif"), quor_test::pixelsOf(data, 2, 2, 8, 3, 8)), QUOR_OK);
     const quor_test::ProgramResult pnm = quor_test::runProgram("/usr/bin/tifftopnm", {dir.file("c.tif")});
     ASSERT_EQ(pnm.exitCode, 0) << pnm.err;
     quor_test::writeFile(dir.file("c.pnm"), pnm.out);
@@ -271,9 +271,9 @@ TEST(TiffSave, RefusesWhatItCannotWrite)
 {
     TempDir dir;
     const uint8_t data[16] = {};
-    EXPECT_EQ(quor_app::saveTiff(dir.file("x.tif"), data, 3, 4, 1, 2, 1), 0);  // pitch below the row
-    EXPECT_EQ(quor_app::saveTiff(dir.file("x.tif"), data, 1, 4, 1, 0, 1), 0);  // no bytes per channel
-    EXPECT_EQ(quor_app::saveTiff(dir.file("no/dir/x.tif"), data, 1, 4, 1, 1, 1), 0);
+    EXPECT_NE(quor_app::saveTiff(dir.file("x.tif"), quor_test::pixelsOf(data, 3, 1, 4, 1, 16)), QUOR_OK);  // pitch below the row
+    EXPECT_NE(quor_app::saveTiff(dir.file("x.tif"), quor_test::pixelsOf(data, 1, 1, 4, 1, 0 * 8)), QUOR_OK);  // no bytes per channel
+    EXPECT_NE(quor_app::saveTiff(dir.file("no/dir/x.tif"), quor_test::pixelsOf(data, 1, 1, 4, 1, 8)), QUOR_OK);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

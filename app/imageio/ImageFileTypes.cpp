@@ -1,0 +1,37 @@
+#include "app/imageio/ImageFileTypes.h"
+
+#include "app/FileTypes.h"
+#include "app/imageio/BmpFile.h"
+#include "app/imageio/PnmFile.h"
+#include "app/imageio/RawFile.h"
+#include "app/imageio/TiffFile.h"
+
+namespace quor_app {
+
+namespace {
+
+const char kBmpTwoBytes[] = "BMP file is not support two byte per channel format.\n";
+
+const ImageFileType kImageFileTypes[] = {
+    {"BMP", {".bmp", ".dib"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true},
+    {"PNM", {".pgm", ".ppm"}, loadPnm, savePnm, true, nullptr, true, false},
+    // Our 16-bit variants are read only; results are written as ".pgm" or ".ppm".
+    {"PNM16", {".pgm16", ".ppm16"}, loadPnm, nullptr, true, nullptr, true, false},
+    {"TIFF", {".tif", ".tiff"}, loadTiff, saveTiff, true, nullptr, false, false},
+    // Headerless samples, read with the size given on the command line.
+    {"RAW", {".raw"}, loadRaw, nullptr, true, nullptr, false, false},
+};
+
+}  // namespace
+
+const ImageFileType* imageFileTypeOf(const char* name)
+{
+    for (const ImageFileType& type : kImageFileTypes) {
+        for (const char* extension : type.extensions) {
+            if (extension != nullptr && hasExtension(name, extension)) return &type;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace quor_app
