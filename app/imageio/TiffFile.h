@@ -10,11 +10,13 @@
 
 namespace quor_app {
 
-// Fills image with the samples as libtiff delivers them. Every failure is
-// QUOR_IO_ERROR.
+// Fills image with the samples as libtiff delivers them; gray with 0 as white
+// is inverted to gray with 0 as black, 8-bit palette indices become their RGB8
+// colours. Every failure is QUOR_IO_ERROR.
 quorStatus_t loadTiff(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& image);
 
-// Writes the header, the unpadded rows and an eight-entry directory.
+// Writes the header, the unpadded rows and an eight-entry directory; gray is
+// tagged MinIsBlack, colour RGB.
 quorStatus_t saveTiff(const std::string& path, const PixelsToSave& image);
 
 }  // namespace quor_app

@@ -4,6 +4,7 @@
 #include "app/imageio/ImageFile.h"
 #include "core/QuorAllocator.h"
 #include "support/ReadFile.h"
+#include "support/RunProgram.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -106,6 +107,32 @@ inline std::vector<int> plainSamples(const std::string& text)
     std::vector<int> samples;
     for (int value = 0; in >> value;) samples.push_back(value);
     return samples;
+}
+
+// What Pillow (an independent reader) makes of an image file: its mode ("L",
+// "I;16", "RGB", ...) and its samples, pixel after pixel, channel after channel.
+struct PillowImage {
+    std::string mode;
+    uint32_t width = 0, height = 0;
+    std::vector<int> samples;
+};
+
+inline PillowImage readWithPillow(const std::string& path)
+{
+    const char* script =
+        "import sys\n"
+        "from PIL import Image\n"
+        "im = Image.open(sys.argv[1])\n"
+        "im.load()\n"
+        "print(im.mode, im.width, im.height)\n"
+        "for p in im.getdata():\n"
+        "    print(*(p if isinstance(p, tuple) else (p,)))\n";
+    const ProgramResult result = runProgram("/usr/bin/python3", {"-c", script, path});
+    PillowImage image;
+    std::istringstream in(result.out);
+    in >> image.mode >> image.width >> image.height;
+    for (int value = 0; in >> value;) image.samples.push_back(value);
+    return image;
 }
 
 }  // namespace quor_test
