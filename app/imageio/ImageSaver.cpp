@@ -1,11 +1,13 @@
 #include "app/imageio/ImageSaver.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 #include "app/FileTypes.h"
 #include "app/imageio/ImageFileTypes.h"
 #include "app/imageio/PnmFile.h"
+#include "app/imageio/SampleRange.h"
 #include "core/SurfaceFormat.h"
 
 namespace quor_app {
@@ -49,13 +51,27 @@ quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurface
     image.pitch = pitch;
     image.channels = quor::channelCount(format);
     image.bytesPerSample = static_cast<uint32_t>(quor::bytesPerChannel(format));
-    image.maxValue = (1u << quor::bitsPerChannel(format)) - 1;
+    const uint32_t formatMax = (1u << quor::bitsPerChannel(format)) - 1;
+    image.maxValue = settings.maxValue != 0 ? std::min(settings.maxValue, formatMax) : formatMax;
     image.quality = settings.quality;
     if (image.bytesPerSample == 2 && !type->writesTwoByteSamples) {
         std::fputs(type->twoByteRefusal, stderr);
         return QUOR_UNSUPPORTED_FORMAT;
     }
     if (type->write == savePnm) matchPnmName(outputPath, image.channels);
+
+    // A file that records the range gets it with the samples clamped to it (the
+    // writer clamps); any other file gets the range scaled to the full one of
+    // its sample size. Colour channels go in the order the file type wants.
+    const uint32_t fullRange = image.bytesPerSample == 2 ? 65535 : 255;
+    const bool swapRedBlue = image.channels == 3 && settings.blueFirst != type->writesBlueFirst;
+    const bool rescale = !type->writesMaxValue && image.maxValue != fullRange;
+    std::vector<uint8_t> fitted;
+    if (image.data != nullptr && (swapRedBlue || rescale)) {
+        fitted = fitSamples(image, type->writesMaxValue ? image.maxValue : fullRange, swapRedBlue);
+        image.data = fitted.data();
+        if (!type->writesMaxValue) image.maxValue = fullRange;
+    }
 
     const quorStatus_t status = type->write(outputPath, image);
     if (status != QUOR_OK) std::fputs("Could not save to file\n", stderr);

@@ -11,7 +11,12 @@ namespace quor_app {
 
 // What the result carries beyond its pixels.
 struct SaveSettings {
-    int quality = 90;  // JPEG quality, 1 to 100
+    // The largest sample value of the source (HostImage::maxValue); 0 for the
+    // full range of the format. Samples are clamped to it; PNM files record it
+    // as their maxval, other files get it scaled to their full range.
+    uint32_t maxValue = 0;
+    bool blueFirst = false;  // colour pixels of data are blue, green, red
+    int quality = 90;        // JPEG quality, 1 to 100
 };
 
 // Writes height rows of pitch bytes to outputPath with the writer its

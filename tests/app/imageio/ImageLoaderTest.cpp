@@ -53,20 +53,23 @@ TEST(LoadImage, FormatAndBitsFollowTheReadersResults)
         std::string contents;  // empty: the file was written above
         quorSurfaceFormat_t format;
         uint32_t bitsPerChannel;
+        uint32_t maxValue;  // the file's sample range, kept for saving
     };
     const Case cases[] = {
-        {"picture.PPM", pnm("P5", 255), QUOR_I8, 8},  // the magic, not the extension, decides gray
-        {"nine.pgm", pnm("P5", 511), QUOR_I10, 10},
-        {"ten.ppm", pnm("P6", 1023), QUOR_RGB12, 12},
-        {"twelve.pgm", pnm("P5", 4095), QUOR_I12, 12},
-        {"fourteen.pgm16", pnm("P15", 16383), QUOR_I14, 14},
-        {"fourteen.ppm16", pnm("P16", 16383), QUOR_RGB16, 16},
-        {"sixteen.pgm", pnm("P2", 65535), QUOR_I16, 16},
-        {"colour8.ppm", pnm("P6", 255), QUOR_RGB8, 8},
-        {"colour16.tif", "", QUOR_RGB16, 16},
-        {"gray8.TIFF", "", QUOR_I8, 8},
-        {"colour.bmp", "", QUOR_BGR8, 8},
-        {"gray.dib", "", QUOR_I8, 8},
+        {"picture.PPM", pnm("P5", 255), QUOR_I8, 8, 255},  // the magic, not the extension, decides gray
+        {"nine.pgm", pnm("P5", 511), QUOR_I10, 10, 511},
+        {"ten.ppm", pnm("P6", 1023), QUOR_RGB12, 12, 1023},
+        {"twelve.pgm", pnm("P5", 4095), QUOR_I12, 12, 4095},
+        {"hundred.pgm", pnm("P5", 100), QUOR_I8, 8, 100},
+        {"three-hundred.pgm", pnm("P5", 300), QUOR_I10, 10, 300},
+        {"fourteen.pgm16", pnm("P15", 16383), QUOR_I14, 14, 16383},
+        {"fourteen.ppm16", pnm("P16", 16383), QUOR_RGB16, 16, 16383},
+        {"sixteen.pgm", pnm("P2", 65535), QUOR_I16, 16, 65535},
+        {"colour8.ppm", pnm("P6", 255), QUOR_RGB8, 8, 255},
+        {"colour16.tif", "", QUOR_RGB16, 16, 65535},
+        {"gray8.TIFF", "", QUOR_I8, 8, 255},
+        {"colour.bmp", "", QUOR_BGR8, 8, 255},
+        {"gray.dib", "", QUOR_I8, 8, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,6 +80,7 @@ TEST(LoadImage, FormatAndBitsFollowTheReadersResults)
         EXPECT_EQ(loaded.err, "");
         EXPECT_EQ(image.surfaceFmt, c.format);
         EXPECT_EQ(image.bitsPerChannel, c.bitsPerChannel);
+        EXPECT_EQ(image.maxValue, c.maxValue);
         EXPECT_EQ(image.inputFileName, dir.file(c.name));
         EXPECT_EQ(image.outputFileName, "out.ppm");
         EXPECT_NE(image.data, nullptr);
@@ -259,9 +263,9 @@ TEST(AppendImageCopy, CopiesFieldsAndPixelsIntoANewBuffer)
     EXPECT_NE(copy.data.get(), image.data.get());
     EXPECT_EQ(quor_test::bufferBytes(copy.data.get(), 16), quor_test::bufferBytes(image.data.get(), 16));
     EXPECT_EQ(std::tie(copy.inputFileName, copy.outputFileName, copy.width, copy.height, copy.pitch,
-                       copy.bitsPerChannel, copy.surfaceFmt, copy.isRaw),
+                       copy.bitsPerChannel, copy.surfaceFmt, copy.isRaw, copy.maxValue),
               std::tie(image.inputFileName, image.outputFileName, image.width, image.height, image.pitch,
-                       image.bitsPerChannel, image.surfaceFmt, image.isRaw));
+                       image.bitsPerChannel, image.surfaceFmt, image.isRaw, image.maxValue));
 }
 
 }  // namespace

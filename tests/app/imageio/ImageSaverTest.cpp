@@ -69,6 +69,63 @@ TEST(SaveImage, TwelveBitColourTiffHasSixteenBitSamples)
     EXPECT_EQ(image.channels, 3u);
 }
 
+std::string saveWithSettings(const TempDir& dir, const std::string& name, quorSurfaceFormat_t format,
+                             const std::vector<uint8_t>& data, uint32_t width, const quor_app::SaveSettings& settings)
+{
+    std::string path = dir.file(name);
+    const uint32_t pitch = static_cast<uint32_t>(data.size());
+    EXPECT_EQ(quor_app::saveImage(path, data.data(), format, 1, width, pitch, settings), QUOR_OK);
+    return quor_test::readFile(path);
+}
+
+TEST(SaveImage, PnmKeepsTheSourceRangeWithSamplesClampedToIt)
+{
+    TempDir dir;
+    // One row of 8-bit samples from a file with maxval 100; overshoot to 104 and 255 is clamped.
+    EXPECT_EQ(saveWithSettings(dir, "a.pgm", QUOR_I8, {0, 50, 100, 104, 255}, 5, {100}),
+              std::string("P5\n5\n1\n100\n") + std::string("\x00\x32\x64\x64\x64", 5));
+    // 10-bit samples from files with maxval 300 and 256: two big-endian bytes each.
+    const std::vector<uint8_t> tenBit = {0x2C, 0x01, 0x2D, 0x01, 0xFF, 0x03, 0x00, 0x01};  // 300, 301, 1023, 256
+    EXPECT_EQ(saveWithSettings(dir, "b.pgm", QUOR_I10, tenBit, 4, {300}),
+              std::string("P5\n4\n1\n300\n") + std::string("\x01\x2C\x01\x2C\x01\x2C\x01\x00", 8));
+    EXPECT_EQ(saveWithSettings(dir, "c.pgm", QUOR_I10, tenBit, 4, {256}),
+              std::string("P5\n4\n1\n256\n") + std::string("\x01\x00\x01\x00\x01\x00\x01\x00", 8));
+    // Without a source range the format's own applies, and a larger one is cut to it.
+    EXPECT_EQ(saveWithSettings(dir, "d.pgm", QUOR_I10, tenBit, 4, {}).substr(0, 12), "P5\n4\n1\n1023\n");
+    EXPECT_EQ(saveWithSettings(dir, "e.pgm", QUOR_I10, tenBit, 4, {70000}).substr(0, 12), "P5\n4\n1\n1023\n");
+}
+
+TEST(SaveImage, OtherFilesGetTheSourceRangeScaledToTheirFullRange)
+{
+    TempDir dir;
+    // maxval 100 to 8-bit TIFF: 50 becomes 128 (127.5 rounded), 104 is clamped first.
+    const std::string eight = saveWithSettings(dir, "a.tif", QUOR_I8, {0, 50, 100, 104, 1}, 5, {100});
+    EXPECT_EQ(eight.substr(8, 5), std::string("\x00\x80\xFF\xFF\x03", 5));
+    // 12-bit samples to 16-bit TIFF: 4095 becomes 65535, 2048 becomes 32776.
+    const std::vector<uint8_t> twelve = {0xFF, 0x0F, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(saveWithSettings(dir, "b.tif", QUOR_I12, twelve, 4, {}).substr(8, 8),
+              std::string("\xFF\xFF\x08\x80\x00\x00\x00\x00", 8));
+    // 10-bit samples of a file with maxval 300: 300 and beyond become 65535, 150 becomes 32768.
+    const std::vector<uint8_t> ten = {0x2C, 0x01, 0xFF, 0x03, 0x96, 0x00, 0x00, 0x00};
+    EXPECT_EQ(saveWithSettings(dir, "c.tif", QUOR_I10, ten, 4, {300}).substr(8, 8),
+              std::string("\xFF\xFF\xFF\xFF\x00\x80\x00\x00", 8));
+    // A full 16-bit range is written as it is.
+    const std::vector<uint8_t> sixteen = {0x34, 0x12, 0xFF, 0xFF};
+    EXPECT_EQ(saveWithSettings(dir, "d.tif", QUOR_I16, sixteen, 2, {}).substr(8, 4), std::string("\x34\x12\xFF\xFF", 4));
+}
+
+TEST(SaveImage, ColourChannelsGoInTheOrderOfTheFileType)
+{
+    TempDir dir;
+    const std::vector<uint8_t> pixel = {10, 20, 30, 0};
+    // Red, green, blue rows: BMP stores blue first, PNM red first.
+    EXPECT_EQ(saveWithSettings(dir, "a.bmp", QUOR_RGB8, pixel, 1, {}).substr(54, 3), "\x1E\x14\x0A");
+    EXPECT_EQ(saveWithSettings(dir, "b.ppm", QUOR_RGB8, pixel, 1, {}).substr(11, 3), "\x0A\x14\x1E");
+    // Blue, green, red rows.
+    EXPECT_EQ(saveWithSettings(dir, "c.bmp", QUOR_BGR8, pixel, 1, {0, true}).substr(54, 3), "\x0A\x14\x1E");
+    EXPECT_EQ(saveWithSettings(dir, "d.ppm", QUOR_BGR8, pixel, 1, {0, true}).substr(11, 3), "\x1E\x14\x0A");
+}
+
 TEST(SaveImage, RefusalsAndWriterFailures)
 {
     const std::tuple<const char*, quorSurfaceFormat_t, quorStatus_t, const char*> cases[] = {
