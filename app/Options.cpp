@@ -176,6 +176,18 @@ bool ResizerSampleOptions::parse(int argc, char** argv)
             std::fprintf(stderr, "Incorrect -background option (-background %s)\n", background);
         }
     }
+    // An unusable JPEG quality is named and replaced by the default; the run goes on.
+    const char* quality = nullptr;
+    Quality = kDefaultJpegQuality;
+    if (findValue(argc, argv, "quality", quality)) {
+        const uint32_t value = findUInt(argc, argv, "quality");
+        if (value >= 1 && value <= 100) {
+            Quality = value;
+        } else {
+            std::fprintf(stderr, "Incorrect -quality option (-quality %s): it is 1 to 100. Set to %u\n", quality,
+                         static_cast<unsigned>(kDefaultJpegQuality));
+        }
+    }
     ShiftX = 0.0f;
     ShiftY = 0.0f;
     return true;

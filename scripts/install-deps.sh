@@ -11,7 +11,10 @@ packages=(
   libbenchmark-dev               # Google Benchmark
   libboost-context-dev           # fibers of the host kernel engine
   libtiff-dev                    # TIFF input
+  libspng-dev                    # PNG input and output
+  libturbojpeg0-dev              # JPEG input and output (libjpeg-turbo)
   libtiff-tools netpbm           # independent readers for the image file round-trip tests
+  python3-pil libjpeg-turbo-progs  # Pillow and djpeg: independent PNG and JPEG writers and readers for the tests
   clang libclang-rt-dev          # libFuzzer for the image file fuzz targets
 )
 

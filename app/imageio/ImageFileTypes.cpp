@@ -2,6 +2,8 @@
 
 #include "app/FileTypes.h"
 #include "app/imageio/BmpFile.h"
+#include "app/imageio/JpegFile.h"
+#include "app/imageio/PngFile.h"
 #include "app/imageio/PnmFile.h"
 #include "app/imageio/RawFile.h"
 #include "app/imageio/TiffFile.h"
@@ -11,6 +13,7 @@ namespace quor_app {
 namespace {
 
 const char kBmpTwoBytes[] = "BMP file is not support two byte per channel format.\n";
+const char kJpegTwoBytes[] = "JPEG file holds 8-bit samples only: save a result of more than 8 bits as PNG, TIFF or PGM/PPM.\n";
 
 const ImageFileType kImageFileTypes[] = {
     {"BMP", {".bmp", ".dib"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true},
@@ -18,6 +21,8 @@ const ImageFileType kImageFileTypes[] = {
     // Our 16-bit variants are read only; results are written as ".pgm" or ".ppm".
     {"PNM16", {".pgm16", ".ppm16"}, loadPnm, nullptr, true, nullptr, true, false},
     {"TIFF", {".tif", ".tiff"}, loadTiff, saveTiff, true, nullptr, false, false},
+    {"PNG", {".png"}, loadPng, savePng, true, nullptr, false, false},
+    {"JPEG", {".jpg", ".jpeg"}, loadJpeg, saveJpeg, false, kJpegTwoBytes, false, false},
     // Headerless samples, read with the size given on the command line.
     {"RAW", {".raw"}, loadRaw, nullptr, true, nullptr, false, false},
 };

@@ -25,6 +25,7 @@ const std::string kHelp =
     " -outputHeight <width> - output image height in pixels.\n"
     " -d <device ID> - GPU device ID to work, default is 0.\n"
     " -info - time / performance output is on, default is off.\n"
+    " -quality <1-100> - JPEG output quality, default is 90.\n"
     "\n"
     "Command line for image resize:\n"
     "quor_resize -i <input image> -o <output image> -outputWidth <width> -d <device ID> -info\n"
@@ -68,13 +69,13 @@ TEST(Program, CommandLineRefusalsAndHelp)
          "Input file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
         {"raw input refused", {"-i", "x.raw", "-o", "y.bmp", "-outputWidth", "64"}, 255, "report",
          "Input file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
-        {"png output refused", {"-i", "x.ppm", "-o", "y.png", "-outputWidth", "64"}, 255, "report",
+        {"gif output refused", {"-i", "x.ppm", "-o", "y.gif", "-outputWidth", "64"}, 255, "report",
          "Output file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
-        {"device beyond the installed ones", {"-i", "x.jpg", "-o", "y.ppm", "-outputWidth", "64", "-d", "5"}, 255,
+        {"device beyond the installed ones", {"-i", "x.gif", "-o", "y.ppm", "-outputWidth", "64", "-d", "5"}, 255,
          "report", "Device id 5 is not found. Set to default\nInput file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
         {"device id -1 is not a device", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64", "-d", "-1"}, 1, "",
          "invalid device ordinal\nIncompatible device or no CUDA-capable devices present\n"},
-        {"both refused", {"-i", "x.jpg", "-o", "y.png", "-outputWidth", "64"}, 255, "report",
+        {"both refused", {"-i", "x.gif", "-o", "y.webp", "-outputWidth", "64"}, 255, "report",
          "Input and output file has unappropriate format.\nInput and output files should be ppm/bmp/tiff.\n"},
     };
     for (const Case& c : cases) {

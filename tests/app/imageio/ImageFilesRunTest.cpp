@@ -135,3 +135,156 @@ TEST_F(ImageFilesRun, OtherFilesGetTheSourceRangeScaledToTheirOwn)
                   tolerance);
     }
 }
+
+namespace {
+
+// A Pillow reading as samples of the given range.
+Samples fromPillow(const quor_test::PillowImage& image, uint32_t channels, uint32_t maxValue)
+{
+    return Samples{image.width, image.height, channels, maxValue, image.samples};
+}
+
+}  // namespace
+
+TEST_F(ImageFilesRun, PngInAndOutMatchesTheReference)
+{
+    struct Case {
+        const char* mode;
+        uint32_t channels, maxValue;
+    };
+    for (const Case c : {Case{"L", 1, 255}, Case{"RGB", 3, 255}, Case{"I;16", 1, 65535}}) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_TRUE(quor_test::writeWithPillow(path("in.png"), c.mode, 150, 97));
+        const quor_test::ProgramResult result = run({"-i", "in.png", "-o", "out.PNG", "-outputWidth", "64"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const Samples source = fromPillow(quor_test::readWithPillow(path("in.png")), c.channels, c.maxValue);
+        const Samples output = fromPillow(quor_test::readWithPillow(path("out.PNG")), c.channels, c.maxValue);
+        EXPECT_EQ(output.width, 64u);
+        EXPECT_EQ(output.height, 41u);
+        EXPECT_LE(worstDistance(output, reference(source, 64, 41, c.maxValue), c.maxValue), 1.0);
+    }
+}
+
+TEST_F(ImageFilesRun, SixteenBitColourPngOfNetpbm)
+{
+    Samples source{150, 97, 3, 65535, {}};
+    for (uint32_t y = 0; y < source.height; ++y)
+        for (uint32_t x = 0; x < source.width; ++x)
+            for (uint32_t c = 0; c < 3; ++c) source.values.push_back(quor_test::patternSample(x, y, c, 65535) / 4 + 16000);
+    writePnm(path("in.ppm"), source);
+    const quor_test::ProgramResult png = quor_test::runProgram("/usr/bin/pnmtopng", {path("in.ppm")});
+    ASSERT_EQ(png.exitCode, 0) << png.err;
+    quor_test::writeFile(path("in.png"), png.out);
+
+    const quor_test::ProgramResult result = run({"-i", "in.png", "-o", "out.png", "-outputWidth", "64"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const quor_test::PnmSamples netpbm =
+        quor_test::parseBinaryPnm(quor_test::runProgram("/usr/bin/pngtopnm", {path("out.png")}).out);
+    const Samples output{netpbm.width, netpbm.height, netpbm.channels, netpbm.maxValue, netpbm.values};
+    EXPECT_EQ(output.maxValue, 65535u);
+    EXPECT_EQ(output.channels, 3u);
+    EXPECT_LE(worstDistance(output, reference(source, 64, 41, 65535), 65535), 1.0);
+}
+
+TEST_F(ImageFilesRun, JpegInputAsDjpegDecodesItAndJpegOutputWithItsQuality)
+{
+    ASSERT_TRUE(quor_test::writeWithPillow(path("in.jpg"), "RGB", 150, 97, "{'quality': 90}"));
+    const quor_test::ProgramResult toPng = run({"-i", "in.jpg", "-o", "out.png", "-outputWidth", "64"});
+    ASSERT_EQ(toPng.exitCode, 0) << toPng.err;
+    const quor_test::PnmSamples djpeg =
+        quor_test::parseBinaryPnm(quor_test::runProgram("/usr/bin/djpeg", {"-pnm", path("in.jpg")}).out);
+    const Samples source{djpeg.width, djpeg.height, 3, 255, djpeg.values};
+    const Samples output = fromPillow(quor_test::readWithPillow(path("out.png")), 3, 255);
+    EXPECT_LE(worstDistance(output, reference(source, 64, 41, 255), 255), 1.0);
+
+    // The quality option: a larger file for a higher quality; an unusable value is named and the default used.
+    size_t previous = 0;
+    for (const char* quality : {"10", "50", "90", "100"}) {
+        const quor_test::ProgramResult result =
+            run({"-i", "in.jpg", "-o", "out.jpg", "-outputWidth", "64", "-quality", quality});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const size_t size = quor_test::readFile(path("out.jpg")).size();
+        EXPECT_GT(size, previous) << quality;
+        previous = size;
+        const quor_test::PillowImage pillow = quor_test::readWithPillow(path("out.jpg"));
+        EXPECT_EQ(pillow.mode, "RGB");
+        EXPECT_EQ(pillow.width, 64u);
+        EXPECT_EQ(pillow.height, 41u);
+    }
+    const std::string best = quor_test::readFile(path("out.jpg"));
+    ASSERT_EQ(run({"-i", "in.jpg", "-o", "default.jpeg", "-outputWidth", "64"}).exitCode, 0);
+    for (const char* invalid : {"0", "101", "-5", "high"}) {
+        SCOPED_TRACE(invalid);
+        const quor_test::ProgramResult result =
+            run({"-i", "in.jpg", "-o", "out.jpeg", "-outputWidth", "64", "-quality", invalid});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, std::string("Incorrect -quality option (-quality ") + invalid + "): it is 1 to 100. Set to 90\n");
+        EXPECT_EQ(quor_test::readFile(path("out.jpeg")), quor_test::readFile(path("default.jpeg")));
+    }
+    EXPECT_NE(best, quor_test::readFile(path("default.jpeg")));
+}
+
+TEST_F(ImageFilesRun, ExifRotatedJpegComesOutUpright)
+{
+    // Stored 64 wide and 96 high, shown (orientation 6, a quarter turn clockwise) 96 wide and 64 high.
+    ASSERT_TRUE(quor_test::writeWithPillow(path("in.jpg"), "RGB", 96, 64, "{'quality': 95, 'orientation': 6}"));
+    const quor_test::ProgramResult result = run({"-i", "in.jpg", "-o", "out.png", "-outputWidth", "48"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("Input image size: 96x64 pixels\n"), std::string::npos) << result.out;
+    const Samples upright = fromPillow(quor_test::readWithPillow(path("in.jpg"), true), 3, 255);
+    const Samples output = fromPillow(quor_test::readWithPillow(path("out.png")), 3, 255);
+    EXPECT_EQ(output.width, 48u);
+    EXPECT_EQ(output.height, 32u);
+    EXPECT_LE(worstDistance(output, reference(upright, 48, 32, 255), 255), 1.0);
+}
+
+TEST_F(ImageFilesRun, RefusalsEndWithAMessageAndAFailure)
+{
+    ASSERT_TRUE(quor_test::writeWithPillow(path("alpha.png"), "RGBA", 64, 64));
+    ASSERT_TRUE(quor_test::writeWithPillow(path("cmyk.jpg"), "CMYK", 64, 64));
+    ASSERT_TRUE(quor_test::writeWithPillow(path("deep.png"), "I;16", 64, 64));
+    ASSERT_TRUE(quor_test::writeWithPillow(path("good.png"), "RGB", 64, 64));
+    ASSERT_TRUE(quor_test::writeWithPillow(path("good.jpg"), "RGB", 64, 64));
+    const std::string png = quor_test::readFile(path("good.png"));
+    const std::string jpeg = quor_test::readFile(path("good.jpg"));
+    quor_test::writeFile(path("cut.png"), png.substr(0, png.size() / 2));
+    quor_test::writeFile(path("cut.jpg"), jpeg.substr(0, jpeg.size() / 2));
+    std::string corrupt = png;
+    corrupt[png.find("IDAT") + 10] ^= 0x21;
+    quor_test::writeFile(path("corrupt.png"), corrupt);
+
+    const std::string format = "Input file has unappropriate format\n";
+    struct Case {
+        const char* input;
+        const char* output;
+        std::string message;  // the start of stderr
+    };
+    const Case cases[] = {
+        {"alpha.png", "out.png", "PNG image has an alpha channel, which cannot be resized: no pixel format carries it\n" + format},
+        {"cmyk.jpg", "out.jpg", "JPEG image is in CMYK colours, which cannot be resized: convert it to RGB first\n" + format},
+        {"deep.png", "out.jpg",
+         "JPEG file holds 8-bit samples only: save a result of more than 8 bits as PNG, TIFF or PGM/PPM.\n"},
+        {"cut.png", "out.png", "PNG file is damaged or truncated: "},
+        {"corrupt.png", "out.png", "PNG file is damaged or truncated: "},
+        {"cut.jpg", "out.jpg", "JPEG file is damaged or truncated: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const quor_test::ProgramResult result = run({"-i", c.input, "-o", c.output, "-outputWidth", "32"});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err.substr(0, c.message.size()), c.message);
+        EXPECT_FALSE(std::filesystem::exists(path(c.output)));
+    }
+}
+
+TEST_F(ImageFilesRun, FolderMaskOfJpegFiles)
+{
+    ASSERT_TRUE(quor_test::writeWithPillow(path("a.jpg"), "RGB", 96, 64));
+    ASSERT_TRUE(quor_test::writeWithPillow(path("b.JPG"), "RGB", 96, 64));
+    ASSERT_TRUE(quor_test::writeWithPillow(path("c.png"), "RGB", 96, 64));
+    const quor_test::ProgramResult result = run({"-if", "*.jpg", "-o", "out_*.png", "-maxWidth", "96", "-maxHeight",
+                                                 "64", "-outputWidth", "48"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(quor_test::readWithPillow(path("out_0.png")).width, 48u);
+    EXPECT_FALSE(std::filesystem::exists(path("out_1.png")));  // the mask's letter case is the file system's
+}
