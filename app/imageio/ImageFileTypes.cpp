@@ -15,16 +15,18 @@ namespace {
 const char kBmpTwoBytes[] = "BMP file is not support two byte per channel format.\n";
 const char kJpegTwoBytes[] = "JPEG file holds 8-bit samples only: save a result of more than 8 bits as PNG, TIFF or PGM/PPM.\n";
 
+// Extensions, reader, writer, 16-bit samples written (else the refusal),
+// maxval recorded, blue first.
 const ImageFileType kImageFileTypes[] = {
-    {"BMP", {".bmp", ".dib"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true},
-    {"PNM", {".pgm", ".ppm"}, loadPnm, savePnm, true, nullptr, true, false},
+    {{".bmp", ".dib"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true},
+    {{".pgm", ".ppm"}, loadPnm, savePnm, true, nullptr, true, false},
     // Our 16-bit variants are read only; results are written as ".pgm" or ".ppm".
-    {"PNM16", {".pgm16", ".ppm16"}, loadPnm, nullptr, true, nullptr, true, false},
-    {"TIFF", {".tif", ".tiff"}, loadTiff, saveTiff, true, nullptr, false, false},
-    {"PNG", {".png"}, loadPng, savePng, true, nullptr, false, false},
-    {"JPEG", {".jpg", ".jpeg"}, loadJpeg, saveJpeg, false, kJpegTwoBytes, false, false},
+    {{".pgm16", ".ppm16"}, loadPnm, nullptr, true, nullptr, true, false},
+    {{".tif", ".tiff"}, loadTiff, saveTiff, true, nullptr, false, false},
+    {{".png"}, loadPng, savePng, true, nullptr, false, false},
+    {{".jpg", ".jpeg"}, loadJpeg, saveJpeg, false, kJpegTwoBytes, false, false},
     // Headerless samples, read with the size given on the command line.
-    {"RAW", {".raw"}, loadRaw, nullptr, true, nullptr, false, false},
+    {{".raw"}, loadRaw, nullptr, true, nullptr, false, false},
 };
 
 }  // namespace

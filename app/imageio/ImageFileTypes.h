@@ -9,7 +9,6 @@
 namespace quor_app {
 
 struct ImageFileType {
-    const char* name;
     const char* extensions[4];   // lower case, unused entries null
     ImageReader read;            // null: never read
     ImageWriter write;           // null: never written

@@ -51,7 +51,9 @@ quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurface
     image.pitch = pitch;
     image.channels = quor::channelCount(format);
     image.bytesPerSample = static_cast<uint32_t>(quor::bytesPerChannel(format));
-    const uint32_t formatMax = (1u << quor::bitsPerChannel(format)) - 1;
+    // Formats beyond 16 bits (or no format) have no range here; every writer refuses them.
+    const uint32_t bits = quor::bitsPerChannel(format);
+    const uint32_t formatMax = bits <= 16 ? (1u << bits) - 1 : 0;
     image.maxValue = settings.maxValue != 0 ? std::min(settings.maxValue, formatMax) : formatMax;
     image.quality = settings.quality;
     if (image.bytesPerSample == 2 && !type->writesTwoByteSamples) {
@@ -67,7 +69,7 @@ quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurface
     const bool swapRedBlue = image.channels == 3 && settings.blueFirst != type->writesBlueFirst;
     const bool rescale = !type->writesMaxValue && image.maxValue != fullRange;
     std::vector<uint8_t> fitted;
-    if (image.data != nullptr && (swapRedBlue || rescale)) {
+    if (image.data != nullptr && formatMax != 0 && (swapRedBlue || rescale)) {
         fitted = fitSamples(image, type->writesMaxValue ? image.maxValue : fullRange, swapRedBlue);
         image.data = fitted.data();
         if (!type->writesMaxValue) image.maxValue = fullRange;

@@ -61,8 +61,13 @@ quorStatus_t loadJpeg(const std::string& path, quor::QuorAllocator& allocator, L
         return QUOR_UNSUPPORTED_FORMAT;
     }
     const uint32_t channels = colourSpace == TJCS_GRAY ? 1 : 3;
-    const std::optional<uint32_t> pitch = imagePitch(static_cast<uint32_t>(width), static_cast<uint32_t>(height), channels, 1);
-    if (width <= 0 || height <= 0 || !pitch) return damaged(jpeg);
+    if (width <= 0 || height <= 0) return damaged(jpeg);
+    const std::optional<uint32_t> pitch =
+        imagePitch(static_cast<uint32_t>(width), static_cast<uint32_t>(height), channels, 1);
+    if (!pitch) {
+        std::fprintf(stderr, "JPEG image of %d x %d pixels is too large\n", width, height);
+        return QUOR_UNSUPPORTED_FORMAT;
+    }
     ImageBuffer image = allocateImage(allocator, *pitch, static_cast<uint32_t>(height));
 
     // Warnings (a file that ends early, damaged data) fail the load instead of

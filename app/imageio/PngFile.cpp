@@ -47,6 +47,10 @@ quorStatus_t loadPng(const std::string& path, quor::QuorAllocator& allocator, Lo
     if (!context) throw std::bad_alloc();
     spng_ctx* png = context.get();
     spng_set_chunk_limits(png, kChunkLimit, kChunkCacheLimit);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Checksums would stop the fuzzer at every byte it changes: let it reach the decoder.
+    spng_set_crc_action(png, SPNG_CRC_USE, SPNG_CRC_USE);
+#endif
     if (const int error = spng_set_png_file(png, file.get())) return damaged(error);
 
     spng_ihdr header{};

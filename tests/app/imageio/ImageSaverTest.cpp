@@ -141,6 +141,8 @@ TEST(SaveImage, RefusalsAndWriterFailures)
         {"none/c.jpg", QUOR_RGB8, QUOR_IO_ERROR, "Could not save to file\n"},
         {"x.pgm", QUOR_BGRX8, QUOR_IO_ERROR, "Unappropriate output file format. Set to PPM\nCould not save to file\n"},
         {"none/c.tif", QUOR_RGB8, QUOR_IO_ERROR, "Could not save to file\n"},
+        {"c32.tif", QUOR_RGB32, QUOR_IO_ERROR, "Could not save to file\n"},
+        {"c32.png", QUOR_RGB32, QUOR_IO_ERROR, "Could not save to file\n"},
         {"none/c.bmp", QUOR_RGB8, QUOR_IO_ERROR, "Could not save to file\n"},
         {"none/c.ppm", QUOR_RGB8, QUOR_IO_ERROR, "Could not save to file\n"},
     };

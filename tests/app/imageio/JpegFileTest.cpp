@@ -86,6 +86,17 @@ TEST(JpegLoad, RefusalsWithTheirMessages)
     EXPECT_EQ(cmyk.buffer, nullptr);
 
     ASSERT_TRUE(quor_test::writeWithPillow(dir.file("good.jpg"), "RGB", 64, 64, "{'quality': 90}"));
+
+    // A frame header claiming 60000 x 60000 colour pixels: beyond the 4 GiB of an image, refused before allocating.
+    std::string huge = quor_test::readFile(dir.file("good.jpg"));
+    const size_t frame = huge.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    huge.replace(frame + 5, 4, "\xEA\x60\xEA\x60");
+    quor_test::writeFile(dir.file("huge.jpg"), huge);
+    testing::internal::CaptureStderr();
+    const LoadedImage tooLarge = load(dir.file("huge.jpg"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "JPEG image of 60000 x 60000 pixels is too large\n");
+    EXPECT_EQ(tooLarge.status, QUOR_UNSUPPORTED_FORMAT);
     ASSERT_TRUE(quor_test::writeWithPillow(dir.file("progressive.jpg"), "RGB", 64, 64, "{'progressive': True}"));
     const std::string good = quor_test::readFile(dir.file("good.jpg"));
     const std::string progressive = quor_test::readFile(dir.file("progressive.jpg"));
