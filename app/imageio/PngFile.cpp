@@ -1,6 +1,7 @@
 #include "app/imageio/PngFile.h"
 
 #include <spng.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +36,22 @@ quorStatus_t damaged(int error)
 {
     std::fprintf(stderr, "PNG file is damaged or truncated: %s\n", spng_strerror(error));
     return QUOR_INVALID_FORMAT;
+}
+
+// Deflate expands its input at most 1032 times, so a file far shorter than
+// the filtered rows it announces is truncated: refused before the image is
+// allocated. The bound is loose (every row of every interlace pass has a
+// filter byte) and no complete file comes near it.
+bool fileCanHold(std::FILE* file, const spng_ihdr& header)
+{
+    constexpr uint64_t kDeflateExpansion = 1032;
+    constexpr uint64_t kSlack = 1 << 16;
+    const uint64_t samplesPerPixel = header.color_type == kRgb ? 3 : 1;
+    const uint64_t rowBytes = (uint64_t{header.width} * samplesPerPixel * header.bit_depth + 7) / 8;
+    const uint64_t filteredBytes = (rowBytes + 1) * header.height;
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0 || status.st_size < 0) return false;
+    return filteredBytes <= kDeflateExpansion * static_cast<uint64_t>(status.st_size) + kSlack;
 }
 
 }  // namespace
@@ -77,6 +94,11 @@ quorStatus_t loadPng(const std::string& path, quor::QuorAllocator& allocator, Lo
     if (!pitch) {
         std::fprintf(stderr, "PNG image of %u x %u pixels is too large\n", header.width, header.height);
         return QUOR_UNSUPPORTED_FORMAT;
+    }
+    if (!fileCanHold(file.get(), header)) {
+        std::fprintf(stderr, "PNG file is damaged or truncated: too short for an image of %u x %u pixels\n",
+                     header.width, header.height);
+        return QUOR_INVALID_FORMAT;
     }
     const uint32_t rowBytes = header.width * channels * bytesPerSample;
     ImageBuffer image = allocateImage(allocator, *pitch, header.height);

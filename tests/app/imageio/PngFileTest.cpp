@@ -164,6 +164,34 @@ TEST(PngLoad, AlphaAndTransparencyAreRefusedByName)
     }
 }
 
+// The CRC-32 of PNG chunks.
+uint32_t chunkCrc(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (char byte : bytes) {
+        crc ^= static_cast<uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+TEST(PngLoad, HeaderClaimingMoreThanTheFileCanHoldIsRefusedBeforeAllocating)
+{
+    TempDir dir;
+    ASSERT_TRUE(quor_test::writeWithPillow(dir.file("small.png"), "RGB", 8, 8));
+    std::string file = quor_test::readFile(dir.file("small.png"));
+    // IHDR data starts at byte 16: width and height big-endian, then a valid checksum.
+    file.replace(16, 8, std::string("\x00\x00\x75\x30\x00\x00\x75\x30", 8));  // 30000 x 30000
+    const uint32_t crc = chunkCrc(file.substr(12, 17));
+    for (int i = 0; i < 4; ++i) file[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    quor_test::writeFile(dir.file("huge.png"), file);
+    testing::internal::CaptureStderr();
+    const LoadedImage image = load(dir.file("huge.png"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "PNG file is damaged or truncated: too short for an image of 30000 x 30000 pixels\n");
+    EXPECT_EQ(image.status, QUOR_INVALID_FORMAT);
+}
+
 TEST(PngLoad, DamagedAndTruncatedFilesAreRefused)
 {
     TempDir dir;
