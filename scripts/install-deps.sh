@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev      # GoogleTest
   libbenchmark-dev               # Google Benchmark
   libboost-context-dev           # fibers of the host kernel engine
+  libhwy-dev libtbb-dev          # native executor: Highway vectors, oneTBB threads
   libtiff-dev                    # TIFF input
   libspng-dev                    # PNG input and output
   libturbojpeg0-dev              # JPEG input and output (libjpeg-turbo)

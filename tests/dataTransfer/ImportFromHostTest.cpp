@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/StatusNames.h"
 #include "core/quorDeviceSurfaceBuffer.h"
 #include "gpuruntime/host/HostDevice.h"
 #include "quorsdk.h"
@@ -109,7 +110,7 @@ TEST(ImportFromHost, OutputFormatFollowsTheHostFormat)
         {QUOR_I12, QUOR_I12},           {QUOR_RGB8, QUOR_RGB8},          {QUOR_BGR8, QUOR_RGB8},
         {QUOR_BGRX8, QUOR_RGB8},        {QUOR_RGB12, QUOR_RGB12_PLANAR}, {QUOR_RGB16, QUOR_RGB16_PLANAR}};
     for (const auto& [host, device] : cases) {
-        Import import(host, 8, 2);
+        Import import(host, 32, 32);
         ASSERT_EQ(import.status, QUOR_OK);
         EXPECT_EQ(import.output->format, device);
     }
@@ -117,17 +118,23 @@ TEST(ImportFromHost, OutputFormatFollowsTheHostFormat)
 
 TEST(ImportFromHost, TwelveBitSamplesAndNarrowBgrxRowsArriveUnchanged)
 {
-    Import gray(QUOR_I12, 2, 1);
-    HostImage twelveBit(QUOR_I12, 2, 1, 0, 1);
-    twelveBit.bytes = {0xFF, 0x0F, 0x01, 0x00};
+    Import gray(QUOR_I12, 32, 32);
+    HostImage twelveBit(QUOR_I12, 32, 32, 0, 1);
+    twelveBit.bytes[0] = 0xFF;  // the largest 12-bit sample, then 1
+    twelveBit.bytes[1] = 0x0F;
+    twelveBit.bytes[2] = 0x01;
+    twelveBit.bytes[3] = 0x00;
     ASSERT_EQ(gray.copy(twelveBit), QUOR_OK);
-    EXPECT_EQ(devicePixels(gray.output), (std::vector<uint8_t>{0xFF, 0x0F, 0x01, 0x00}));
+    const std::vector<uint8_t> samples = devicePixels(gray.output);
+    EXPECT_EQ(std::vector<uint8_t>(samples.begin(), samples.begin() + 4),
+              (std::vector<uint8_t>{0xFF, 0x0F, 0x01, 0x00}));
+    EXPECT_EQ(samples, twelveBit.bytes);
 
-    // 5 pixels of 4 bytes (pitch 20) give 15 RGB bytes in a device pitch of 16.
-    Import bgrx(QUOR_BGRX8, 5, 1);
-    HostImage image(QUOR_BGRX8, 5, 1, 0, 2);
+    // 33 pixels of 4 bytes (pitch 132) give 99 RGB bytes in a device pitch of 100.
+    Import bgrx(QUOR_BGRX8, 33, 32);
+    HostImage image(QUOR_BGRX8, 33, 32, 0, 2);
     ASSERT_EQ(bgrx.copy(image), QUOR_OK);
-    EXPECT_EQ(bgrx.output->pitch, 16u);
+    EXPECT_EQ(bgrx.output->pitch, 100u);
     EXPECT_EQ(devicePixels(bgrx.output), expectedDevicePixels(image));
 }
 
@@ -161,8 +168,10 @@ TEST(ImportFromHost, StagingSliceComesBeforeTheOutput)
 
 TEST(ImportFromHost, CreateRefusesSizesAndFormatsWithoutADeviceLayout)
 {
-    Import widest(QUOR_I8, 65535, 1);
+    Import widest(QUOR_I8, 65535, 32);
     EXPECT_EQ(widest.status, QUOR_OK);
+    Import smallest(QUOR_I8, 32, 32);
+    EXPECT_EQ(smallest.status, QUOR_OK);
 
     const struct {
         quorSurfaceFormat_t format;
@@ -170,14 +179,18 @@ TEST(ImportFromHost, CreateRefusesSizesAndFormatsWithoutADeviceLayout)
         quorStatus_t status;
         std::string line;
     } cases[] = {
-        {QUOR_I8, 65536, 1, QUOR_INVALID_SIZE, "MaxWidth exceeds max component width"},
-        {QUOR_I8, 1, 65536, QUOR_INVALID_SIZE, "MaxHeight exceeds max component height"},
-        {QUOR_CrCbY, 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: CrCbY"},
-        {QUOR_YCbCr, 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: YCbCr"},
-        {QUOR_RGB32, 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
-        {QUOR_RGB12_PLANAR, 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
-        {QUOR_RGB16_PLANAR, 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
-        {static_cast<quorSurfaceFormat_t>(15), 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
+        {QUOR_I8, 65536, 32, QUOR_INVALID_SIZE, "MaxWidth exceeds max component width"},
+        {QUOR_I8, 32, 65536, QUOR_INVALID_SIZE, "MaxHeight exceeds max component height"},
+        // No image of 32 pixels or more would fit: no Copy could succeed.
+        {QUOR_I8, 0, 32, QUOR_INVALID_VALUE, "Output image width less than minimal width of component"},
+        {QUOR_RGB8, 32, 0, QUOR_INVALID_VALUE, "Output image height less than minimal height of component"},
+        {QUOR_I8, 31, 4000, QUOR_INVALID_VALUE, "Output image width less than minimal width of component"},
+        {QUOR_CrCbY, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: CrCbY"},
+        {QUOR_YCbCr, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: YCbCr"},
+        {QUOR_RGB32, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
+        {QUOR_RGB12_PLANAR, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
+        {QUOR_RGB16_PLANAR, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
+        {static_cast<quorSurfaceFormat_t>(15), 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
     };
     const size_t blocksBefore = quor::gpu::host::deviceAllocationCount();
     for (const auto& c : cases) {
@@ -191,8 +204,7 @@ TEST(ImportFromHost, CreateRefusesSizesAndFormatsWithoutADeviceLayout)
         const std::vector<std::string> lines = trace.lines();
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[lines.size() - 2], c.line);
-        EXPECT_EQ(lines.back(), std::string("\tStatus: ") + (c.status == QUOR_INVALID_SIZE ? "QUOR_INVALID_SIZE"
-                                                                                           : "QUOR_UNSUPPORTED_SURFACE"));
+        EXPECT_EQ(lines.back(), std::string("\tStatus: ") + quor::statusTraceName(c.status));
         EXPECT_EQ(quor::gpu::host::deviceAllocationCount(), blocksBefore);
     }
 }
@@ -216,22 +228,53 @@ TEST(ImportFromHost, FailedAllocationLeavesTheCallersVariablesAlone)
 
 TEST(ImportFromHost, CopyRefusesOversizeImagesAndShortPitches)
 {
-    Import import(QUOR_BGR8, 16, 4);
+    Import import(QUOR_BGR8, 48, 40);
     ASSERT_EQ(import.status, QUOR_OK);
-    const HostImage fits(QUOR_BGR8, 16, 3, 0, 1);
+    const HostImage fits(QUOR_BGR8, 48, 33, 0, 1);
     ASSERT_EQ(import.copy(fits), QUOR_OK);
 
-    const HostImage wider(QUOR_BGR8, 17, 3, 0, 2);
+    const HostImage wider(QUOR_BGR8, 49, 33, 0, 2);
     EXPECT_EQ(import.copy(wider), QUOR_INVALID_SIZE);
-    EXPECT_EQ(import.output->width, 16u);
-    EXPECT_EQ(import.output->height, 3u);
+    EXPECT_EQ(import.output->width, 48u);
+    EXPECT_EQ(import.output->height, 33u);
 
-    HostImage shortPitch(QUOR_BGR8, 16, 3, 0, 3);
-    shortPitch.pitch = 47;  // one byte less than a row
+    HostImage shortPitch(QUOR_BGR8, 48, 33, 0, 3);
+    shortPitch.pitch = 143;  // one byte less than a row
     EXPECT_EQ(import.copy(shortPitch), QUOR_EXECUTION_FAILURE);
     // The component stays usable.
     EXPECT_EQ(import.copy(fits), QUOR_OK);
     EXPECT_EQ(devicePixels(import.output), expectedDevicePixels(fits));
+}
+
+TEST(ImportFromHost, CopyRefusesImagesBelowTheMinimumSize)
+{
+    Import import(QUOR_RGB8, 64, 64);
+    ASSERT_EQ(import.status, QUOR_OK);
+    const HostImage fits(QUOR_RGB8, 32, 32, 0, 1);
+    ASSERT_EQ(import.copy(fits), QUOR_OK);
+    const struct {
+        uint32_t width, height;
+        const char* line;
+    } cases[] = {
+        {0, 0, "Output image width less than minimal width of component"},
+        {1, 1, "Output image width less than minimal width of component"},
+        {31, 64, "Output image width less than minimal width of component"},
+        {64, 31, "Output image height less than minimal height of component"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const HostImage image(QUOR_RGB8, c.width, c.height, 4, 2);
+        TraceCapture trace;
+        EXPECT_EQ(import.copy(image), QUOR_INVALID_VALUE);
+        const std::vector<std::string> lines = trace.lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], c.line);
+        EXPECT_EQ(lines.back(), "\tStatus: QUOR_INVALID_VALUE");
+        // The last image stays in place.
+        EXPECT_EQ(import.output->width, 32u);
+        EXPECT_EQ(import.output->height, 32u);
+        EXPECT_EQ(devicePixels(import.output), expectedDevicePixels(fits));
+    }
 }
 
 TEST(ImportFromHost, BadHandlesAreRefusedAndTraced)
@@ -255,7 +298,7 @@ TEST(ImportFromHost, DestroyReleasesTheBlockAndTracesIt)
 {
     selectDevice();
     const size_t blocksBefore = quor::gpu::host::deviceAllocationCount();
-    Import import(QUOR_RGB12, 64, 8);
+    Import import(QUOR_RGB12, 64, 32);
     ASSERT_EQ(import.status, QUOR_OK);
     EXPECT_EQ(quor::gpu::host::deviceAllocationCount(), blocksBefore + 1);
     TraceCapture trace;
@@ -263,7 +306,7 @@ TEST(ImportFromHost, DestroyReleasesTheBlockAndTracesIt)
     const std::string handleLine = "\thandle: " + hexPointer(import.handle);
     import.handle = nullptr;
     EXPECT_EQ(quor::gpu::host::deviceAllocationCount(), blocksBefore);
-    expectLines(trace.lines(), {"Import from host\\. Destroy", handleLine, "\tallocated component memory, KB: 6",
+    expectLines(trace.lines(), {"Import from host\\. Destroy", handleLine, "\tallocated component memory, KB: 24",
                                 kAvailableLine, "Import from host\\. Destroyed\\.", kAvailableLine,
                                 "\tStatus: QUOR_OK"});
 }

@@ -213,12 +213,13 @@ TEST_F(ImageFilesRun, JpegInputAsDjpegDecodesItAndJpegOutputWithItsQuality)
     }
     const std::string best = quor_test::readFile(path("out.jpg"));
     ASSERT_EQ(run({"-i", "in.jpg", "-o", "default.jpeg", "-outputWidth", "64"}).exitCode, 0);
-    for (const char* invalid : {"0", "101", "-5", "high"}) {
+    for (const char* invalid : {"0", "101", "-5", "high", "95abc", "4294967391"}) {
         SCOPED_TRACE(invalid);
         const quor_test::ProgramResult result =
             run({"-i", "in.jpg", "-o", "out.jpeg", "-outputWidth", "64", "-quality", invalid});
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.err, std::string("Incorrect -quality option (-quality ") + invalid + "): it is 1 to 100. Set to 90\n");
+        EXPECT_EQ(result.err, std::string("Incorrect -quality option (-quality ") + invalid +
+                                  "): a number from 1 to 100 is expected; 90 is used\n");
         EXPECT_EQ(quor_test::readFile(path("out.jpeg")), quor_test::readFile(path("default.jpeg")));
     }
     EXPECT_NE(best, quor_test::readFile(path("default.jpeg")));
