@@ -1,6 +1,7 @@
 #include "app/imageio/ExifOrientation.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace quor_app {
 
@@ -68,17 +69,19 @@ uint32_t exifOrientation(const uint8_t* jpeg, size_t size)
     return 1;
 }
 
-void applyOrientation(LoadedPixels& image, uint32_t orientation, quor::QuorAllocator& allocator)
+bool applyOrientation(LoadedPixels& image, uint32_t orientation, quor::QuorAllocator& allocator)
 {
-    if (orientation < 2 || orientation > 8) return;
+    if (orientation < 2 || orientation > 8) return true;
     const uint32_t width = image.width;
     const uint32_t height = image.height;
     const bool swapsAxes = orientation >= 5;
     const uint32_t turnedWidth = swapsAxes ? height : width;
     const uint32_t turnedHeight = swapsAxes ? width : height;
     const uint32_t channels = image.channels;
-    // The same number of pixels: the pitch fits wherever the source's did.
-    const uint32_t pitch = *imagePitch(turnedWidth, turnedHeight, channels, 1);
+    // The padding of the turned rows can take the image past what a buffer may hold.
+    const std::optional<uint32_t> turnedPitch = imagePitch(turnedWidth, turnedHeight, channels, 1);
+    if (!turnedPitch) return false;
+    const uint32_t pitch = *turnedPitch;
     ImageBuffer turned = allocateImage(allocator, pitch, turnedHeight);
     for (uint32_t y = 0; y < turnedHeight; ++y) {
         uint8_t* row = turned.get() + uint64_t{y} * pitch;
@@ -104,6 +107,7 @@ void applyOrientation(LoadedPixels& image, uint32_t orientation, quor::QuorAlloc
     image.width = turnedWidth;
     image.height = turnedHeight;
     image.pitch = pitch;
+    return true;
 }
 
 }  // namespace quor_app

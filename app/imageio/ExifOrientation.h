@@ -16,7 +16,8 @@ uint32_t exifOrientation(const uint8_t* jpeg, size_t size);
 // recorded with the orientation: 2 mirrored, 3 turned half round, 4 flipped,
 // 5 transposed, 6 turned a quarter clockwise, 7 transversed, 8 turned a
 // quarter anticlockwise. Orientation 1 and unknown values leave it as it is.
-// Throws std::bad_alloc when there is no memory for the turned image.
-void applyOrientation(LoadedPixels& image, uint32_t orientation, quor::QuorAllocator& allocator);
+// False when the turned rows would not fit a buffer; throws std::bad_alloc
+// when there is no memory for the turned image.
+bool applyOrientation(LoadedPixels& image, uint32_t orientation, quor::QuorAllocator& allocator);
 
 }  // namespace quor_app

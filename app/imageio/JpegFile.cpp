@@ -87,7 +87,11 @@ quorStatus_t loadJpeg(const std::string& path, quor::QuorAllocator& allocator, L
     result.channels = channels;
     result.maxValue = 255;
     result.blueFirst = false;
-    applyOrientation(result, exifOrientation(file->data(), file->size()), allocator);
+    if (!applyOrientation(result, exifOrientation(file->data(), file->size()), allocator)) {
+        result.data.reset();
+        std::fprintf(stderr, "JPEG image of %d x %d pixels is too large\n", height, width);
+        return QUOR_UNSUPPORTED_FORMAT;
+    }
     return QUOR_OK;
 }
 
