@@ -17,6 +17,7 @@ packages=(
   libtiff-tools netpbm           # independent readers for the image file round-trip tests
   python3-pil libjpeg-turbo-progs  # Pillow and djpeg: independent PNG and JPEG writers and readers for the tests
   clang libclang-rt-dev          # libFuzzer for the image file fuzz targets
+  python3-pil python3-numpy libvips-tools time  # bench/compare.sh: the peers, test images, peak memory
 )
 
 missing=()

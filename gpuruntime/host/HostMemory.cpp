@@ -33,8 +33,8 @@ cudaError_t cudaHostAlloc(void** ptr, size_t size, unsigned int flags)
     // Pinned memory cannot exceed the machine's physical memory; refusing larger
     // requests up front keeps them away from the heap (and from sanitizers).
     if (size > quor::gpu::host::hostPhysicalMemory()) return reportError(cudaErrorMemoryAllocation);
-    void* block = nullptr;
-    if (posix_memalign(&block, kPinnedAlignment, size) != 0 || block == nullptr) {
+    void* block = quor::gpu::host::allocateBlock(size, kPinnedAlignment);
+    if (block == nullptr) {
         return reportError(cudaErrorMemoryAllocation);
     }
     PinnedRegistry& r = registry();

@@ -83,9 +83,6 @@ struct Import {
     quorDeviceSurfaceBufferHandle_t output = nullptr;
 };
 
-const quorSurfaceFormat_t kHostFormats[] = {QUOR_I8,  QUOR_I10,   QUOR_I12,   QUOR_I14,  QUOR_I16,
-                                            QUOR_RGB8, QUOR_BGR8, QUOR_RGB12, QUOR_RGB16, QUOR_BGRX8};
-
 }  // namespace
 
 TEST(ImportFromHost, ProducesTheDeviceLayoutOfEveryHostFormat)
