@@ -195,8 +195,9 @@ quorStatus_t ResizerSample::processImages(const ImageList& images, size_t& skipp
                     static_cast<int>(options_.OutputWidth), static_cast<int>(resultHeight));
 
         std::string outputName = image.outputFileName;
+        const SaveSettings saveSettings{image.maxValue, options_.ConvertToBGR, static_cast<int>(options_.Quality)};
         if (quorStatus_t s = saveImage(outputName, static_cast<const uint8_t*>(outputBuffer_.data), image.surfaceFmt,
-                                       resultHeight, options_.OutputWidth, pitch);
+                                       resultHeight, options_.OutputWidth, pitch, saveSettings);
             s != QUOR_OK)
             return s;
         totalPixels += static_cast<double>(options_.RepeatCount) * static_cast<uint32_t>(image.width * image.height);

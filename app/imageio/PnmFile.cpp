@@ -1,5 +1,6 @@
 #include "app/imageio/PnmFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/imageio/LittleEndian.h"
 #include "app/imageio/OutputFile.h"
 
 namespace quor_app {
@@ -165,17 +167,16 @@ int readPnmHeader(std::istream& in, uint32_t& width, uint32_t& height, uint32_t&
     return 0;
 }
 
-int loadPnm(const std::string& path, ImageBuffer& buffer, quor::QuorAllocator& allocator, uint32_t& width,
-            uint32_t& pitch, uint32_t& height, uint32_t& bits, uint32_t& channels)
+quorStatus_t loadPnm(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& result)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::cout << "Failed to open: " << path << std::endl;
-        return 0;
+        return QUOR_IO_ERROR;
     }
     std::string magic;
     PnmHeader header;
-    if (!parseHeader(in, magic, header)) return 0;
+    if (!parseHeader(in, magic, header)) return QUOR_IO_ERROR;
 
     const uint32_t sampleBits = bitsFor(header.maxval);
     const uint32_t bytesPerSample = (sampleBits + 7) / 8;
@@ -185,7 +186,7 @@ int loadPnm(const std::string& path, ImageBuffer& buffer, quor::QuorAllocator& a
     // A text sample takes at least one byte of the file, a binary one all of its bytes.
     const uint64_t leastFileBytes =
         header.magic->binary ? uint64_t{rowBytes} * header.height : uint64_t{header.width} * header.height;
-    if (!rowPitch || !hasBytes(in, leastFileBytes)) return 0;
+    if (!rowPitch || !hasBytes(in, leastFileBytes)) return QUOR_IO_ERROR;
     ImageBuffer image = allocateImage(allocator, *rowPitch, header.height);
 
     const bool complete =
@@ -193,42 +194,53 @@ int loadPnm(const std::string& path, ImageBuffer& buffer, quor::QuorAllocator& a
             ? readBinaryRows(in, image.get(), rowBytes, header.height, *rowPitch,
                              header.magic->bigEndian && bytesPerSample == 2)
             : readTextRows(in, image.get(), header.width, header.height, *rowPitch, header.maxval);
-    if (!complete) return 0;
+    if (!complete) return QUOR_IO_ERROR;
 
-    buffer = std::move(image);
-    width = header.width;
-    height = header.height;
-    pitch = *rowPitch;
-    bits = sampleBits;
-    channels = sampleCount;
-    return 1;
+    result.data = std::move(image);
+    result.width = header.width;
+    result.height = header.height;
+    result.pitch = *rowPitch;
+    result.bits = sampleBits;
+    result.channels = sampleCount;
+    result.maxValue = header.maxval;
+    result.blueFirst = false;
+    return QUOR_OK;
 }
 
-int savePnm(const std::string& path, const uint8_t* data, uint32_t width, uint32_t pitch, uint32_t height,
-            uint32_t bits, uint32_t channels)
+quorStatus_t savePnm(const std::string& path, const PixelsToSave& image)
 {
-    if (data == nullptr || (channels != 1 && channels != 3) || bits == 0 || bits > 16) return 0;
-    const uint32_t bytesPerSample = (bits + 7) / 8;
-    const uint64_t rowBytes = static_cast<uint64_t>(width) * channels * bytesPerSample;
-    if (rowBytes > pitch) return 0;
+    const uint32_t inBytes = image.bytesPerSample;
+    if (image.data == nullptr || (image.channels != 1 && image.channels != 3) || (inBytes != 1 && inBytes != 2) ||
+        image.maxValue == 0 || image.maxValue >= (1u << (8 * inBytes)))
+        return QUOR_UNSUPPORTED_FORMAT;
+    const uint64_t samplesPerRow = uint64_t{image.width} * image.channels;
+    if (samplesPerRow * inBytes > image.pitch) return QUOR_UNSUPPORTED_FORMAT;
+    // The maxval, not the buffer, decides the file's sample size.
+    const uint32_t outBytes = image.maxValue > 255 ? 2 : 1;
 
     OutputFile file(path);
-    if (!file.isOpen()) return 0;
-    const std::string header = std::string(channels == 1 ? "P5\n" : "P6\n") + std::to_string(width) + "\n" +
-                               std::to_string(height) + "\n" + std::to_string((1u << bits) - 1) + "\n";
-    if (!file.write(header.data(), header.size())) return 0;
+    if (!file.isOpen()) return QUOR_IO_ERROR;
+    const std::string header = std::string(image.channels == 1 ? "P5\n" : "P6\n") + std::to_string(image.width) +
+                               "\n" + std::to_string(image.height) + "\n" + std::to_string(image.maxValue) + "\n";
+    if (!file.write(header.data(), header.size())) return QUOR_IO_ERROR;
 
-    std::vector<uint8_t> swapped(bytesPerSample == 2 ? rowBytes : 0);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = data + static_cast<uint64_t>(y) * pitch;
-        if (bytesPerSample == 2) {
-            std::copy(row, row + rowBytes, swapped.begin());
-            swapSampleBytes(swapped.data(), static_cast<uint32_t>(rowBytes));
-            row = swapped.data();
+    std::vector<uint8_t> row(samplesPerRow * outBytes);
+    for (uint32_t y = 0; y < image.height; ++y) {
+        const uint8_t* source = image.data + static_cast<uint64_t>(y) * image.pitch;
+        for (uint64_t i = 0; i < samplesPerRow; ++i) {
+            uint32_t sample = inBytes == 2 ? readLe16(source + 2 * i) : source[i];
+            // Filter overshoot beyond the range must not leave samples the maxval does not allow.
+            sample = std::min(sample, image.maxValue);
+            if (outBytes == 2) {
+                row[2 * i] = static_cast<uint8_t>(sample >> 8);
+                row[2 * i + 1] = static_cast<uint8_t>(sample);
+            } else {
+                row[i] = static_cast<uint8_t>(sample);
+            }
         }
-        if (!file.write(row, rowBytes)) return 0;
+        if (!file.write(row.data(), row.size())) return QUOR_IO_ERROR;
     }
-    return file.commit() ? 1 : 0;
+    return file.commit() ? QUOR_OK : QUOR_IO_ERROR;
 }
 
 }  // namespace quor_app

@@ -33,6 +33,7 @@ const std::string kHelp =
     " -outputHeight <width> - output image height in pixels.\n"
     " -d <device ID> - GPU device ID to work, default is 0.\n"
     " -info - time / performance output is on, default is off.\n"
+    " -quality <1-100> - JPEG output quality, default is 90.\n"
     "\n"
     "Command line for image resize:\n"
     "quor_resize -i <input image> -o <output image> -outputWidth <width> -d <device ID> -info\n"
@@ -76,9 +77,9 @@ TEST(Program, CommandLineRefusalsAndHelp)
          "Input file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
         {"raw input refused", {"-i", "x.raw", "-o", "y.bmp", "-outputWidth", "64"}, 255, "report",
          "Input file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
-        {"png output refused", {"-i", "x.ppm", "-o", "y.png", "-outputWidth", "64"}, 255, "report",
+        {"gif output refused", {"-i", "x.ppm", "-o", "y.gif", "-outputWidth", "64"}, 255, "report",
          "Output file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
-        {"device beyond the installed ones", {"-i", "x.jpg", "-o", "y.ppm", "-outputWidth", "64", "-d", "5"}, 255,
+        {"device beyond the installed ones", {"-i", "x.gif", "-o", "y.ppm", "-outputWidth", "64", "-d", "5"}, 255,
          "report", "Device id 5 is not found. Set to default\nInput file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
         {"device id -1 is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64", "-d", "-1"}, 1, kHelp,
          "Incorrect -d option (-d -1): a number from 0 to 2147483647 is expected\n"},
@@ -93,9 +94,9 @@ TEST(Program, CommandLineRefusalsAndHelp)
          "Incorrect -outputWidth option (-outputWidth 4294967360): a number from 0 to 4294967295 is expected\n"},
         {"width with trailing letters is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64abc"}, 1, kHelp,
          "Incorrect -outputWidth option (-outputWidth 64abc): a number from 0 to 4294967295 is expected\n"},
-        {"unknown option named, the program goes on", {"-i", "x.jpg", "-o", "y.ppm", "-outputWidth", "64", "-bogus", "3"},
+        {"unknown option named, the program goes on", {"-i", "x.gif", "-o", "y.ppm", "-outputWidth", "64", "-bogus", "3"},
          255, "report", "Unknown option -bogus is ignored\nInput file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
-        {"both refused", {"-i", "x.jpg", "-o", "y.png", "-outputWidth", "64"}, 255, "report",
+        {"both refused", {"-i", "x.gif", "-o", "y.webp", "-outputWidth", "64"}, 255, "report",
          "Input and output file has unappropriate format.\nInput and output files should be ppm/bmp/tiff.\n"},
     };
     for (const Case& c : cases) {
