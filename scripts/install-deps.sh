@@ -19,7 +19,7 @@ packages=(
   clang libclang-rt-dev          # libFuzzer for the image file fuzz targets
   python3-dev pybind11-dev       # the Python module quor
   python3-numpy python3-pytest   # its tests (run with /usr/bin/python3)
-  python3-dask python3-pil       # the Dask folder example and its images
+  python3-dask                   # the Dask folder example
   python3-venv                   # trying `pip install python/` in a virtual environment
   libvips-tools time             # bench/compare.sh: the peer tool, peak memory (with python3-pil, python3-numpy)
 )
