@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -84,9 +85,16 @@ uint32_t bitsFor(uint64_t maxval)
     return bits;
 }
 
+// Whole 16-bit words in, whole words out: the compiler vectorises this form,
+// which matters on images of tens of megabytes.
 void swapSampleBytes(uint8_t* row, uint32_t rowBytes)
 {
-    for (uint32_t i = 0; i + 1 < rowBytes; i += 2) std::swap(row[i], row[i + 1]);
+    for (uint32_t i = 0; i + 1 < rowBytes; i += 2) {
+        uint16_t sample;
+        std::memcpy(&sample, row + i, 2);
+        sample = static_cast<uint16_t>((sample << 8) | (sample >> 8));
+        std::memcpy(row + i, &sample, 2);
+    }
 }
 
 bool readTextRows(std::istream& in, uint8_t* image, uint32_t width, uint32_t height, uint32_t pitch,
@@ -224,21 +232,34 @@ quorStatus_t savePnm(const std::string& path, const PixelsToSave& image)
                                "\n" + std::to_string(image.height) + "\n" + std::to_string(image.maxValue) + "\n";
     if (!file.write(header.data(), header.size())) return QUOR_IO_ERROR;
 
-    std::vector<uint8_t> row(samplesPerRow * outBytes);
-    for (uint32_t y = 0; y < image.height; ++y) {
-        const uint8_t* source = image.data + static_cast<uint64_t>(y) * image.pitch;
-        for (uint64_t i = 0; i < samplesPerRow; ++i) {
-            uint32_t sample = inBytes == 2 ? readLe16(source + 2 * i) : source[i];
+    // Rows are converted into a block of about a megabyte and written with one
+    // call: one write per row costs thousands of calls on a large image.
+    const uint64_t rowBytes = samplesPerRow * outBytes;
+    const uint32_t rowsPerBlock = static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{1} << 20) / rowBytes));
+    std::vector<uint8_t> block(rowBytes * std::min(rowsPerBlock, image.height));
+    for (uint32_t y0 = 0; y0 < image.height; y0 += rowsPerBlock) {
+        const uint32_t rows = std::min(rowsPerBlock, image.height - y0);
+        for (uint32_t r = 0; r < rows; ++r) {
+            const uint8_t* source = image.data + static_cast<uint64_t>(y0 + r) * image.pitch;
+            uint8_t* row = block.data() + r * rowBytes;
             // Filter overshoot beyond the range must not leave samples the maxval does not allow.
-            sample = std::min(sample, image.maxValue);
-            if (outBytes == 2) {
-                row[2 * i] = static_cast<uint8_t>(sample >> 8);
-                row[2 * i + 1] = static_cast<uint8_t>(sample);
+            if (inBytes == 1) {
+                for (uint64_t i = 0; i < samplesPerRow; ++i)
+                    row[i] = static_cast<uint8_t>(std::min<uint32_t>(source[i], image.maxValue));
+            } else if (outBytes == 1) {
+                for (uint64_t i = 0; i < samplesPerRow; ++i)
+                    row[i] = static_cast<uint8_t>(std::min<uint32_t>(readLe16(source + 2 * i), image.maxValue));
             } else {
-                row[i] = static_cast<uint8_t>(sample);
+                for (uint64_t i = 0; i < samplesPerRow; ++i) {
+                    uint16_t sample;
+                    std::memcpy(&sample, source + 2 * i, 2);
+                    sample = std::min(sample, static_cast<uint16_t>(image.maxValue));
+                    sample = static_cast<uint16_t>((sample << 8) | (sample >> 8));
+                    std::memcpy(row + 2 * i, &sample, 2);
+                }
             }
         }
-        if (!file.write(row.data(), row.size())) return QUOR_IO_ERROR;
+        if (!file.write(block.data(), rows * rowBytes)) return QUOR_IO_ERROR;
     }
     return file.commit() ? QUOR_OK : QUOR_IO_ERROR;
 }
