@@ -7,8 +7,11 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "app/OutputSizing.h"
+#include "app/RunFailure.h"
 #include "app/imageio/ImageLoader.h"
 #include "app/imageio/ImageSaver.h"
 #include "core/QuorAllocator.h"
@@ -17,12 +20,6 @@
 namespace quor_app {
 
 namespace {
-
-constexpr double kMaxScaleFactor = 40.0;
-// The components are sized 1 % beyond the largest image in each direction:
-// the scale factor takes 1 %, the derived height 1.01 squared.
-constexpr double kScaleMargin = 1.01;
-constexpr double kHeightMargin = 1.0201;
 
 // A quotient of timing figures; 0 when nothing was timed.
 double perTime(double amount, double milliseconds)
@@ -52,44 +49,44 @@ private:
     quorGpuTimerHandle_t handle_ = nullptr;
 };
 
-// Pinned host memory receiving every exported result.
-struct PinnedBuffer {
-    PinnedBuffer() = default;
-    PinnedBuffer(const PinnedBuffer&) = delete;
-    PinnedBuffer& operator=(const PinnedBuffer&) = delete;
-    ~PinnedBuffer()
+}  // namespace
+
+PinnedBuffer::~PinnedBuffer()
+{
+    if (data_ != nullptr) quor::hostFree(data_);
+}
+
+quorStatus_t PinnedBuffer::allocate(uint64_t bytes)
+{
+    if (data_ != nullptr) quor::hostFree(data_);
+    data_ = nullptr;
+    return quor::hostAlloc(&data_, bytes);
+}
+
+struct ResizerSample::Timers {
+    explicit Timers(bool info)
+        : hostToDevice(info ? std::make_unique<GpuTimer>() : nullptr),
+          deviceToHost(info ? std::make_unique<GpuTimer>() : nullptr)
     {
-        if (data != nullptr) quor::hostFree(data);
     }
-    void* data = nullptr;
+
+    GpuTimer resize;
+    std::unique_ptr<GpuTimer> hostToDevice;
+    std::unique_ptr<GpuTimer> deviceToHost;
+    float totalTime = 0.0f;
+    float resizeTime = 0.0f;
+    float minimum = 99999.0f;
+    float maximum = -99999.0f;
+    double totalPixels = 0.0;
 };
 
-class ResizerSample {
-public:
-    explicit ResizerSample(bool info) : info_(info) {}
-    ResizerSample(const ResizerSample&) = delete;
-    ResizerSample& operator=(const ResizerSample&) = delete;
-    // Components still alive (a run that ended early) are destroyed here.
-    ~ResizerSample() { destroyComponents(); }
+ResizerSample::ResizerSample(bool info) : info_(info) {}
 
-    quorStatus_t createComponents(const ResizerSampleOptions& options, double scaleFactor);
-    quorStatus_t processImages(const ImageList& images, size_t& skipped);
-    // Destroys resize, import and export, in this order; the first failure is returned.
-    quorStatus_t destroyComponents();
+ResizerSample::~ResizerSample() { destroyComponents(); }
 
-private:
-    uint32_t outputPitch() const { return quor::pitch(options_.SurfaceFmt, options_.OutputWidth); }
+uint32_t ResizerSample::outputPitch() const { return quor::pitch(options_.SurfaceFmt, options_.OutputWidth); }
 
-    bool info_;
-    ResizerSampleOptions options_;
-    double maxScaleFactor_ = 0.0;
-    PinnedBuffer outputBuffer_;
-    quorImportFromHostHandle_t import_ = nullptr;
-    quorResizeHandle_t resize_ = nullptr;
-    quorExportToHostHandle_t export_ = nullptr;
-    quorDeviceSurfaceBufferHandle_t sourceBuffer_ = nullptr;
-    quorDeviceSurfaceBufferHandle_t destinationBuffer_ = nullptr;
-};
+uint64_t ResizerSample::outputBytes() const { return uint64_t{outputPitch()} * options_.OutputHeight; }
 
 quorStatus_t ResizerSample::createComponents(const ResizerSampleOptions& options, double scaleFactor)
 {
@@ -108,7 +105,7 @@ quorStatus_t ResizerSample::createComponents(const ResizerSampleOptions& options
     if (quorStatus_t s = quorExportToHostCreate(&export_, &options_.SurfaceFmt, destinationBuffer_); s != QUOR_OK)
         return s;
 
-    if (quor::hostAlloc(&outputBuffer_.data, uint64_t{outputPitch()} * options_.OutputHeight) != QUOR_OK) {
+    if (outputBuffer_.allocate(outputBytes()) != QUOR_OK) {
         std::fprintf(stderr, "Memory allocation failed: %s\n", std::bad_alloc().what());
         return QUOR_INSUFFICIENT_HOST_MEMORY;
     }
@@ -122,106 +119,100 @@ quorStatus_t ResizerSample::createComponents(const ResizerSampleOptions& options
     return QUOR_OK;
 }
 
-quorStatus_t ResizerSample::processImages(const ImageList& images, size_t& skipped)
+void ResizerSample::startImages() { timers_ = std::make_unique<Timers>(info_); }
+
+quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, uint32_t& resultHeight, RunStep& step)
 {
-    GpuTimer resizeTimer;
-    std::unique_ptr<GpuTimer> hostToDevice = info_ ? std::make_unique<GpuTimer>() : nullptr;
-    std::unique_ptr<GpuTimer> deviceToHost = info_ ? std::make_unique<GpuTimer>() : nullptr;
-
-    float totalTime = 0.0f;
-    float resizeTime = 0.0f;
-    float minimum = 99999.0f;
-    float maximum = -99999.0f;
-    double totalPixels = 0.0;
-    const uint32_t pitch = outputPitch();
+    Timers& timers = *timers_;
     const quorExportParameters_t exportParameters = {options_.ConvertToBGR ? QUOR_CONVERT_BGR : QUOR_CONVERT_NONE};
+    std::printf("Input image: %s\nInput image size: %dx%d pixels\n", image.inputFileName.c_str(),
+                static_cast<int>(image.width), static_cast<int>(image.height));
+    double imageScale = static_cast<double>(image.width) / options_.OutputWidth;
+    if (options_.HeightSet) imageScale = std::max(imageScale, static_cast<double>(image.height) / options_.OutputHeight);
+    std::printf("Image scale factor: %.3f\n\n", imageScale);
 
-    for (const HostImage& image : images) {
-        if (options_.MaxWidth < image.width || options_.MaxHeight < image.height) {
-            std::fprintf(stderr, "No decoder initialized with these parameters\n");
-            ++skipped;
-            continue;
-        }
-        std::printf("Input image: %s\nInput image size: %dx%d pixels\n", image.inputFileName.c_str(),
-                    static_cast<int>(image.width), static_cast<int>(image.height));
-        double imageScale = static_cast<double>(image.width) / options_.OutputWidth;
-        if (options_.HeightSet) imageScale = std::max(imageScale, static_cast<double>(image.height) / options_.OutputHeight);
-        std::printf("Image scale factor: %.3f\n\n", imageScale);
-
-        uint32_t resultHeight = 0;
-        for (uint32_t repeat = 0; repeat < options_.RepeatCount; ++repeat) {
-            if (info_) hostToDevice->start();
-            if (quorStatus_t s = quorImportFromHostCopy(import_, image.data.get(), image.width, image.pitch,
-                                                        image.height);
-                s != QUOR_OK)
-                return s;
-            if (info_) {
-                const float t = hostToDevice->stop();
-                std::printf("Host-to-device transfer = %.2f ms\n", static_cast<double>(t));
-                totalTime += t;
-            }
-
-            resizeTimer.start();
-            quorStatus_t resized = QUOR_OK;
-            if (options_.HeightSet) {
-                resized = quorResizeTransformStretch(resize_, QUOR_LANCZOS, image.width, image.height,
-                                                     options_.OutputWidth, options_.OutputHeight);
-                resultHeight = options_.OutputHeight;
-            } else {
-                resized = quorResizeTransform(resize_, QUOR_LANCZOS, image.width, image.height, options_.OutputWidth,
-                                              &resultHeight);
-            }
-            if (resized != QUOR_OK) return resized;
-            const float t = resizeTimer.stop();
-            totalTime += t;
-            resizeTime += t;
-            minimum = std::min(t, minimum);
-            maximum = std::max(t, maximum);
-
-            if (info_) deviceToHost->start();
-            if (quorStatus_t s = quorExportToHostCopy(export_, outputBuffer_.data, options_.OutputWidth, pitch,
-                                                      resultHeight, &exportParameters);
-                s != QUOR_OK)
-                return s;
-            if (info_) {
-                const float copyTime = deviceToHost->stop();
-                std::printf("Device-to-host transfer = %.2f ms\n\n", static_cast<double>(copyTime));
-                totalTime += copyTime;
-            }
-        }
-        std::printf("Result configuration: %dx%d pixels\n", static_cast<int>(options_.OutputWidth),
-                    static_cast<int>(resultHeight));
-        std::printf("Output image: %s\nOutput image size: %dx%d pixels\n\n", image.outputFileName.c_str(),
-                    static_cast<int>(options_.OutputWidth), static_cast<int>(resultHeight));
-
-        std::string outputName = image.outputFileName;
-        if (quorStatus_t s = saveImage(outputName, static_cast<const uint8_t*>(outputBuffer_.data), image.surfaceFmt,
-                                       resultHeight, options_.OutputWidth, pitch);
+    resultHeight = 0;
+    for (uint32_t repeat = 0; repeat < options_.RepeatCount; ++repeat) {
+        step = RunStep::Import;
+        if (info_) timers.hostToDevice->start();
+        if (quorStatus_t s = quorImportFromHostCopy(import_, image.data.get(), image.width, image.pitch, image.height);
             s != QUOR_OK)
             return s;
-        totalPixels += static_cast<double>(options_.RepeatCount) * static_cast<uint32_t>(image.width * image.height);
-    }
+        if (info_) {
+            const float t = timers.hostToDevice->stop();
+            std::printf("Host-to-device transfer = %.2f ms\n", static_cast<double>(t));
+            timers.totalTime += t;
+        }
 
+        step = RunStep::Resize;
+        timers.resize.start();
+        quorStatus_t resized = QUOR_OK;
+        if (options_.HeightSet) {
+            resized = quorResizeTransformStretch(resize_, QUOR_LANCZOS, image.width, image.height, options_.OutputWidth,
+                                                 options_.OutputHeight);
+            resultHeight = options_.OutputHeight;
+        } else {
+            resized = quorResizeTransform(resize_, QUOR_LANCZOS, image.width, image.height, options_.OutputWidth,
+                                          &resultHeight);
+        }
+        if (resized != QUOR_OK) return resized;
+        const float t = timers.resize.stop();
+        timers.totalTime += t;
+        timers.resizeTime += t;
+        timers.minimum = std::min(t, timers.minimum);
+        timers.maximum = std::max(t, timers.maximum);
+
+        step = RunStep::Export;
+        if (info_) timers.deviceToHost->start();
+        if (quorStatus_t s = quorExportToHostCopy(export_, output, options_.OutputWidth, outputPitch(), resultHeight,
+                                                  &exportParameters);
+            s != QUOR_OK)
+            return s;
+        if (info_) {
+            const float copyTime = timers.deviceToHost->stop();
+            std::printf("Device-to-host transfer = %.2f ms\n\n", static_cast<double>(copyTime));
+            timers.totalTime += copyTime;
+        }
+    }
+    std::printf("Result configuration: %dx%d pixels\n", static_cast<int>(options_.OutputWidth),
+                static_cast<int>(resultHeight));
+    std::printf("Output image: %s\nOutput image size: %dx%d pixels\n\n", image.outputFileName.c_str(),
+                static_cast<int>(options_.OutputWidth), static_cast<int>(resultHeight));
+    timers.totalPixels += static_cast<double>(options_.RepeatCount) * static_cast<uint32_t>(image.width * image.height);
+    return QUOR_OK;
+}
+
+quorStatus_t ResizerSample::saveResult(std::string outputName, quorSurfaceFormat_t format, const void* output,
+                                       uint32_t resultHeight) const
+{
+    return saveImage(outputName, static_cast<const uint8_t*>(output), format, resultHeight, options_.OutputWidth,
+                     outputPitch());
+}
+
+void ResizerSample::finishImages(size_t imageCount)
+{
+    Timers& timers = *timers_;
     // Skipped images count too: n is what was asked for.
-    const double n = static_cast<double>(options_.RepeatCount) * static_cast<double>(images.size());
-    const double total = totalTime;
+    const double n = static_cast<double>(options_.RepeatCount) * static_cast<double>(imageCount);
+    const double total = timers.totalTime;
     const int count = static_cast<int>(n);
-    if (resizeTime <= 0.0f) minimum = maximum = 0.0f;  // nothing was timed
+    if (timers.resizeTime <= 0.0f) timers.minimum = timers.maximum = 0.0f;  // nothing was timed
     if (info_) {
         std::printf("Processing time on GPU for %d images including all transfers = %.2f ms; %.0f MPixel/s;  %.0f FPS\n",
-                    count, total, perTime(totalPixels, total * 1000.0), perTime(n * 1000.0, total));
-        const double resize = resizeTime;
-        const float average = n > 0 ? resizeTime / static_cast<float>(n) : 0.0f;
+                    count, total, perTime(timers.totalPixels, total * 1000.0), perTime(n * 1000.0, total));
+        const double resize = timers.resizeTime;
+        const float average = n > 0 ? timers.resizeTime / static_cast<float>(n) : 0.0f;
         std::printf("Processing time on GPU for %d images excluding host-to-device and device-to-host transfers: "
                     "average = %.3f ms (%.0f MPixel/s;  %.0f FPS), min = %.3f ms, max = %.3f ms\n",
-                    count, static_cast<double>(average), perTime(totalPixels, resize * 1000.0),
-                    perTime(n * 1000.0, resize), static_cast<double>(minimum), static_cast<double>(maximum));
+                    count, static_cast<double>(average), perTime(timers.totalPixels, resize * 1000.0),
+                    perTime(n * 1000.0, resize), static_cast<double>(timers.minimum),
+                    static_cast<double>(timers.maximum));
     } else {
         std::printf("Processing time on GPU for %d images excluding host-to-device and device-to-host transfers = "
                     "%.2f ms; %.0f MPixel/s;  %.0f FPS\n",
-                    count, total, perTime(totalPixels, total * 1000.0), perTime(n * 1000.0, total));
+                    count, total, perTime(timers.totalPixels, total * 1000.0), perTime(n * 1000.0, total));
     }
-    return QUOR_OK;
+    timers_.reset();
 }
 
 quorStatus_t ResizerSample::destroyComponents()
@@ -239,10 +230,13 @@ quorStatus_t ResizerSample::destroyComponents()
     return first;
 }
 
+namespace {
+
 // Fills the image list; in folder mode the images of another format than the
 // first are skipped by the loader and counted here.
-quorStatus_t loadImages(ResizerSampleOptions& options, ImageList& images, size_t& skipped)
+quorStatus_t loadImages(ResizerSampleOptions& options, ImageList& images, size_t& skipped, StepFailure& failure)
 {
+    failure = {options.InputPath, RunStep::Load, QUOR_OK, ""};
     if (options.IsFolder) {
         if (quorStatus_t s = loadFolder(options.InputPath, options.OutputPath, images); s != QUOR_OK) return s;
         std::vector<std::string> names;
@@ -259,7 +253,10 @@ quorStatus_t loadImages(ResizerSampleOptions& options, ImageList& images, size_t
     const quorStatus_t s = loadImage(options.InputPath, options.OutputPath, image, options.MaxHeight,
                                      options.MaxWidth, 8);
     if (s == QUOR_IO_ERROR) std::fprintf(stderr, "Input image file %s has not been found!\n", options.InputPath);
-    if (s != QUOR_OK) return s;
+    if (s != QUOR_OK) {
+        failure.reason = loadFailureReason(options.InputPath, s);
+        return s;
+    }
     if (options.MaxHeight == 0) options.MaxHeight = image.height;
     if (options.MaxWidth == 0) options.MaxWidth = image.width;
     image.outputFileName = options.OutputPath;
@@ -268,36 +265,99 @@ quorStatus_t loadImages(ResizerSampleOptions& options, ImageList& images, size_t
     return QUOR_OK;
 }
 
-}  // namespace
-
-RunOutcome runResize(ResizerSampleOptions options)
+// What the components must hold for every image of the list within the maxima.
+ComponentSizes sizeForImages(const ResizerSampleOptions& options, double runScale, const ImageList& images)
 {
-    RunOutcome outcome;
-    ImageList images;
-    if ((outcome.status = loadImages(options, images, outcome.skippedImages)) != QUOR_OK) return outcome;
-
-    double scale = static_cast<double>(options.MaxWidth) / options.OutputWidth;
-    if (options.HeightSet) scale = std::max(scale, static_cast<double>(options.MaxHeight) / options.OutputHeight);
-    scale *= kScaleMargin;
-    if (!options.HeightSet) {
-        // The aspect-preserving height with the same margin; it only sizes the components.
-        options.OutputHeight = static_cast<uint32_t>(options.MaxHeight * kHeightMargin / scale);
+    ComponentSizes sizes = sizeForImage(options, runScale, options.MaxWidth, options.MaxHeight);
+    for (const HostImage& image : images) {
+        if (image.width > options.MaxWidth || image.height > options.MaxHeight) continue;
+        const ComponentSizes own = sizeForImage(options, runScale, image.width, image.height);
+        sizes.maxOutputHeight = std::max(sizes.maxOutputHeight, own.maxOutputHeight);
+        sizes.scaleFactor = std::max(sizes.scaleFactor, own.scaleFactor);
     }
+    return sizes;
+}
+
+// Resizes and saves every image of the list; images above the maxima are
+// skipped with a message.
+quorStatus_t processImages(ResizerSample& sample, const ResizerSampleOptions& options, double scaleFactor,
+                           const ImageList& images, size_t& skipped, StepFailure& failure)
+{
+    sample.startImages();
+    for (const HostImage& image : images) {
+        failure = {image.inputFileName, RunStep::Import, QUOR_OK, ""};
+        if (options.MaxWidth < image.width || options.MaxHeight < image.height) {
+            std::fprintf(stderr, "No decoder initialized with these parameters\n");
+            reportSkippedImage({image.inputFileName, RunStep::Import, QUOR_INVALID_SIZE,
+                                imageSizeRefusal(options, scaleFactor, image.width, image.height)});
+            ++skipped;
+            continue;
+        }
+        uint32_t resultHeight = 0;
+        if ((failure.status = sample.resizeImage(image, sample.outputBuffer(), resultHeight, failure.step)) != QUOR_OK) {
+            failure.reason = imageSizeRefusal(options, scaleFactor, image.width, image.height);
+            return failure.status;
+        }
+        failure.step = RunStep::Save;
+        if ((failure.status = sample.saveResult(image.outputFileName, image.surfaceFmt, sample.outputBuffer(),
+                                                resultHeight)) != QUOR_OK) {
+            failure.reason = saveFailureReason(image.outputFileName, failure.status);
+            return failure.status;
+        }
+    }
+    sample.finishImages(images.size());
+    return QUOR_OK;
+}
+
+// The run; on failure, failure says where and why.
+quorStatus_t run(ResizerSampleOptions& options, size_t& skipped, StepFailure& failure)
+{
+    ImageList images;
+    if (quorStatus_t s = loadImages(options, images, skipped, failure); s != QUOR_OK) return s;
+
+    failure = {options.InputPath, RunStep::Components, QUOR_OK, ""};
+    const double scale = runScaleFactor(options);
+    const ComponentSizes sizes = sizeForImages(options, scale, images);
+    if (!options.HeightSet) options.OutputHeight = sizes.maxOutputHeight;
     if (scale > kMaxScaleFactor) {
         std::fprintf(stderr, "Incorrect image scale factor (%.3f). Max scale factor is %d\n", scale,
                      static_cast<int>(kMaxScaleFactor));
-        outcome.status = QUOR_INVALID_VALUE;
-        return outcome;
+        failure.reason = componentSizeRefusal(options, scale);
+        return QUOR_INVALID_VALUE;
     }
     if (options.IsFolder) std::printf("Maximum scale factor: %.3f\n", scale);
 
     ResizerSample sample(options.Info);
     // Reopening truncates the trace before the components are created.
-    if (options.LogFile != nullptr && (outcome.status = quorTraceOpen(options.LogFile)) != QUOR_OK) return outcome;
-    if ((outcome.status = sample.createComponents(options, scale)) != QUOR_OK) return outcome;
-    if ((outcome.status = sample.processImages(images, outcome.skippedImages)) != QUOR_OK) return outcome;
-    if ((outcome.status = sample.destroyComponents()) != QUOR_OK) return outcome;
-    if (options.LogFile != nullptr) outcome.status = quorTraceClose();
+    if (options.LogFile != nullptr) {
+        if (quorStatus_t s = quorTraceOpen(options.LogFile); s != QUOR_OK) {
+            failure.reason = std::string("the trace log ") + options.LogFile + " cannot be written";
+            return s;
+        }
+    }
+    if (quorStatus_t s = sample.createComponents(options, sizes.scaleFactor); s != QUOR_OK) {
+        failure.reason = componentSizeRefusal(options, sizes.scaleFactor);
+        return s;
+    }
+    if (quorStatus_t s = processImages(sample, options, sizes.scaleFactor, images, skipped, failure); s != QUOR_OK)
+        return s;
+    failure = {options.InputPath, RunStep::Components, QUOR_OK, ""};
+    if (quorStatus_t s = sample.destroyComponents(); s != QUOR_OK) return s;
+    if (options.LogFile != nullptr) return quorTraceClose();
+    return QUOR_OK;
+}
+
+}  // namespace
+
+RunOutcome runResize(ResizerSampleOptions options)
+{
+    RunOutcome outcome;
+    StepFailure failure;
+    outcome.status = run(options, outcome.skippedImages, failure);
+    if (outcome.status != QUOR_OK) {
+        failure.status = outcome.status;
+        reportRunFailure(failure);
+    }
     return outcome;
 }
 
