@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev      # GoogleTest
   libbenchmark-dev               # Google Benchmark
   libboost-context-dev           # fibers of the host kernel engine
+  libhwy-dev libtbb-dev          # native executor: Highway vectors, oneTBB threads
   libtiff-dev                    # TIFF input
   libtiff-tools netpbm           # independent readers for the image file round-trip tests
   clang libclang-rt-dev          # libFuzzer for the image file fuzz targets
