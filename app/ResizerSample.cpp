@@ -1,15 +1,13 @@
 #include "app/ResizerSample.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
-#include <utility>
-#include <vector>
 
+#include "app/FolderBatch.h"
 #include "app/OutputSizing.h"
 #include "app/RunFailure.h"
 #include "app/imageio/ImageLoader.h"
@@ -86,7 +84,14 @@ ResizerSample::~ResizerSample() { destroyComponents(); }
 
 uint32_t ResizerSample::outputPitch() const { return quor::pitch(options_.SurfaceFmt, options_.OutputWidth); }
 
-uint64_t ResizerSample::outputBytes() const { return uint64_t{outputPitch()} * options_.OutputHeight; }
+quorStatus_t ResizerSample::allocateOutput(PinnedBuffer& buffer) const
+{
+    if (buffer.allocate(uint64_t{outputPitch()} * options_.OutputHeight) != QUOR_OK) {
+        std::fprintf(stderr, "Memory allocation failed: %s\n", std::bad_alloc().what());
+        return QUOR_INSUFFICIENT_HOST_MEMORY;
+    }
+    return QUOR_OK;
+}
 
 quorStatus_t ResizerSample::createComponents(const ResizerSampleOptions& options, double scaleFactor)
 {
@@ -104,11 +109,6 @@ quorStatus_t ResizerSample::createComponents(const ResizerSampleOptions& options
     // The export reports the layout of the rows it writes: the output buffer's pitch follows it.
     if (quorStatus_t s = quorExportToHostCreate(&export_, &options_.SurfaceFmt, destinationBuffer_); s != QUOR_OK)
         return s;
-
-    if (outputBuffer_.allocate(outputBytes()) != QUOR_OK) {
-        std::fprintf(stderr, "Memory allocation failed: %s\n", std::bad_alloc().what());
-        return QUOR_INSUFFICIENT_HOST_MEMORY;
-    }
 
     uint64_t resizeBytes = 0;
     uint64_t importBytes = 0;
@@ -230,121 +230,91 @@ quorStatus_t ResizerSample::destroyComponents()
     return first;
 }
 
-namespace {
-
-// Fills the image list; in folder mode the images of another format than the
-// first are skipped by the loader and counted here.
-quorStatus_t loadImages(ResizerSampleOptions& options, ImageList& images, size_t& skipped, StepFailure& failure)
+quorStatus_t checkScaleFactor(const ResizerSampleOptions& options, double runScale, StepFailure& failure)
 {
-    failure = {options.InputPath, RunStep::Load, QUOR_OK, ""};
-    if (options.IsFolder) {
-        if (quorStatus_t s = loadFolder(options.InputPath, options.OutputPath, images); s != QUOR_OK) return s;
-        std::vector<std::string> names;
-        enumerateFiles(options.InputPath, names);
-        skipped += names.size() - images.size();
-        size_t index = 0;
-        for (HostImage& image : images) {
-            image.outputFileName = outputNameFor(options.OutputPath, index++);
-            options.SurfaceFmt = image.surfaceFmt;
-        }
-        return QUOR_OK;
-    }
-    HostImage image;
-    const quorStatus_t s = loadImage(options.InputPath, options.OutputPath, image, options.MaxHeight,
-                                     options.MaxWidth, 8);
-    if (s == QUOR_IO_ERROR) std::fprintf(stderr, "Input image file %s has not been found!\n", options.InputPath);
-    if (s != QUOR_OK) {
-        failure.reason = loadFailureReason(options.InputPath, s);
-        return s;
-    }
-    if (options.MaxHeight == 0) options.MaxHeight = image.height;
-    if (options.MaxWidth == 0) options.MaxWidth = image.width;
-    image.outputFileName = options.OutputPath;
-    options.SurfaceFmt = image.surfaceFmt;
-    images.push_back(std::move(image));
-    return QUOR_OK;
+    if (runScale <= kMaxScaleFactor) return QUOR_OK;
+    std::fprintf(stderr, "Incorrect image scale factor (%.3f). Max scale factor is %d\n", runScale,
+                 static_cast<int>(kMaxScaleFactor));
+    failure = {options.InputPath, RunStep::Components, QUOR_INVALID_VALUE, componentSizeRefusal(options, runScale)};
+    return QUOR_INVALID_VALUE;
 }
 
-// What the components must hold for every image of the list within the maxima.
-ComponentSizes sizeForImages(const ResizerSampleOptions& options, double runScale, const ImageList& images)
+quorStatus_t createRunComponents(ResizerSample& sample, const ResizerSampleOptions& options, double scaleFactor,
+                                 StepFailure& failure)
 {
-    ComponentSizes sizes = sizeForImage(options, runScale, options.MaxWidth, options.MaxHeight);
-    for (const HostImage& image : images) {
-        if (image.width > options.MaxWidth || image.height > options.MaxHeight) continue;
-        const ComponentSizes own = sizeForImage(options, runScale, image.width, image.height);
-        sizes.maxOutputHeight = std::max(sizes.maxOutputHeight, own.maxOutputHeight);
-        sizes.scaleFactor = std::max(sizes.scaleFactor, own.scaleFactor);
-    }
-    return sizes;
-}
-
-// Resizes and saves every image of the list; images above the maxima are
-// skipped with a message.
-quorStatus_t processImages(ResizerSample& sample, const ResizerSampleOptions& options, double scaleFactor,
-                           const ImageList& images, size_t& skipped, StepFailure& failure)
-{
-    sample.startImages();
-    for (const HostImage& image : images) {
-        failure = {image.inputFileName, RunStep::Import, QUOR_OK, ""};
-        if (options.MaxWidth < image.width || options.MaxHeight < image.height) {
-            std::fprintf(stderr, "No decoder initialized with these parameters\n");
-            reportSkippedImage({image.inputFileName, RunStep::Import, QUOR_INVALID_SIZE,
-                                imageSizeRefusal(options, scaleFactor, image.width, image.height)});
-            ++skipped;
-            continue;
-        }
-        uint32_t resultHeight = 0;
-        if ((failure.status = sample.resizeImage(image, sample.outputBuffer(), resultHeight, failure.step)) != QUOR_OK) {
-            failure.reason = imageSizeRefusal(options, scaleFactor, image.width, image.height);
-            return failure.status;
-        }
-        failure.step = RunStep::Save;
-        if ((failure.status = sample.saveResult(image.outputFileName, image.surfaceFmt, sample.outputBuffer(),
-                                                resultHeight)) != QUOR_OK) {
-            failure.reason = saveFailureReason(image.outputFileName, failure.status);
-            return failure.status;
-        }
-    }
-    sample.finishImages(images.size());
-    return QUOR_OK;
-}
-
-// The run; on failure, failure says where and why.
-quorStatus_t run(ResizerSampleOptions& options, size_t& skipped, StepFailure& failure)
-{
-    ImageList images;
-    if (quorStatus_t s = loadImages(options, images, skipped, failure); s != QUOR_OK) return s;
-
     failure = {options.InputPath, RunStep::Components, QUOR_OK, ""};
-    const double scale = runScaleFactor(options);
-    const ComponentSizes sizes = sizeForImages(options, scale, images);
-    if (!options.HeightSet) options.OutputHeight = sizes.maxOutputHeight;
-    if (scale > kMaxScaleFactor) {
-        std::fprintf(stderr, "Incorrect image scale factor (%.3f). Max scale factor is %d\n", scale,
-                     static_cast<int>(kMaxScaleFactor));
-        failure.reason = componentSizeRefusal(options, scale);
-        return QUOR_INVALID_VALUE;
-    }
-    if (options.IsFolder) std::printf("Maximum scale factor: %.3f\n", scale);
-
-    ResizerSample sample(options.Info);
-    // Reopening truncates the trace before the components are created.
     if (options.LogFile != nullptr) {
         if (quorStatus_t s = quorTraceOpen(options.LogFile); s != QUOR_OK) {
             failure.reason = std::string("the trace log ") + options.LogFile + " cannot be written";
             return s;
         }
     }
-    if (quorStatus_t s = sample.createComponents(options, sizes.scaleFactor); s != QUOR_OK) {
-        failure.reason = componentSizeRefusal(options, sizes.scaleFactor);
-        return s;
-    }
-    if (quorStatus_t s = processImages(sample, options, sizes.scaleFactor, images, skipped, failure); s != QUOR_OK)
-        return s;
+    const quorStatus_t s = sample.createComponents(options, scaleFactor);
+    if (s != QUOR_OK) failure.reason = componentSizeRefusal(options, scaleFactor);
+    return s;
+}
+
+quorStatus_t endRun(ResizerSample& sample, const ResizerSampleOptions& options, StepFailure& failure)
+{
     failure = {options.InputPath, RunStep::Components, QUOR_OK, ""};
     if (quorStatus_t s = sample.destroyComponents(); s != QUOR_OK) return s;
     if (options.LogFile != nullptr) return quorTraceClose();
     return QUOR_OK;
+}
+
+namespace {
+
+// One image from a file: load, size the components for it, resize and save.
+quorStatus_t runSingleFile(ResizerSampleOptions& options, size_t& skipped, StepFailure& failure)
+{
+    HostImage image;
+    const quorStatus_t loaded = loadImage(options.InputPath, options.OutputPath, image, options.MaxHeight,
+                                          options.MaxWidth, 8);
+    if (loaded == QUOR_IO_ERROR) std::fprintf(stderr, "Input image file %s has not been found!\n", options.InputPath);
+    if (loaded != QUOR_OK) {
+        failure = {options.InputPath, RunStep::Load, loaded, loadFailureReason(options.InputPath, loaded)};
+        return loaded;
+    }
+    if (options.MaxHeight == 0) options.MaxHeight = image.height;
+    if (options.MaxWidth == 0) options.MaxWidth = image.width;
+    image.outputFileName = options.OutputPath;
+    options.SurfaceFmt = image.surfaceFmt;
+
+    const double runScale = runScaleFactor(options);
+    // Maxima given on the command line may be smaller than the image, which is then skipped.
+    const bool fits = image.width <= options.MaxWidth && image.height <= options.MaxHeight;
+    const ComponentSizes sizes = fits ? sizeForImage(options, runScale, image.width, image.height)
+                                      : sizeForImage(options, runScale, options.MaxWidth, options.MaxHeight);
+    if (!options.HeightSet) options.OutputHeight = sizes.maxOutputHeight;
+    if (quorStatus_t s = checkScaleFactor(options, runScale, failure); s != QUOR_OK) return s;
+
+    ResizerSample sample(options.Info);
+    if (quorStatus_t s = createRunComponents(sample, options, sizes.scaleFactor, failure); s != QUOR_OK) return s;
+    PinnedBuffer output;
+    if (quorStatus_t s = sample.allocateOutput(output); s != QUOR_OK) return s;
+
+    sample.startImages();
+    if (!fits) {
+        std::fprintf(stderr, "No decoder initialized with these parameters\n");
+        reportSkippedImage({image.inputFileName, RunStep::Import, QUOR_INVALID_SIZE,
+                            imageSizeRefusal(options, sizes.scaleFactor, image.width, image.height)});
+        ++skipped;
+    } else {
+        failure = {image.inputFileName, RunStep::Import, QUOR_OK, ""};
+        uint32_t resultHeight = 0;
+        if (quorStatus_t s = sample.resizeImage(image, output.data(), resultHeight, failure.step); s != QUOR_OK) {
+            failure.reason = imageSizeRefusal(options, sizes.scaleFactor, image.width, image.height);
+            return s;
+        }
+        failure.step = RunStep::Save;
+        if (quorStatus_t s = sample.saveResult(image.outputFileName, image.surfaceFmt, output.data(), resultHeight);
+            s != QUOR_OK) {
+            failure.reason = saveFailureReason(image.outputFileName, s);
+            return s;
+        }
+    }
+    sample.finishImages(1);
+    return endRun(sample, options, failure);
 }
 
 }  // namespace
@@ -353,7 +323,8 @@ RunOutcome runResize(ResizerSampleOptions options)
 {
     RunOutcome outcome;
     StepFailure failure;
-    outcome.status = run(options, outcome.skippedImages, failure);
+    outcome.status = options.IsFolder ? runFolder(options, outcome.skippedImages, failure)
+                                      : runSingleFile(options, outcome.skippedImages, failure);
     if (outcome.status != QUOR_OK) {
         failure.status = outcome.status;
         reportRunFailure(failure);

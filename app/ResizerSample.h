@@ -24,6 +24,18 @@ struct RunOutcome {
 // that says where and why (after the messages of the step that failed).
 RunOutcome runResize(ResizerSampleOptions options);
 
+class ResizerSample;
+
+// The steps every run shares; each fills failure when it fails.
+// Refuses a run scale factor above the limit, with its message.
+quorStatus_t checkScaleFactor(const ResizerSampleOptions& options, double runScale, StepFailure& failure);
+// Reopens the trace (which truncates it) and creates the components with the
+// scale factor they must accept.
+quorStatus_t createRunComponents(ResizerSample& sample, const ResizerSampleOptions& options, double scaleFactor,
+                                 StepFailure& failure);
+// Destroys the components and closes the trace.
+quorStatus_t endRun(ResizerSample& sample, const ResizerSampleOptions& options, StepFailure& failure);
+
 // Page-locked host memory for exported results; released on destruction.
 class PinnedBuffer {
 public:
@@ -52,18 +64,17 @@ public:
     ~ResizerSample();
 
     // Creates import, resize and export for the options' maxima and output
-    // size, allocates the output buffer and prints the device memory they hold.
+    // size and prints the device memory they hold.
     quorStatus_t createComponents(const ResizerSampleOptions& options, double scaleFactor);
-    // Bytes of one exported result: the maximal output height in rows of the output pitch.
-    uint64_t outputBytes() const;
-    // The output buffer of createComponents.
-    void* outputBuffer() const { return outputBuffer_.data(); }
+    // An output buffer for the results: the maximal output height in rows of
+    // the output pitch. On failure writes "Memory allocation failed: ...".
+    quorStatus_t allocateOutput(PinnedBuffer& buffer) const;
 
     // Creates the timers; before the first image.
     void startImages();
     // Uploads, resizes and downloads the image RepeatCount times into output
-    // (outputBytes() of pinned memory), timing each step and printing the
-    // image's lines. On failure step names the step that failed.
+    // (a buffer of allocateOutput), timing each step and printing the image's
+    // lines. On failure step names the step that failed.
     quorStatus_t resizeImage(const HostImage& image, void* output, uint32_t& resultHeight, RunStep& step);
     // Writes a result of resizeImage to outputName. Safe to call from another
     // thread than the one resizing: it makes no SDK call.
@@ -84,7 +95,6 @@ private:
     bool info_;
     ResizerSampleOptions options_;
     double maxScaleFactor_ = 0.0;
-    PinnedBuffer outputBuffer_;
     quorImportFromHostHandle_t import_ = nullptr;
     quorResizeHandle_t resize_ = nullptr;
     quorExportToHostHandle_t export_ = nullptr;

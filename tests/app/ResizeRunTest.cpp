@@ -187,6 +187,7 @@ TEST_F(ResizeRun, FolderModeWithOneSetOfComponents)
     EXPECT_EQ(readPnm(path("out_0.ppm")).width, 64u);
     EXPECT_EQ(readPnm(path("out_1.ppm")).height, 48u);
     EXPECT_NE(result.out.find("Processing time on GPU for 2 images excluding"), std::string::npos);
+    EXPECT_NE(result.out.find("2 of 2 images resized, 0 skipped\n"), std::string::npos);
 }
 
 TEST_F(ResizeRun, ImagesAboveTheMaximaAreSkipped)
@@ -204,4 +205,5 @@ TEST_F(ResizeRun, ImagesAboveTheMaximaAreSkipped)
     EXPECT_EQ(readPnm(path("out_1.pgm")).width, 50u);
     // The skipped image still counts in the summary.
     EXPECT_NE(result.out.find("Processing time on GPU for 2 images excluding"), std::string::npos);
+    EXPECT_NE(result.out.find("1 of 2 images resized, 1 skipped\n"), std::string::npos);
 }
