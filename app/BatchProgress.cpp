@@ -44,6 +44,7 @@ BatchProgress::BatchProgress(size_t total)
 void BatchProgress::show(size_t done)
 {
     if (!enabled_) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     // Standard output first, so that its lines never land after the progress line.
     std::fflush(stdout);
@@ -53,6 +54,19 @@ void BatchProgress::show(size_t done)
 }
 
 void BatchProgress::clear()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    clearLocked();
+}
+
+void BatchProgress::message(const std::string& line)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    clearLocked();
+    std::fputs(line.c_str(), stderr);
+}
+
+void BatchProgress::clearLocked()
 {
     if (!shown_) return;
     std::fputs("\r\033[K", stderr);

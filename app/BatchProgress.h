@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 namespace quor_app {
@@ -22,8 +23,13 @@ public:
     void show(size_t done);
     // Removes the line, so that other output starts on a clean line.
     void clear();
+    // Writes a message line to stderr, above the progress line. Any thread.
+    void message(const std::string& line);
 
 private:
+    void clearLocked();
+
+    std::mutex mutex_;
     size_t total_;
     bool enabled_;
     bool shown_ = false;

@@ -113,11 +113,7 @@ LoadedImage FolderRun::load(size_t index) const
     return item;
 }
 
-void FolderRun::skip(const StepFailure& reason)
-{
-    progress_.clear();
-    reportSkippedImage(reason);
-}
+void FolderRun::skip(const StepFailure& reason) { progress_.message(skippedImageLine(reason)); }
 
 BatchStep FolderRun::process(LoadedImage& item, FolderResult& result)
 {

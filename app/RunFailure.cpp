@@ -42,11 +42,13 @@ void reportRunFailure(const StepFailure& failure)
                  failure.image.c_str(), quor::statusTraceName(failure.status), reasonText(failure).c_str());
 }
 
-void reportSkippedImage(const StepFailure& failure)
+std::string skippedImageLine(const StepFailure& failure)
 {
-    std::fprintf(stderr, "Skipped %s at the %s step: %s (%s)\n", failure.image.c_str(), stepName(failure.step),
-                 quor::statusTraceName(failure.status), reasonText(failure).c_str());
+    return "Skipped " + failure.image + " at the " + stepName(failure.step) + " step: " +
+           quor::statusTraceName(failure.status) + " (" + reasonText(failure) + ")\n";
 }
+
+void reportSkippedImage(const StepFailure& failure) { std::fputs(skippedImageLine(failure).c_str(), stderr); }
 
 std::string loadFailureReason(const std::string& path, quorStatus_t status)
 {

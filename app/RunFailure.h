@@ -21,7 +21,9 @@ struct StepFailure {
 // "Run failed at the <step> step for <image>: <STATUS> (<reason>)" on stderr.
 void reportRunFailure(const StepFailure& failure);
 
-// "Skipped <image> at the <step> step: <STATUS> (<reason>)" on stderr.
+// "Skipped <image> at the <step> step: <STATUS> (<reason>)\n".
+std::string skippedImageLine(const StepFailure& failure);
+// The skipped-image line on stderr.
 void reportSkippedImage(const StepFailure& failure);
 
 // Why loading path failed with status: the file is missing or unreadable, or
