@@ -13,6 +13,7 @@
 #include "app/ResizerSample.h"
 #include "app/imageio/ImageLoader.h"
 #include "core/SurfaceFormat.h"
+#include "gpuruntime/gpu_runtime.h"
 
 namespace quor_app {
 
@@ -67,12 +68,18 @@ private:
     void (*previousTerminate_)(int) = SIG_DFL;
 };
 
+int currentDevice()
+{
+    int device = 0;
+    return cudaGetDevice(&device) == cudaSuccess ? device : 0;
+}
+
 // The batch of one folder run: its state and the three stages.
 class FolderRun {
 public:
     FolderRun(ResizerSampleOptions& options, std::vector<std::string> paths, const ComponentSizes& sizes)
-        : options_(options), pattern_(options.OutputPath), paths_(std::move(paths)), sizes_(sizes),
-          sample_(options.Info), progress_(paths_.size())
+        : options_(options), device_(currentDevice()), pattern_(options.OutputPath), paths_(std::move(paths)),
+          sizes_(sizes), sample_(options.Info), progress_(paths_.size())
     {
     }
 
@@ -86,6 +93,9 @@ private:
     void skip(const StepFailure& reason);
 
     ResizerSampleOptions& options_;
+    // The device of this thread. The loader allocates the images' pinned
+    // buffers on it too (it would otherwise start a context on device 0).
+    int device_ = 0;
     const std::string pattern_;
     const std::vector<std::string> paths_;
     const ComponentSizes sizes_;
@@ -104,6 +114,7 @@ private:
 
 LoadedImage FolderRun::load(size_t index) const
 {
+    cudaSetDevice(device_);
     LoadedImage item;
     const std::string outputName = outputNameFor(pattern_, index);
     item.status = loadImage(paths_[index], outputName, item.image, 0, 0, 0);

@@ -38,7 +38,7 @@ for count in $counts; do
   until grep -q "^Maximum scale factor" "$work/report.txt"; do sleep 0.01; done
   echo 5 > "/proc/$pid/clear_refs"
   batch_kb=0
-  while hwm=$(sed -n 's/^VmHWM: *\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2> /dev/null) && [ -n "$hwm" ]; do
+  while hwm=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2> /dev/null) && [ -n "$hwm" ]; do
     batch_kb=$hwm
     sleep 0.02
   done
