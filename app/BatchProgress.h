@@ -25,6 +25,14 @@ public:
     void clear();
     // Writes a message line to stderr, above the progress line. Any thread.
     void message(const std::string& line);
+    // Runs work that may write to stderr with the progress line removed. Any thread.
+    template <typename Work>
+    void quiet(const Work& work)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        clearLocked();
+        work();
+    }
 
 private:
     void clearLocked();

@@ -180,10 +180,13 @@ BatchStep FolderRun::resize(LoadedImage& item, FolderResult& result)
 void FolderRun::save(FolderResult& result)
 {
     quorStatus_t status = QUOR_INSUFFICIENT_HOST_MEMORY;
-    try {
-        status = sample_.saveResult(result.outputName, result.format, result.output.data(), result.height);
-    } catch (const std::bad_alloc&) {
-    }
+    // The writers' notices go to stderr.
+    progress_.quiet([&] {
+        try {
+            status = sample_.saveResult(result.outputName, result.format, result.output.data(), result.height);
+        } catch (const std::bad_alloc&) {
+        }
+    });
     if (status == QUOR_OK) {
         ++saved_;
         return;
