@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <exception>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -209,6 +210,9 @@ quorStatus_t FolderRun::run(size_t& skipped, StepFailure& failure)
         std::fprintf(stderr, "Memory allocation failed: %s\n", error.what());
         failure_ = {options_.InputPath, RunStep::Load, QUOR_OK, ""};
         status_ = QUOR_INSUFFICIENT_HOST_MEMORY;
+    } catch (const std::exception& error) {  // no thread to load or save with, for one
+        failure_ = {options_.InputPath, RunStep::Load, QUOR_OK, error.what()};
+        status_ = QUOR_INTERNAL_ERROR;
     }
     progress_.clear();
     if (status_ != QUOR_OK) {
