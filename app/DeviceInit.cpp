@@ -1,5 +1,6 @@
 #include "app/DeviceInit.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,14 @@ namespace quor_app {
 namespace {
 
 constexpr int kPciBusIdLength = 13;
-constexpr size_t kBandwidthBytes = 104857600;  // 100 MiB
+#if defined(QUOR_CUDA)
+constexpr size_t kBandwidthBytes = 104857600;  // 100 MiB across the bus
+#else
+// The host build's device memory is host memory: 8 MiB already give a steady
+// memory-copy figure, where 100 MiB would cost a visible share of a run (and
+// of its peak memory) in page faults alone.
+constexpr size_t kBandwidthBytes = size_t{8} << 20;
+#endif
 
 // Free memory of the NVML device that is the same GPU as the CUDA device; 0
 // when NVML cannot say.
@@ -56,6 +64,30 @@ bool succeeded(cudaError_t result)
     return false;
 }
 
+// Byte i of the buffer is the low 8 bits of i: one ramp of 256 bytes, then
+// doubling copies of whole ramps.
+void fillRamp(uint8_t* bytes, size_t count)
+{
+    const size_t ramp = std::min<size_t>(count, 256);
+    for (size_t i = 0; i < ramp; ++i) bytes[i] = static_cast<uint8_t>(i);
+    for (size_t filled = ramp; filled < count; filled *= 2)
+        std::memcpy(bytes + filled, bytes, std::min(filled, count - filled));
+}
+
+// The host build's fresh device pages are mapped at their first write: an
+// untimed copy first, so that the figure is the copy's and not the page
+// faults'. A GPU needs none.
+bool mapDevicePages(void* device, const void* host)
+{
+#if defined(QUOR_CUDA)
+    static_cast<void>(device);
+    static_cast<void>(host);
+    return true;
+#else
+    return succeeded(cudaMemcpy(device, host, kBandwidthBytes, cudaMemcpyHostToDevice));
+#endif
+}
+
 struct EventDeleter {
     void operator()(cudaEvent_t* event) const
     {
@@ -82,8 +114,7 @@ quorStatus_t measureHostToDeviceBandwidth(float& megabytesPerSecond)
         std::fprintf(stderr, "Memory allocation failed: %s\n", "bad allocation");
         return QUOR_INSUFFICIENT_HOST_MEMORY;
     }
-    auto* bytes = static_cast<uint8_t*>(host);
-    for (size_t i = 0; i < kBandwidthBytes; ++i) bytes[i] = static_cast<uint8_t>(i);
+    fillRamp(static_cast<uint8_t*>(host), kBandwidthBytes);
 
     quorStatus_t status = QUOR_OK;
     void* device = nullptr;
@@ -91,7 +122,7 @@ quorStatus_t measureHostToDeviceBandwidth(float& megabytesPerSecond)
     if (!succeeded(cudaMalloc(&device, kBandwidthBytes))) {
         status = QUOR_EXECUTION_FAILURE;
     } else {
-        if (!succeeded(cudaEventRecord(*start, 0)) ||
+        if (!mapDevicePages(device, host) || !succeeded(cudaEventRecord(*start, 0)) ||
             !succeeded(cudaMemcpy(device, host, kBandwidthBytes, cudaMemcpyHostToDevice)) ||
             !succeeded(cudaEventRecord(*stop, 0)) || !succeeded(cudaDeviceSynchronize()) ||
             !succeeded(cudaEventElapsedTime(&milliseconds, *start, *stop)))

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/FileTypes.h"
 
@@ -32,11 +32,57 @@ bool equalsKey(const char* text, size_t length, const char* key)
     return true;
 }
 
-// Decimal number with optional leading white space and sign; no digits give 0.
-// The value wraps to 32 bits, so "-1" reads as 4294967295.
-uint32_t toUInt(const char* text)
+// A whole decimal number from 0 to maximum: optional leading white space and
+// '+', then digits to the end of the text (trailing white space is already
+// cut). Anything else, a minus sign included, is not such a number.
+bool readNumber(const char* text, uint32_t maximum, uint32_t& out)
 {
-    return static_cast<uint32_t>(std::strtoll(text, nullptr, 10));
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    if (*text == '+') ++text;
+    if (*text == '\0') return false;
+    uint64_t value = 0;
+    for (; *text != '\0'; ++text) {
+        if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
+        value = value * 10 + static_cast<uint64_t>(*text - '0');
+        if (value > maximum) return false;
+    }
+    out = static_cast<uint32_t>(value);
+    return true;
+}
+
+// The keys of both option records. A value key takes the next argument as
+// its value; a flag is named by the part of an argument before '='. "if" and
+// "b" are both.
+const char* const kValueKeys[] = {
+    "i", "if", "o", "w", "h", "bits", "lut", "d", "maxWidth", "maxHeight", "repeat", "thread", "threadR", "threadW",
+    "log", "b", "queue", "outputWidth", "outputHeight", "background",
+};
+const char* const kFlagKeys[] = {
+    "help", "multiprocess", "async", "if", "info", "binfo", "exclusive", "discard", "cpu", "b",
+};
+
+// Names on stderr every argument that is neither a known key nor the value of
+// one. An unknown option's value, a following argument without a dash that
+// nothing else uses, goes with it unnamed.
+void reportUnknownOptions(int argc, char** argv)
+{
+    std::vector<bool> used(static_cast<size_t>(argc), false);
+    for (int i = 1; i < argc; ++i) {
+        const char* rest = skipDashes(argv[i]);
+        const char* equals = std::strchr(rest, '=');
+        const size_t flagLength = equals != nullptr ? static_cast<size_t>(equals - rest) : std::strlen(rest);
+        for (const char* key : kFlagKeys) used[i] = used[i] || equalsKey(rest, flagLength, key);
+        for (const char* key : kValueKeys) {
+            if (!equalsKey(rest, std::strlen(rest), key)) continue;
+            used[i] = true;
+            if (i + 1 < argc) used[i + 1] = true;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (used[i]) continue;
+        std::fprintf(stderr, "Unknown option %s is ignored\n", argv[i]);
+        if (i + 1 < argc && !used[i + 1] && argv[i + 1][0] != '-') ++i;
+    }
 }
 
 }  // namespace
@@ -70,15 +116,18 @@ bool BaseOptions::findValue(int argc, char** argv, const char* key, const char*&
     return false;
 }
 
-uint32_t BaseOptions::findUInt(int argc, char** argv, const char* key)
-{
-    return findUIntOr(argc, argv, key, 0);
-}
-
-uint32_t BaseOptions::findUIntOr(int argc, char** argv, const char* key, uint32_t defaultValue)
+bool BaseOptions::findUInt(int argc, char** argv, const char* key, uint32_t& out, uint32_t defaultValue,
+                          uint32_t maximum)
 {
     const char* value = nullptr;
-    return findValue(argc, argv, key, value) ? toUInt(value) : defaultValue;
+    if (!findValue(argc, argv, key, value)) {
+        out = defaultValue;
+        return true;
+    }
+    if (readNumber(value, maximum, out)) return true;
+    std::fprintf(stderr, "Incorrect -%s option (-%s %s): a number from 0 to %u is expected\n", key, key, value,
+                 static_cast<unsigned>(maximum));
+    return false;
 }
 
 bool BaseOptions::parse(int argc, char** argv)
@@ -108,11 +157,34 @@ bool BaseOptions::parse(int argc, char** argv)
         ConvertToBGR = hasExtension(OutputPath, ".bmp") || hasExtension(OutputPath, ".jpg");
     }
 
+    // Every number is read before any is corrected: a value that is no number
+    // of its option's range fails the parse.
+    struct Number {
+        const char* key;
+        uint32_t BaseOptions::*field;
+        uint32_t defaultValue;
+        uint32_t maximum;
+    };
+    const Number numbers[] = {
+        {"maxWidth", &BaseOptions::MaxWidth, 0, UINT32_MAX},
+        {"maxHeight", &BaseOptions::MaxHeight, 0, UINT32_MAX},
+        {"w", &BaseOptions::Width, 0, UINT32_MAX},
+        {"h", &BaseOptions::Height, 0, UINT32_MAX},
+        {"repeat", &BaseOptions::RepeatCount, 1, kMaxRepeatCount},
+        {"thread", &BaseOptions::NumberOfThreads, 1, UINT32_MAX},
+        {"threadR", &BaseOptions::NumberOfReaderThreads, 1, UINT32_MAX},
+        {"threadW", &BaseOptions::NumberOfWriterThreads, 1, UINT32_MAX},
+        {"bits", &BaseOptions::BitsPerChannel, 0, UINT32_MAX},
+        // The device id is used as a signed 32-bit number.
+        {"d", &BaseOptions::DeviceId, 0, INT32_MAX},
+        {"b", &BaseOptions::BatchSize, 1, UINT32_MAX},
+        {"queue", &BaseOptions::QueueSize, 16, UINT32_MAX},
+    };
+    for (const Number& number : numbers) {
+        if (!findUInt(argc, argv, number.key, this->*number.field, number.defaultValue, number.maximum)) return false;
+    }
+
     IsFolder = findFlag(argc, argv, "if");
-    MaxWidth = findUInt(argc, argv, "maxWidth");
-    MaxHeight = findUInt(argc, argv, "maxHeight");
-    Width = findUInt(argc, argv, "w");
-    Height = findUInt(argc, argv, "h");
     if (Width != 0 && MaxWidth < Width) MaxWidth = Width;
     if (Height != 0 && MaxHeight < Height) MaxHeight = Height;
     if (IsFolder && !IgnoreMaxDimension && (MaxWidth == 0 || MaxHeight == 0)) {
@@ -120,32 +192,30 @@ bool BaseOptions::parse(int argc, char** argv)
         return false;
     }
 
-    auto atLeastOne = [](uint32_t value) { return value != 0 ? value : 1u; };
-    RepeatCount = atLeastOne(findUIntOr(argc, argv, "repeat", 1));
-    NumberOfThreads = atLeastOne(findUIntOr(argc, argv, "thread", 1));
-    NumberOfReaderThreads = atLeastOne(findUIntOr(argc, argv, "threadR", 1));
-    NumberOfWriterThreads = atLeastOne(findUIntOr(argc, argv, "threadW", 1));
+    auto atLeastOne = [](uint32_t& value) {
+        if (value == 0) value = 1;
+    };
+    atLeastOne(RepeatCount);
+    atLeastOne(NumberOfThreads);
+    atLeastOne(NumberOfReaderThreads);
+    atLeastOne(NumberOfWriterThreads);
 
-    BitsPerChannel = findUInt(argc, argv, "bits");
     switch (BitsPerChannel) {
     case 8: case 10: case 12: case 14: case 16: case 32: break;
     default: BitsPerChannel = 8;
     }
 
     findValue(argc, argv, "lut", Lut);
-    DeviceId = findUInt(argc, argv, "d");
     Exclusive = findFlag(argc, argv, "exclusive");
     Info = findFlag(argc, argv, "info");
     BenchmarkInfo = findFlag(argc, argv, "binfo");
     findValue(argc, argv, "log", LogFile);
     Discard = findFlag(argc, argv, "discard");
 
-    BatchSize = findUIntOr(argc, argv, "b", 1);
     if (BatchSize == 0) {
-        if (findFlag(argc, argv, "b")) std::printf("The specified batch size is invalid. Setting it to default.\n");
+        std::printf("The specified batch size is invalid. Setting it to default.\n");
         BatchSize = 1;
     }
-    QueueSize = findUIntOr(argc, argv, "queue", 16);
     if (QueueSize == 0) QueueSize = 16;
     Cpu = findFlag(argc, argv, "cpu");
     return true;
@@ -153,15 +223,16 @@ bool BaseOptions::parse(int argc, char** argv)
 
 bool ResizerSampleOptions::parse(int argc, char** argv)
 {
+    reportUnknownOptions(argc, argv);
     if (!BaseOptions::parse(argc, argv)) return false;
 
     // Checked even when help is asked for, but not without arguments.
-    OutputWidth = findUInt(argc, argv, "outputWidth");
+    if (!findUInt(argc, argv, "outputWidth", OutputWidth)) return false;
     if (argc >= 2 && OutputWidth < 32) {
         std::fprintf(stderr, "Unsupported output image width - %d. Minimum width is %d\n", static_cast<int>(OutputWidth), 32);
         return false;
     }
-    OutputHeight = findUInt(argc, argv, "outputHeight");
+    if (!findUInt(argc, argv, "outputHeight", OutputHeight)) return false;
     HeightSet = OutputHeight != 0;
     BackgroundEnabled = false;
 

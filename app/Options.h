@@ -53,9 +53,15 @@ public:
     // Lookups over argv[1..argc-1]; see Options.cpp for the matching rules.
     static bool findFlag(int argc, char** argv, const char* key);
     static bool findValue(int argc, char** argv, const char* key, const char*& out);
-    static uint32_t findUInt(int argc, char** argv, const char* key);
-    static uint32_t findUIntOr(int argc, char** argv, const char* key, uint32_t defaultValue);
+    // Stores the key's number in out, or defaultValue when the key has no
+    // value. False, after a message on stderr naming the key, when the value is
+    // not a whole decimal number from 0 to maximum.
+    static bool findUInt(int argc, char** argv, const char* key, uint32_t& out, uint32_t defaultValue = 0,
+                         uint32_t maximum = UINT32_MAX);
 };
+
+// Most repetitions per image that -repeat accepts.
+constexpr uint32_t kMaxRepeatCount = 100000;
 
 // The options of the resize program.
 class ResizerSampleOptions : public virtual BaseOptions {

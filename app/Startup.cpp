@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/BatchPaths.h"
 #include "app/DeviceInit.h"
 #include "app/FileTypes.h"
 #include "app/StatusMessage.h"
@@ -22,7 +23,13 @@ bool startup(int argc, char** argv, ResizerSampleOptions& options, int& exitCode
         exitCode = options.Help ? kExitSuccess : kExitFailure;
         return false;
     }
-    // The device id is read as the signed number the user typed (-1 stays -1).
+    // Before anything is opened: a run that would write over one of its own
+    // files is refused.
+    if (!checkRunPaths(options)) {
+        exitCode = kExitFailure;
+        return false;
+    }
+    // The parser keeps the device id within the signed range the device selection takes.
     if (!printStatusMessage(initDevice(static_cast<int>(options.DeviceId)))) {
         exitCode = kExitFailure;
         return false;

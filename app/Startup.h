@@ -10,9 +10,9 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUnsupportedFileType = -1;
 
-// Parses the command line, selects and reports the device and opens the
-// trace log. True when a run should follow;
-// otherwise exitCode holds the code the program ends with.
+// Parses the command line, refuses a run that would write over one of its own
+// files, selects and reports the device and opens the trace log. True when a
+// run should follow; otherwise exitCode holds the code the program ends with.
 bool startup(int argc, char** argv, ResizerSampleOptions& options, int& exitCode);
 
 // Checks the input and output names by extension; writes the refusal message

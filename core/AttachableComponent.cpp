@@ -8,20 +8,21 @@ namespace quor {
 
 void AttachableComponent::attach(quorDeviceSurfaceBufferHandle_t source, TraceLog& trace)
 {
-    if (source == nullptr) QUOR_THROW(QUOR_INVALID_HANDLE);
-    if (source->maxWidth != source_->maxWidth) {
+    quorSignature::check(source);
+    const quorDeviceSurfaceBuffer* current = this->source();
+    if (source->maxWidth != current->maxWidth) {
         trace.message("Input width does not match surface width");
         QUOR_THROW(QUOR_INVALID_SIZE);
     }
-    if (source->maxHeight != source_->maxHeight) {
+    if (source->maxHeight != current->maxHeight) {
         trace.message("Input height does not match surface height");
         QUOR_THROW(QUOR_INVALID_SIZE);
     }
-    if (source->format != source_->format) {
-        trace.format("Unsupported surface format", source_->format);
+    if (source->format != current->format) {
+        trace.format("Unsupported surface format", current->format);
         QUOR_THROW(QUOR_UNSUPPORTED_SURFACE);
     }
-    source_ = source;
+    source_ = HandleRef<quorDeviceSurfaceBuffer>(source);
 }
 
 }  // namespace quor

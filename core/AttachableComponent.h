@@ -2,6 +2,8 @@
 #pragma once
 
 #include "core/BaseComponent.h"
+#include "core/HandleSignature.h"
+#include "core/quorDeviceSurfaceBuffer.h"
 
 namespace quor {
 
@@ -13,12 +15,15 @@ public:
     void attach(quorDeviceSurfaceBufferHandle_t source, TraceLog& trace) override;
 
 protected:
-    quorDeviceSurfaceBufferHandle_t source() const { return source_; }
-    // Records the source of a component that learns it after construction.
-    void setSource(quorDeviceSurfaceBufferHandle_t source) { source_ = source; }
+    // The source; QUOR_INVALID_HANDLE once its owner has destroyed it.
+    quorDeviceSurfaceBufferHandle_t source() const { return source_.get(); }
+    // The source's address, live or not, for the trace.
+    quorDeviceSurfaceBufferHandle_t sourceAddress() const { return source_.address(); }
+    // Records the source (a live buffer) of a component that learns it after construction.
+    void setSource(quorDeviceSurfaceBufferHandle_t source) { source_ = HandleRef<quorDeviceSurfaceBuffer>(source); }
 
 private:
-    quorDeviceSurfaceBufferHandle_t source_;  // not owned
+    HandleRef<quorDeviceSurfaceBuffer> source_;  // owned by the component before this one
 };
 
 }  // namespace quor

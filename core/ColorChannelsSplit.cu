@@ -7,6 +7,14 @@
 #include "core_common/TileEdge.h"
 #include "gpuruntime/kernel.h"
 
+#if !defined(QUOR_CUDA)
+#include <algorithm>
+
+#include "native/HostBackend.h"
+#include "native/Launch.h"
+#include "native/TransferKernels.h"
+#endif
+
 namespace quor {
 namespace {
 
@@ -68,10 +76,20 @@ void splitChannels(quorSurfaceFormat_t format, void* plane0, void* plane1, void*
 {
     if (format != QUOR_RGB12 && format != QUOR_RGB16) QUOR_THROW(QUOR_INTERNAL_ERROR);
     const dim3 grid(ceilDiv(width, 2 * kBlockWidth), ceilDiv(height, 2 * kBlockHeight));
-    gpu::launch(ColorChannelSplitKernel<kBlockWidth, kBlockHeight>, grid, dim3(kBlockWidth, kBlockHeight),
-                currentStream(), static_cast<uint32_t*>(plane0), static_cast<uint32_t*>(plane1),
-                static_cast<uint32_t*>(plane2), planePitch / 4, static_cast<const uint32_t*>(source),
-                sourcePitch / 4, width, height);
+    const dim3 block(kBlockWidth, kBlockHeight);
+#if !defined(QUOR_CUDA)
+    if (native::nativeExecutor())
+        native::runAsLaunch(grid, block, currentStream(), [&] {
+            native::splitChannels(static_cast<uint32_t*>(plane0), static_cast<uint32_t*>(plane1),
+                                  static_cast<uint32_t*>(plane2), planePitch / 4,
+                                  std::min(planePitch / 4, grid.x * kBlockWidth), static_cast<const uint32_t*>(source),
+                                  sourcePitch / 4, height);
+        });
+    else
+#endif
+        gpu::launch(ColorChannelSplitKernel<kBlockWidth, kBlockHeight>, grid, block, currentStream(),
+                    static_cast<uint32_t*>(plane0), static_cast<uint32_t*>(plane1), static_cast<uint32_t*>(plane2),
+                    planePitch / 4, static_cast<const uint32_t*>(source), sourcePitch / 4, width, height);
     checkKernelLaunch("Color channel Splitter");
 }
 

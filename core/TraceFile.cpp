@@ -27,14 +27,13 @@ void TraceFile::close()
     std::fclose(file);
 }
 
-void TraceFile::writeBlock(const std::string& block)
+bool TraceFile::writeBlock(const std::string& block)
 {
     std::lock_guard<std::mutex> guard(lock_);
     std::FILE* file = file_.load();
-    if (file == nullptr) return;
-    // Write errors are ignored: tracing never fails the traced work.
-    std::fwrite(block.data(), 1, block.size(), file);
-    std::fflush(file);
+    if (file == nullptr) return false;
+    const bool taken = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+    return std::fflush(file) == 0 && taken;
 }
 
 void TraceFile::attach()
@@ -62,6 +61,12 @@ extern "C" quorStatus_t quorTraceOpen(const char* path)
         if (!log.file().open(path)) QUOR_THROW(QUOR_IO_ERROR);
         log.textParameter("Product Name", QUOR_PRODUCT_NAME);
         log.textParameter("Product Version", "0.18.1.0");
+        // The header goes out at once, so that a file that takes no bytes (a
+        // full device) is refused here instead of losing every later block.
+        if (!log.flush()) {
+            log.file().close();
+            QUOR_THROW(QUOR_IO_ERROR);
+        }
     });
 }
 

@@ -21,8 +21,9 @@ public:
     void close();
     bool isOpen() const { return file_.load(std::memory_order_acquire) != nullptr; }
 
-    // Writes a whole block with one write and flushes the stream.
-    void writeBlock(const std::string& block);
+    // Writes a whole block with one write and flushes the stream; false when
+    // the stream did not take it all (no file open, or a write error).
+    bool writeBlock(const std::string& block);
 
     void attach();
     // Detaches a user; the last one out closes a stream still open.

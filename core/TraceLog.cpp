@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <iomanip>
+#include <utility>
 
+#include "core/HandleSignature.h"
 #include "core/StatusNames.h"
 #include "core/SurfaceFormat.h"
 #include "core/cuda_functions.h"
@@ -21,21 +23,30 @@ const std::string& currentThreadId()
     return id;
 }
 
+// Writes "0x" and the address in 16 upper-case hexadecimal digits, leaving the stream decimal.
+struct HexAddress {
+    const void* pointer;
+};
+
+std::ostream& operator<<(std::ostream& s, HexAddress address)
+{
+    return s << "0x" << std::uppercase << std::hex << std::setw(16) << std::setfill('0')
+             << reinterpret_cast<uintptr_t>(address.pointer) << std::dec;
+}
+
 }  // namespace
 
-ThreadRecord* ThreadRecordTable::find(const std::string& threadId, bool create)
+void ThreadRecordTable::append(const std::string& threadId, const std::string& lines)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    for (int i = 0; i < count_; ++i) {
-        if (records_[i].threadId == threadId) return &records_[i];
-    }
-    if (create && count_ < kCapacity) {
-        ThreadRecord& record = records_[count_++];
-        record.threadId = threadId;
-        record.text.clear();
-        return &record;
-    }
-    return count_ > 0 ? &records_[0] : nullptr;
+    records_[threadId] += lines;
+}
+
+std::string ThreadRecordTable::take(const std::string& threadId)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    auto record = records_.extract(threadId);
+    return record.empty() ? std::string() : std::move(record.mapped());
 }
 
 TraceLog::TraceLog(TraceFile& file) : file_(file) { file_.attach(); }
@@ -57,12 +68,7 @@ void TraceLog::write(Format&& format)
     }
 }
 
-void TraceLog::append(const std::string& lines)
-{
-    ThreadRecord* record = threads_.find(currentThreadId(), true);
-    std::lock_guard<std::mutex> guard(record->lock);
-    record->text += lines;
-}
+void TraceLog::append(const std::string& lines) { threads_.append(currentThreadId(), lines); }
 
 void TraceLog::message(const char* text)
 {
@@ -92,8 +98,7 @@ void TraceLog::sizeParameter(const char* name, uint64_t value)
 void TraceLog::pointerParameter(const char* name, const void* pointer)
 {
     write([&](std::ostream& s) {
-        s << kIndent1 << name << ": 0x" << std::uppercase << std::hex << std::setw(16) << std::setfill('0')
-          << reinterpret_cast<uintptr_t>(pointer) << '\n';
+        s << kIndent1 << name << ": " << HexAddress{pointer} << '\n';
     });
 }
 
@@ -110,10 +115,14 @@ void TraceLog::buffer(const char* name, const quorDeviceSurfaceBuffer* buffer)
             s << ": NULL\n";
             return;
         }
+        if (!quorSignature::isLive(buffer)) {
+            // Nothing is read through a pointer that is no live buffer.
+            s << ": " << HexAddress{buffer} << " (invalid handle)\n";
+            return;
+        }
         // Geometry only: tracing never resolves the data address.
         s << ":\n"
-          << kIndent2 << "pointer: 0x" << std::uppercase << std::hex << std::setw(16) << std::setfill('0')
-          << reinterpret_cast<uintptr_t>(buffer) << std::dec << '\n'
+          << kIndent2 << "pointer: " << HexAddress{buffer} << '\n'
           << kIndent2 << "surface format: " << static_cast<int>(buffer->format) << '\n'
           << kIndent2 << "pitch alignment: " << buffer->pitchAlignment << '\n'
           << kIndent2 << "max size: width = " << buffer->maxWidth << ", height = " << buffer->maxHeight
@@ -151,20 +160,19 @@ void TraceLog::cudaFailure(int cudaError, const char* callName)
     });
 }
 
-void TraceLog::flush()
+bool TraceLog::flush()
 {
-    if (!enabled()) return;
-    ThreadRecord* record = threads_.find(currentThreadId(), false);
-    if (record == nullptr) return;
-    std::lock_guard<std::mutex> guard(record->lock);
-    if (record->text.empty()) return;
+    if (!enabled()) return true;
+    const std::string& threadId = currentThreadId();
+    std::string block = threads_.take(threadId);
+    if (block.empty()) return true;
     try {
-        record->text += "thread id: " + record->threadId + "\n\n";
-        file_.writeBlock(record->text);
+        block += "thread id: " + threadId + "\n\n";
+        return file_.writeBlock(block);
     } catch (...) {
         // Host memory exhausted while closing the block: the lines are dropped.
+        return false;
     }
-    record->text.clear();
 }
 
 TraceLog& traceLog()

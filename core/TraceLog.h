@@ -2,11 +2,11 @@
 // file in blocks, each closed by the id of the thread that wrote it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 #include "core/TraceFile.h"
 #include "quorsdk.h"
@@ -15,26 +15,18 @@ struct quorDeviceSurfaceBuffer;
 
 namespace quor {
 
-struct ThreadRecord {
-    std::string threadId;
-    std::string text;
-    // Threads beyond the table's capacity share the first record; the lock
-    // keeps their lines whole.
-    std::mutex lock;
-};
-
+// The lines each host thread has written since its last flush, by thread id.
+// A thread's lines only ever leave under its own id, however many threads
+// write; a thread with nothing pending has no record.
 class ThreadRecordTable {
 public:
-    static constexpr int kCapacity = 256;
-
-    // The record of the thread; a new one is taken when create is set and
-    // room is left. Otherwise the first record, or null when none is in use.
-    ThreadRecord* find(const std::string& threadId, bool create);
+    void append(const std::string& threadId, const std::string& lines);
+    // Takes the thread's pending lines out of the table (empty when it has none).
+    std::string take(const std::string& threadId);
 
 private:
     std::mutex lock_;
-    std::array<ThreadRecord, kCapacity> records_;
-    int count_ = 0;
+    std::unordered_map<std::string, std::string> records_;
 };
 
 class TraceLog {
@@ -61,8 +53,9 @@ public:
     // "allocated component memory, KB" (when bytes is not 0) and the device's free memory.
     void memoryFigures(uint64_t bytes);
 
-    // Writes the calling thread's pending lines as one block.
-    void flush();
+    // Writes the calling thread's pending lines as one block. False when
+    // they could not be written (the traced work never fails for that).
+    bool flush();
 
 private:
     template <class Format>

@@ -22,11 +22,6 @@ struct DeviceRecordOwner {
 
 constexpr int kPciBusIdLength = 13;  // "0000:01:00.0" and its terminator
 
-void require(bool condition, quorStatus_t status)
-{
-    if (!condition) QUOR_THROW(status);
-}
-
 }  // namespace
 
 DeviceRecord& deviceRecord()
@@ -65,23 +60,23 @@ extern "C" quorStatus_t quorInit(unsigned int deviceMask, int useOpenGL)
     const int index = __builtin_ctz(deviceMask);
     return untracedCall([&] {
         int count = 0;
-        require(cudaGetDeviceCount(&count) == cudaSuccess && count > 0 && count >= index, QUOR_INVALID_DEVICE);
+        QUOR_REQUIRE(cudaGetDeviceCount(&count) == cudaSuccess && count > 0 && count >= index, QUOR_INVALID_DEVICE);
         int driverVersion = 0;
         int runtimeVersion = 0;
-        require(cudaDriverGetVersion(&driverVersion) == cudaSuccess &&
-                    cudaRuntimeGetVersion(&runtimeVersion) == cudaSuccess,
-                QUOR_INVALID_DEVICE);
-        require(driverVersion >= runtimeVersion, QUOR_UNSUPPORTED_DRIVER);
+        QUOR_REQUIRE(cudaDriverGetVersion(&driverVersion) == cudaSuccess &&
+                         cudaRuntimeGetVersion(&runtimeVersion) == cudaSuccess,
+                     QUOR_INVALID_DEVICE);
+        QUOR_REQUIRE(driverVersion >= runtimeVersion, QUOR_UNSUPPORTED_DRIVER);
         cudaDeviceProp properties{};
-        require(cudaGetDeviceProperties(&properties, index) == cudaSuccess, QUOR_INVALID_DEVICE);
-        require(properties.major >= 3, QUOR_INCOMPATIBLE_DEVICE);
+        QUOR_REQUIRE(cudaGetDeviceProperties(&properties, index) == cudaSuccess, QUOR_INVALID_DEVICE);
+        QUOR_REQUIRE(properties.major >= 3, QUOR_INCOMPATIBLE_DEVICE);
         const cudaError_t selected = useOpenGL ? cudaGLSetGLDevice(index) : cudaSetDevice(index);
-        require(selected == cudaSuccess, QUOR_INVALID_DEVICE);
+        QUOR_REQUIRE(selected == cudaSuccess, QUOR_INVALID_DEVICE);
         findNvmlDevice(index);
         if (!useOpenGL) {
             void* probe = nullptr;
-            require(cudaMallocHost(&probe, 4) == cudaSuccess, QUOR_INSUFFICIENT_HOST_MEMORY);
-            require(cudaFreeHost(probe) == cudaSuccess, QUOR_INTERNAL_ERROR);
+            QUOR_REQUIRE(cudaMallocHost(&probe, 4) == cudaSuccess, QUOR_INSUFFICIENT_HOST_MEMORY);
+            QUOR_REQUIRE(cudaFreeHost(probe) == cudaSuccess, QUOR_INTERNAL_ERROR);
         }
     });
 }

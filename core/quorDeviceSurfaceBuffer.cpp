@@ -45,10 +45,13 @@ void quorDeviceSurfaceBuffer::adopt(const quorDeviceSurfaceBuffer& other)
     sliceSize = other.sliceSize;
     pitch = other.pitch;
     maxPitch = other.maxPitch;
+    // The storage stays that of the buffer that owns it, however often it is handed on.
+    storageOwner = other.storageOwner ? other.storageOwner : quor::HandleRef<const quorDeviceSurfaceBuffer>(&other);
 }
 
 void* quorDeviceSurfaceBuffer::dataAddress() const
 {
+    if (storageOwner) storageOwner.check();
     return direct ? directAddress : quor::sliceAddress(holder, offset);
 }
 

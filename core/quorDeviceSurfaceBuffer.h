@@ -1,15 +1,18 @@
 // A component's device image buffer: maximal and current size, format, and
 // its data as a slice of the owning component's memory block (or a direct
-// address).
+// address). Buffers are handles: the API recognises them as it does component
+// handles, and a buffer that describes another buffer's storage refuses to
+// give out its address once that buffer's owner has destroyed it.
 #pragma once
 
 #include <cstdint>
 
+#include "core/HandleSignature.h"
 #include "core/MemSpace.h"
 #include "core/SurfaceDescriptor.h"
 #include "quorsdk.h"
 
-struct quorDeviceSurfaceBuffer {
+struct quorDeviceSurfaceBuffer : quorSignature {
     bool direct = false;
     quor::MemSpace* holder = nullptr;
     uint64_t offset = 0;
@@ -25,6 +28,9 @@ struct quorDeviceSurfaceBuffer {
     uint32_t pitch = 0;
     float bytesPerChannel = 0.0f;
     uint32_t channels = 0;
+    // The buffer whose storage this one describes since adopt(); empty while
+    // it describes storage of its own owner.
+    quor::HandleRef<const quorDeviceSurfaceBuffer> storageOwner;
 
     // Sets the format and the maximal (and current) size; the slice is assigned later.
     void init(uint32_t maxWidthValue, uint32_t maxHeightValue, quorSurfaceFormat_t formatValue);
@@ -34,6 +40,7 @@ struct quorDeviceSurfaceBuffer {
     void setSize(uint32_t widthValue, uint32_t heightValue);
     // Describes the same image as other (direct, directAddress and pitchAlignment stay).
     void adopt(const quorDeviceSurfaceBuffer& other);
+    // QUOR_INVALID_HANDLE when the storage belongs to a buffer that is gone.
     void* dataAddress() const;
     quor::SurfaceDescriptor descriptor() const;
 };

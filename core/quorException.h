@@ -57,3 +57,8 @@ private:
 #define QUOR_THROW(status) throw quorException((status), quor::sourceUnit(__FILE__), __LINE__)
 #define QUOR_THROW_CUDA(status, cudaError, callName) \
     throw quorException((status), quor::sourceUnit(__FILE__), __LINE__, static_cast<int>(cudaError), (callName))
+// Raises `status` from the calling unit and line unless the condition holds.
+#define QUOR_REQUIRE(condition, status)       \
+    do {                                      \
+        if (!(condition)) QUOR_THROW(status); \
+    } while (false)

@@ -14,15 +14,10 @@ struct quorGpuTimer : quorSignature {
 
 namespace {
 
-void require(bool condition, quorStatus_t status)
-{
-    if (!condition) QUOR_THROW(status);
-}
-
 std::unique_ptr<cudaEvent_t> createEvent()
 {
     auto event = std::make_unique<cudaEvent_t>();
-    require(cudaEventCreate(event.get()) == cudaSuccess, QUOR_INTERNAL_ERROR);
+    QUOR_REQUIRE(cudaEventCreate(event.get()) == cudaSuccess, QUOR_INTERNAL_ERROR);
     return event;
 }
 
@@ -31,7 +26,7 @@ std::unique_ptr<cudaEvent_t> createEvent()
 extern "C" quorStatus_t quorGpuTimerCreate(quorGpuTimerHandle_t* handle)
 {
     return quor::untracedCall([&] {
-        require(handle != nullptr, QUOR_INVALID_VALUE);
+        QUOR_REQUIRE(handle != nullptr, QUOR_INVALID_VALUE);
         auto timer = std::make_unique<quorGpuTimer>();
         timer->start = createEvent();
         try {
@@ -48,7 +43,7 @@ extern "C" quorStatus_t quorGpuTimerStart(quorGpuTimerHandle_t handle)
 {
     return quor::untracedCall([&] {
         quorSignature::check(handle);
-        require(cudaEventRecord(*handle->start, quor::currentStream()) == cudaSuccess, QUOR_INTERNAL_ERROR);
+        QUOR_REQUIRE(cudaEventRecord(*handle->start, quor::currentStream()) == cudaSuccess, QUOR_INTERNAL_ERROR);
     });
 }
 
@@ -56,7 +51,7 @@ extern "C" quorStatus_t quorGpuTimerStop(quorGpuTimerHandle_t handle)
 {
     return quor::untracedCall([&] {
         quorSignature::check(handle);
-        require(cudaEventRecord(*handle->stop, quor::currentStream()) == cudaSuccess, QUOR_INTERNAL_ERROR);
+        QUOR_REQUIRE(cudaEventRecord(*handle->stop, quor::currentStream()) == cudaSuccess, QUOR_INTERNAL_ERROR);
     });
 }
 
@@ -64,10 +59,10 @@ extern "C" quorStatus_t quorGpuTimerGetTime(quorGpuTimerHandle_t handle, float* 
 {
     return quor::untracedCall([&] {
         quorSignature::check(handle);
-        require(milliseconds != nullptr, QUOR_INVALID_VALUE);
-        require(cudaEventSynchronize(*handle->stop) == cudaSuccess, QUOR_INTERNAL_ERROR);
+        QUOR_REQUIRE(milliseconds != nullptr, QUOR_INVALID_VALUE);
+        QUOR_REQUIRE(cudaEventSynchronize(*handle->stop) == cudaSuccess, QUOR_INTERNAL_ERROR);
         float elapsed = 0.0f;
-        require(cudaEventElapsedTime(&elapsed, *handle->start, *handle->stop) == cudaSuccess, QUOR_INTERNAL_ERROR);
+        QUOR_REQUIRE(cudaEventElapsedTime(&elapsed, *handle->start, *handle->stop) == cudaSuccess, QUOR_INTERNAL_ERROR);
         *milliseconds = elapsed;
     });
 }
@@ -76,9 +71,10 @@ extern "C" quorStatus_t quorGpuTimerDestroy(quorGpuTimerHandle_t handle)
 {
     if (handle == nullptr) return QUOR_OK;
     return quor::untracedCall([&] {
+        quorSignature::check(handle);
         // A timer whose events cannot be destroyed stays allocated.
-        require(cudaEventDestroy(*handle->start) == cudaSuccess, QUOR_INTERNAL_ERROR);
-        require(cudaEventDestroy(*handle->stop) == cudaSuccess, QUOR_INTERNAL_ERROR);
+        QUOR_REQUIRE(cudaEventDestroy(*handle->start) == cudaSuccess, QUOR_INTERNAL_ERROR);
+        QUOR_REQUIRE(cudaEventDestroy(*handle->stop) == cudaSuccess, QUOR_INTERNAL_ERROR);
         delete handle;  // clears the signature first
     });
 }

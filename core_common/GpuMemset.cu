@@ -9,6 +9,12 @@
 #include "core_common/GridMath.h"
 #include "gpuruntime/kernel.h"
 
+#if !defined(QUOR_CUDA)
+#include "native/GpuMemset.h"
+#include "native/HostBackend.h"
+#include "native/Launch.h"
+#endif
+
 namespace quor {
 namespace {
 
@@ -171,15 +177,32 @@ void gpuMemset(const SurfaceDescriptor& surface, uint3 value)
     const uint32_t rows = surface.height;
     const uint32_t blockRows = ceilDiv(rows, kFillBlockHeight * kFillRowsPerThread);
     const auto fill16 = [&](void* plane, uint32_t sample) {
-        gpu::launch(Memset16Kernel<kFillBlockWidth, kFillBlockHeight, kFillRowsPerThread>,
-                    dim3(ceilDiv(width, 2 * kFillBlockWidth), blockRows), block, currentStream(), words(plane),
-                    pitchWords, ceilDiv(width, 2), rows, static_cast<uint16_t>(sample));
+        const dim3 grid(ceilDiv(width, 2 * kFillBlockWidth), blockRows);
+#if !defined(QUOR_CUDA)
+        if (native::nativeExecutor())
+            native::runAsLaunch(grid, block, currentStream(), [&] {
+                native::memset16(words(plane), pitchWords, ceilDiv(width, 2), rows, static_cast<uint16_t>(sample));
+            });
+        else
+#endif
+            gpu::launch(Memset16Kernel<kFillBlockWidth, kFillBlockHeight, kFillRowsPerThread>, grid, block,
+                        currentStream(), words(plane), pitchWords, ceilDiv(width, 2), rows,
+                        static_cast<uint16_t>(sample));
     };
+    const dim3 byteGrid(ceilDiv(width, 4 * kFillBlockWidth), blockRows);
     switch (surface.format) {
     case QUOR_I8:
-        gpu::launch(Memset8Kernel<kFillBlockWidth, kFillBlockHeight, kFillRowsPerThread>,
-                    dim3(ceilDiv(width, 4 * kFillBlockWidth), blockRows), block, currentStream(),
-                    words(surface.plane0), pitchWords, ceilDiv(width, 4), rows, static_cast<uint8_t>(value.x));
+#if !defined(QUOR_CUDA)
+        if (native::nativeExecutor())
+            native::runAsLaunch(byteGrid, block, currentStream(), [&] {
+                native::memset8(words(surface.plane0), pitchWords, ceilDiv(width, 4), rows,
+                                static_cast<uint8_t>(value.x));
+            });
+        else
+#endif
+            gpu::launch(Memset8Kernel<kFillBlockWidth, kFillBlockHeight, kFillRowsPerThread>, byteGrid, block,
+                        currentStream(), words(surface.plane0), pitchWords, ceilDiv(width, 4), rows,
+                        static_cast<uint8_t>(value.x));
         break;
     case QUOR_I12:
     case QUOR_I16:
@@ -192,9 +215,16 @@ void gpuMemset(const SurfaceDescriptor& surface, uint3 value)
         fill16(surface.plane2, value.z);
         break;
     case QUOR_RGB8:
-        gpu::launch(MemsetRgbKernel<kFillBlockWidth, kFillBlockHeight, kFillRowsPerThread>,
-                    dim3(ceilDiv(width, 4 * kFillBlockWidth), blockRows), block, currentStream(),
-                    words(surface.plane0), pitchWords, ceilDiv(3 * width, 4), rows, value);
+#if !defined(QUOR_CUDA)
+        if (native::nativeExecutor())
+            native::runAsLaunch(byteGrid, block, currentStream(), [&] {
+                native::memsetRgb(words(surface.plane0), pitchWords, ceilDiv(3 * width, 4), rows, value.x, value.y,
+                                  value.z);
+            });
+        else
+#endif
+            gpu::launch(MemsetRgbKernel<kFillBlockWidth, kFillBlockHeight, kFillRowsPerThread>, byteGrid, block,
+                        currentStream(), words(surface.plane0), pitchWords, ceilDiv(3 * width, 4), rows, value);
         break;
     default:
         QUOR_THROW(QUOR_INVALID_VALUE);
@@ -205,10 +235,19 @@ void gpuMemset(const SurfaceDescriptor& surface, uint3 value)
 void gpuMemCopyWithOffset(void* destination, uint32_t destinationPitch, const void* source, uint32_t sourcePitch,
                           uint32_t columnOffsetBytes, uint32_t rowOffset, uint32_t rowBytes, uint32_t rows)
 {
-    gpu::launch(MemCopyWithOffsetKernel<kCopyBlockWidth, kCopyBlockHeight, kCopyRowsPerThread>,
-                dim3(ceilDiv(rowBytes, 4 * kCopyBlockWidth), ceilDiv(rows, kCopyBlockHeight * kCopyRowsPerThread)),
-                dim3(kCopyBlockWidth, kCopyBlockHeight), currentStream(), words(destination), destinationPitch / 4,
-                words(source), sourcePitch / 4, columnOffsetBytes, rowOffset, rowBytes, rows);
+    const dim3 grid(ceilDiv(rowBytes, 4 * kCopyBlockWidth), ceilDiv(rows, kCopyBlockHeight * kCopyRowsPerThread));
+    const dim3 block(kCopyBlockWidth, kCopyBlockHeight);
+#if !defined(QUOR_CUDA)
+    if (native::nativeExecutor())
+        native::runAsLaunch(grid, block, currentStream(), [&] {
+            native::copyWithOffset(words(destination), destinationPitch / 4, words(source), sourcePitch / 4,
+                                   columnOffsetBytes, rowOffset, rowBytes, rows);
+        });
+    else
+#endif
+        gpu::launch(MemCopyWithOffsetKernel<kCopyBlockWidth, kCopyBlockHeight, kCopyRowsPerThread>, grid, block,
+                    currentStream(), words(destination), destinationPitch / 4, words(source), sourcePitch / 4,
+                    columnOffsetBytes, rowOffset, rowBytes, rows);
     checkKernelLaunch("GpuMemCopyWithOffset");
 }
 
@@ -216,10 +255,20 @@ void gpuMemCopyWithOffsetAndFillApron(void* destination, uint32_t destinationPit
                                       uint32_t sourcePitch, uint32_t apronBottom, uint32_t columnOffsetBytes,
                                       uint32_t rowOffset, uint32_t rowWords, uint32_t rows)
 {
-    gpu::launch(MemCopyWithOffsetAndFillApronVerticallyKernel<kCopyBlockWidth, kCopyBlockHeight, kCopyRowsPerThread>,
-                dim3(ceilDiv(rowWords, kCopyBlockWidth), ceilDiv(rows, kCopyBlockHeight * kCopyRowsPerThread)),
-                dim3(kCopyBlockWidth, kCopyBlockHeight), currentStream(), words(destination), destinationPitch / 4,
-                words(source), sourcePitch / 4, apronBottom, columnOffsetBytes, rowOffset, rowWords, rows);
+    const dim3 grid(ceilDiv(rowWords, kCopyBlockWidth), ceilDiv(rows, kCopyBlockHeight * kCopyRowsPerThread));
+    const dim3 block(kCopyBlockWidth, kCopyBlockHeight);
+#if !defined(QUOR_CUDA)
+    if (native::nativeExecutor())
+        native::runAsLaunch(grid, block, currentStream(), [&] {
+            native::copyWithOffsetAndApron(words(destination), destinationPitch / 4, words(source), sourcePitch / 4,
+                                           apronBottom, columnOffsetBytes, rowOffset, rowWords, rows);
+        });
+    else
+#endif
+        gpu::launch(
+            MemCopyWithOffsetAndFillApronVerticallyKernel<kCopyBlockWidth, kCopyBlockHeight, kCopyRowsPerThread>,
+            grid, block, currentStream(), words(destination), destinationPitch / 4, words(source), sourcePitch / 4,
+            apronBottom, columnOffsetBytes, rowOffset, rowWords, rows);
     checkKernelLaunch("GpuMemCopyWithOffsetAndFillApron");
 }
 

@@ -7,6 +7,14 @@
 #include "core_common/TileEdge.h"
 #include "gpuruntime/kernel.h"
 
+#if !defined(QUOR_CUDA)
+#include <algorithm>
+
+#include "native/HostBackend.h"
+#include "native/Launch.h"
+#include "native/TransferKernels.h"
+#endif
+
 namespace quor {
 namespace {
 
@@ -73,9 +81,19 @@ void packBGRX(quorSurfaceFormat_t format, const void* source, uint32_t sourcePit
 {
     if (format != QUOR_BGRX8) QUOR_THROW(QUOR_INTERNAL_ERROR);
     const dim3 grid(ceilDiv(width, 4 * kBlockWidth), ceilDiv(height, kRowsPerThread * kBlockHeight));
-    gpu::launch(BGRXPackerKernel<kBlockWidth, kBlockHeight, kRowsPerThread>, grid, dim3(kBlockWidth, kBlockHeight),
-                currentStream(), static_cast<uint32_t*>(destination), destinationPitch / 4,
-                static_cast<const uint32_t*>(source), sourcePitch / 4, width, height);
+    const dim3 block(kBlockWidth, kBlockHeight);
+#if !defined(QUOR_CUDA)
+    if (native::nativeExecutor())
+        native::runAsLaunch(grid, block, currentStream(), [&] {
+            native::packBGRX(static_cast<uint32_t*>(destination), destinationPitch / 4,
+                             std::min(destinationPitch / 4, grid.x * 3 * kBlockWidth),
+                             static_cast<const uint32_t*>(source), sourcePitch / 4, height);
+        });
+    else
+#endif
+        gpu::launch(BGRXPackerKernel<kBlockWidth, kBlockHeight, kRowsPerThread>, grid, block, currentStream(),
+                    static_cast<uint32_t*>(destination), destinationPitch / 4, static_cast<const uint32_t*>(source),
+                    sourcePitch / 4, width, height);
     checkKernelLaunch("GPUBGRXPacker");
 }
 

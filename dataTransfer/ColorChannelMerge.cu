@@ -6,6 +6,14 @@
 #include "core_common/TileEdge.h"
 #include "gpuruntime/kernel.h"
 
+#if !defined(QUOR_CUDA)
+#include <algorithm>
+
+#include "native/HostBackend.h"
+#include "native/Launch.h"
+#include "native/TransferKernels.h"
+#endif
+
 namespace quor {
 namespace {
 
@@ -79,10 +87,21 @@ void mergeChannels(quorSurfaceFormat_t format, void* destination, uint32_t desti
 {
     if (format != QUOR_RGB12_PLANAR && format != QUOR_RGB16_PLANAR) return;
     const dim3 grid(ceilDiv(planePitch / 4, 2 * kBlockWidth), ceilDiv(height, 2 * kBlockHeight));
-    gpu::launch(ColorChannelMergeKernel<kBlockWidth, kBlockHeight>, grid, dim3(kBlockWidth, kBlockHeight),
-                currentStream(), static_cast<uint32_t*>(destination), destinationPitch / 4,
-                static_cast<const uint32_t*>(plane0), static_cast<const uint32_t*>(plane1),
-                static_cast<const uint32_t*>(plane2), planePitch / 4, width, height);
+    const dim3 block(kBlockWidth, kBlockHeight);
+#if !defined(QUOR_CUDA)
+    if (native::nativeExecutor())
+        native::runAsLaunch(grid, block, currentStream(), [&] {
+            native::mergeChannels(static_cast<uint32_t*>(destination), destinationPitch / 4,
+                                  std::min(destinationPitch / 4, grid.x * 6 * kBlockWidth),
+                                  static_cast<const uint32_t*>(plane0), static_cast<const uint32_t*>(plane1),
+                                  static_cast<const uint32_t*>(plane2), planePitch / 4, height);
+        });
+    else
+#endif
+        gpu::launch(ColorChannelMergeKernel<kBlockWidth, kBlockHeight>, grid, block, currentStream(),
+                    static_cast<uint32_t*>(destination), destinationPitch / 4, static_cast<const uint32_t*>(plane0),
+                    static_cast<const uint32_t*>(plane1), static_cast<const uint32_t*>(plane2), planePitch / 4,
+                    width, height);
     checkKernelLaunch("Color Channel Merger");
 }
 

@@ -1,6 +1,7 @@
 #include "dataTransfer/DataExport.h"
 
 #include "core/Checks.h"
+#include "core/HandleSignature.h"
 #include "core/StreamGlobal.h"
 #include "core/SurfaceFormat.h"
 #include "core/TraceLog.h"
@@ -39,6 +40,12 @@ quorSurfaceFormat_t hostFormatOf(quorSurfaceFormat_t source)
     return source;
 }
 
+bool knownConversion(const quorExportParameters_t* parameters)
+{
+    return parameters == nullptr || parameters->convert == QUOR_CONVERT_NONE ||
+           parameters->convert == QUOR_CONVERT_BGR;
+}
+
 void traceParameters(TraceLog& log, const quorExportParameters_t* parameters)
 {
     if (parameters == nullptr) {
@@ -63,11 +70,11 @@ void traceParameters(TraceLog& log, const quorExportParameters_t* parameters)
 
 quorSurfaceFormat_t DataExport::build(quorDeviceSurfaceBufferHandle_t source)
 {
-    if (source == nullptr) QUOR_THROW(QUOR_INVALID_HANDLE);
+    quorSignature::check(source);
     configure(source->format, source->maxWidth, source->maxHeight);
     outBuffer = std::make_unique<quorDeviceSurfaceBuffer>();
     outBuffer->init(source->maxWidth, source->maxHeight, hostFormatOf(format));
-    inBuffer = source;
+    inBuffer = HandleRef<quorDeviceSurfaceBuffer>(source);
     if (!hasHostLayout(format)) {
         traceLog().format("Unsupported surface format", format);
         QUOR_THROW(QUOR_UNSUPPORTED_SURFACE);
@@ -81,30 +88,34 @@ void DataExport::copy(void* destination, uint32_t width, uint32_t pitch, uint32_
                       const quorExportParameters_t* parameters)
 {
     TraceLog& log = traceLog();
-    log.buffer("source buffer", inBuffer);
+    log.buffer("source buffer", inBuffer.address());
     traceParameters(log, parameters);
-    checkInputWidth(width, inBuffer->width);
-    checkInputHeight(height, inBuffer->height);
+    if (!knownConversion(parameters)) QUOR_THROW(QUOR_INVALID_VALUE);
+    const quorDeviceSurfaceBuffer* source = inBuffer.get();
+    checkInputWidth(width, source->width);
+    checkInputHeight(height, source->height);
 
     // Conversions write the component's own buffer, so the source (the
     // previous component's output) reads the same for every export.
-    const quorDeviceSurfaceBuffer* rows = inBuffer;
+    const quorDeviceSurfaceBuffer* rows = source;
     const bool toBlueGreenRed = format == QUOR_RGB8 && parameters != nullptr && parameters->convert == QUOR_CONVERT_BGR;
     if (toBlueGreenRed) {
         outBuffer->setSize(width, height);
-        replaceChannels(format, inBuffer->dataAddress(), inBuffer->pitch, outBuffer->dataAddress(), outBuffer->pitch,
+        replaceChannels(format, source->dataAddress(), source->pitch, outBuffer->dataAddress(), outBuffer->pitch,
                         width, height);
         rows = outBuffer.get();
     } else if (isPlanar(format)) {
         outBuffer->setSize(width, height);
-        const SurfaceDescriptor planes = inBuffer->descriptor();
+        const SurfaceDescriptor planes = source->descriptor();
         mergeChannels(format, outBuffer->dataAddress(), outBuffer->pitch, planes.plane0, planes.plane1, planes.plane2,
-                      inBuffer->pitch, width, height);
+                      source->pitch, width, height);
         rows = outBuffer.get();
     }
 
+    // Storage whose owner is gone is refused here, before the runtime is asked.
+    const void* rowsAddress = rows->dataAddress();
     try {
-        copy2DAsync(destination, pitch, rows->dataAddress(), rows->pitch, hostRowBytes(width), height,
+        copy2DAsync(destination, pitch, rowsAddress, rows->pitch, hostRowBytes(width), height,
                     cudaMemcpyDeviceToHost);
         synchronizeStream();
     } catch (const quorException& e) {

@@ -1,5 +1,6 @@
 #include "dataTransfer/DataImport.h"
 
+#include "core/Checks.h"
 #include "core/ColorChannelsSplit.h"
 #include "core/SurfaceFormat.h"
 #include "core/TraceLog.h"
@@ -50,6 +51,9 @@ quorDeviceSurfaceBufferHandle_t DataImport::build(quorSurfaceFormat_t hostFormat
                                                   uint32_t maxHeight)
 {
     configure(hostFormat, maxWidth, maxHeight);
+    // Every Copy takes images of 32 x 32 pixels or more: smaller maxima could take none.
+    checkMinWidth(maxWidth);
+    checkMinHeight(maxHeight);
     const ImportLayout layout = importLayout(format);
     if (!layout.supported) {
         traceLog().format("Unsupported surface format", format);
@@ -60,8 +64,8 @@ quorDeviceSurfaceBufferHandle_t DataImport::build(quorSurfaceFormat_t hostFormat
     if (layout.staged) {
         stagingBuffer_ = std::make_unique<quorDeviceSurfaceBuffer>();
         stagingBuffer_->init(maxWidth, maxHeight, format);
-        inBuffer = stagingBuffer_.get();
-        inBuffer->assignSlice(memory);  // the staging slice comes first
+        stagingBuffer_->assignSlice(memory);  // the staging slice comes first
+        inBuffer = HandleRef<quorDeviceSurfaceBuffer>(stagingBuffer_.get());
     }
     outBuffer->assignSlice(memory);
     memory.allocateTraced(traceLog());
@@ -70,10 +74,13 @@ quorDeviceSurfaceBufferHandle_t DataImport::build(quorSurfaceFormat_t hostFormat
 
 void DataImport::copy(const void* source, uint32_t width, uint32_t pitch, uint32_t height)
 {
+    // Below 32 pixels no component of the chain can work on the image.
+    checkMinWidth(width);
+    checkMinHeight(height);
     outBuffer->setSize(width, height);
-    if (inBuffer != nullptr) inBuffer->setSize(width, height);
+    if (inBuffer) inBuffer->setSize(width, height);
 
-    const quorDeviceSurfaceBuffer& landing = inBuffer != nullptr ? *inBuffer : *outBuffer;
+    const quorDeviceSurfaceBuffer& landing = inBuffer ? *inBuffer.get() : *outBuffer;
     copy2DAsync(landing.dataAddress(), landing.pitch, source, pitch, hostRowBytes(width), height,
                 cudaMemcpyHostToDevice);
 

@@ -14,14 +14,14 @@ class DataImport : public MemoryAdapter {
 public:
     // Lays out and allocates the buffers for host images of `format` up to
     // maxWidth x maxHeight and returns the output buffer, which lives as long
-    // as the component. Formats without a device layout (CrCbY, YCbCr, RGB32,
-    // the planar formats, values outside the enumeration) are refused with
-    // QUOR_UNSUPPORTED_SURFACE.
+    // as the component. Maxima below 32 are QUOR_INVALID_VALUE; formats
+    // without a device layout (CrCbY, YCbCr, RGB32, the planar formats,
+    // values outside the enumeration) are QUOR_UNSUPPORTED_SURFACE.
     quorDeviceSurfaceBufferHandle_t build(quorSurfaceFormat_t hostFormat, uint32_t maxWidth, uint32_t maxHeight);
 
     // Queues the copy of one host image and its conversion on the calling
     // thread's stream; the host rows must stay unchanged until the stream has
-    // passed the copy.
+    // passed the copy. Images below 32 x 32 pixels are QUOR_INVALID_VALUE.
     void copy(const void* source, uint32_t width, uint32_t pitch, uint32_t height);
 
 private:

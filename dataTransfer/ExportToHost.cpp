@@ -9,22 +9,13 @@
 
 struct quorExportToHostStruct : quor::DataExport, quorSignature {};
 
-namespace {
-
-void requireOut(const void* pointer)
-{
-    if (pointer == nullptr) QUOR_THROW(QUOR_INVALID_VALUE);
-}
-
-}  // namespace
-
 extern "C" quorStatus_t quorExportToHostCreate(quorExportToHostHandle_t* handle, quorSurfaceFormat_t* format,
                                                quorDeviceSurfaceBufferHandle_t source)
 {
     return quor::tracedCall("Export to host. Create", [&](quor::TraceLog& log) {
         log.buffer("source buffer", source);
-        requireOut(handle);
-        requireOut(format);
+        QUOR_REQUIRE(handle != nullptr, QUOR_INVALID_VALUE);
+        QUOR_REQUIRE(format != nullptr, QUOR_INVALID_VALUE);
         log.memoryFigures(0);
         auto component = std::make_unique<quorExportToHostStruct>();
         const quorSurfaceFormat_t hostFormat = component->build(source);
@@ -76,7 +67,7 @@ extern "C" quorStatus_t quorExportToHostGetAllocatedGpuMemorySize(quorExportToHo
 {
     return quor::untracedCall([&] {
         quorSignature::check(handle);
-        requireOut(bytes);
+        QUOR_REQUIRE(bytes != nullptr, QUOR_INVALID_VALUE);
         *bytes = handle->allocatedMemorySize();
     });
 }

@@ -9,15 +9,6 @@
 
 struct quorImportFromHostStruct : quor::DataImport, quorSignature {};
 
-namespace {
-
-void requireOut(const void* pointer)
-{
-    if (pointer == nullptr) QUOR_THROW(QUOR_INVALID_VALUE);
-}
-
-}  // namespace
-
 extern "C" quorStatus_t quorImportFromHostCreate(quorImportFromHostHandle_t* handle, quorSurfaceFormat_t format,
                                                  uint32_t maxWidth, uint32_t maxHeight,
                                                  quorDeviceSurfaceBufferHandle_t* destination)
@@ -26,8 +17,8 @@ extern "C" quorStatus_t quorImportFromHostCreate(quorImportFromHostHandle_t* han
         log.format("surface format", format);
         log.sizeParameter("max width", maxWidth);
         log.sizeParameter("max height", maxHeight);
-        requireOut(handle);
-        requireOut(destination);
+        QUOR_REQUIRE(handle != nullptr, QUOR_INVALID_VALUE);
+        QUOR_REQUIRE(destination != nullptr, QUOR_INVALID_VALUE);
         log.memoryFigures(0);
         auto component = std::make_unique<quorImportFromHostStruct>();
         // The output buffer reaches the caller only with a live component.
@@ -77,7 +68,7 @@ extern "C" quorStatus_t quorImportFromHostGetAllocatedGpuMemorySize(quorImportFr
 {
     return quor::untracedCall([&] {
         quorSignature::check(handle);
-        requireOut(bytes);
+        QUOR_REQUIRE(bytes != nullptr, QUOR_INVALID_VALUE);
         *bytes = handle->allocatedMemorySize();
     });
 }

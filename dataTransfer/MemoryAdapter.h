@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/HandleSignature.h"
 #include "core/MemSpace.h"
 #include "core/quorDeviceSurfaceBuffer.h"
 #include "quorsdk.h"
@@ -34,9 +35,10 @@ protected:
     quorSurfaceFormat_t format = QUOR_I8;
     uint32_t bytesPerChannel = 0;
     uint32_t channels = 0;
-    // The import's staging buffer (owned, null when no conversion needs one)
-    // or the export's source (borrowed).
-    quorDeviceSurfaceBuffer* inBuffer = nullptr;
+    // The buffer the component reads: the import's staging buffer (empty when
+    // no conversion needs one) or the export's source, which belongs to the
+    // component before it and is refused once that component has destroyed it.
+    HandleRef<quorDeviceSurfaceBuffer> inBuffer;
     // The buffer the component owns: the import's output, the export's merge target.
     std::unique_ptr<quorDeviceSurfaceBuffer> outBuffer;
     MemSpace memory;

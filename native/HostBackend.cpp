@@ -1,6 +1,7 @@
 #include "native/HostBackend.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace quor::native {
@@ -15,16 +16,24 @@ const char* configuredName()
     return std::getenv(kVariable);
 }
 
+// The executor a ScopedHostBackend imposes; none when the variable decides.
+std::optional<HostBackend> imposed;
+
 }  // namespace
 
 HostBackend hostBackend()
 {
+    if (imposed) return *imposed;
     static const HostBackend chosen = [] {
         const char* name = configuredName();
         return name != nullptr && std::string_view(name) == "engine" ? HostBackend::Engine : HostBackend::Native;
     }();
     return chosen;
 }
+
+ScopedHostBackend::ScopedHostBackend(HostBackend backend) : previous_(imposed) { imposed = backend; }
+
+ScopedHostBackend::~ScopedHostBackend() { imposed = previous_; }
 
 std::string hostBackendProblem()
 {

@@ -7,6 +7,7 @@
 // the only place that reads it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace quor::native {
@@ -26,5 +27,19 @@ inline bool nativeExecutor()
 
 // The message for an unknown QUOR_HOST_BACKEND value; empty when the value is valid.
 std::string hostBackendProblem();
+
+// Chooses the executor for its lifetime, whatever QUOR_HOST_BACKEND says, and
+// restores the previous choice when it ends: tests run one case on both
+// executors in one process. Not for concurrent use.
+class ScopedHostBackend {
+public:
+    explicit ScopedHostBackend(HostBackend backend);
+    ~ScopedHostBackend();
+    ScopedHostBackend(const ScopedHostBackend&) = delete;
+    ScopedHostBackend& operator=(const ScopedHostBackend&) = delete;
+
+private:
+    std::optional<HostBackend> previous_;
+};
 
 }  // namespace quor::native

@@ -39,6 +39,7 @@ void Resize::initialize(quorSurfaceFormat_t format, uint32_t maxSrcWidth, uint32
                         float /*shiftY*/, quorDeviceSurfaceBufferHandle_t source,
                         quorDeviceSurfaceBufferHandle_t* destination)
 {
+    quorSignature::check(source);
     checkMinWidth(maxDstWidth);
     checkMinHeight(maxDstHeight);
     checkMaxWidthMatch(maxSrcWidth, source->maxWidth);
@@ -86,13 +87,15 @@ void Resize::releaseMemory()
 void Resize::checkSourceFrame(uint32_t resizeType, uint32_t width, uint32_t height) const
 {
     TraceLog& trace = traceLog();
-    trace.buffer("source buffer", source());
+    trace.buffer("source buffer", sourceAddress());
     if (resizeType != kLanczos) {
         trace.message("Unsupported algorithm");
         QUOR_THROW(QUOR_INVALID_VALUE);
     }
-    checkInputWidth(width, source()->width);
-    checkInputHeight(height, source()->height);
+    // A source destroyed by its owner is refused before anything reads it.
+    const quorDeviceSurfaceBuffer* current = source();
+    checkInputWidth(width, current->width);
+    checkInputHeight(height, current->height);
 }
 
 void Resize::checkScale(double scaleX, double scaleY) const

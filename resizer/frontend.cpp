@@ -17,10 +17,6 @@ using quor::TraceLog;
 
 constexpr double kMaxScaleFactorLimit = 40.0;
 
-void require(bool condition, quorStatus_t status)
-{
-    if (!condition) QUOR_THROW(status);
-}
 
 uint64_t memoryReport(const quorResizeStruct& handle)
 {
@@ -60,17 +56,18 @@ extern "C" quorStatus_t quorResizeCreate(quorResizeHandle_t* handle, uint32_t ma
         log.buffer("source buffer", source);
         log.memoryFigures(0);
 
-        require(handle != nullptr && destination != nullptr, QUOR_INVALID_VALUE);
-        require(source != nullptr, QUOR_INVALID_HANDLE);
+        QUOR_REQUIRE(handle != nullptr && destination != nullptr, QUOR_INVALID_VALUE);
+        quorSignature::check(source);
         auto record = std::make_unique<quorResizeStruct>();
-        require(maxSrcWidth <= quor::kMaxComponentDimension && maxSrcHeight <= quor::kMaxComponentDimension,
+        QUOR_REQUIRE(maxSrcWidth <= quor::kMaxComponentDimension && maxSrcHeight <= quor::kMaxComponentDimension,
                 QUOR_INVALID_SIZE);
-        require(maxDstWidth <= quor::kMaxComponentDimension && maxDstHeight <= quor::kMaxComponentDimension,
+        QUOR_REQUIRE(maxDstWidth <= quor::kMaxComponentDimension && maxDstHeight <= quor::kMaxComponentDimension,
                 QUOR_INVALID_SIZE);
-        require(maxScaleFactor <= kMaxScaleFactorLimit, QUOR_INVALID_VALUE);
-        require(maxSrcWidth >= quor::kMinOutputDimension && maxSrcHeight >= quor::kMinOutputDimension,
+        // A factor of 0 or below (or not a number) would make every resizing transform fail.
+        QUOR_REQUIRE(maxScaleFactor > 0.0 && maxScaleFactor <= kMaxScaleFactorLimit, QUOR_INVALID_VALUE);
+        QUOR_REQUIRE(maxSrcWidth >= quor::kMinOutputDimension && maxSrcHeight >= quor::kMinOutputDimension,
                 QUOR_INVALID_VALUE);
-        require(maxDstWidth >= quor::kMinOutputDimension && maxDstHeight >= quor::kMinOutputDimension,
+        QUOR_REQUIRE(maxDstWidth >= quor::kMinOutputDimension && maxDstHeight >= quor::kMinOutputDimension,
                 QUOR_INVALID_VALUE);
 
         record->component = std::make_unique<quor::Resize>();
@@ -91,7 +88,7 @@ extern "C" quorStatus_t quorResizeTransform(quorResizeHandle_t handle, quorResiz
     return quor::tracedCall("Resize. Transform", [&](TraceLog& log) {
         traceTransform(log, handle, width, height, resizedWidth);
         quorSignature::check(handle);
-        require(resizedHeight != nullptr, QUOR_INVALID_VALUE);
+        QUOR_REQUIRE(resizedHeight != nullptr, QUOR_INVALID_VALUE);
         *resizedHeight = handle->component->transform(kLanczos, width, height, resizedWidth, 0);
         log.sizeParameter("calculated resized height", *resizedHeight);
     });
@@ -128,7 +125,7 @@ extern "C" quorStatus_t quorResizeGetAllocatedGpuMemorySize(quorResizeHandle_t h
 {
     return quor::untracedCall([&] {
         quorSignature::check(handle);
-        require(bytes != nullptr, QUOR_INVALID_VALUE);
+        QUOR_REQUIRE(bytes != nullptr, QUOR_INVALID_VALUE);
         *bytes = memoryReport(*handle);
     });
 }

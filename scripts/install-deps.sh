@@ -14,6 +14,7 @@ packages=(
   libtiff-dev                    # TIFF input
   libtiff-tools netpbm           # independent readers for the image file round-trip tests
   clang libclang-rt-dev          # libFuzzer for the image file fuzz targets
+  python3-pil python3-numpy libvips-tools time  # bench/compare.sh: the peers, test images, peak memory
 )
 
 missing=()

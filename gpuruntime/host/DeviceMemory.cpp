@@ -16,7 +16,9 @@ using quor::gpu::host::reportError;
 
 constexpr size_t kDeviceAlignment = 256;
 // Fresh device memory is not cleared on CUDA; a fixed pattern instead of the
-// zeros of fresh host pages keeps code from relying on cleared memory.
+// zeros of fresh host pages keeps code from relying on cleared memory. Blocks
+// of test size get it; image-sized blocks are left as the host maps them,
+// since a pass over them costs a visible share of a run.
 constexpr int kFreshMemoryPattern = 0xA5;
 
 struct DeviceHeap {
@@ -127,13 +129,13 @@ cudaError_t cudaMalloc(void** devPtr, size_t size)
         if (h.inUse > deviceSize || size > deviceSize - h.inUse) return reportError(cudaErrorMemoryAllocation);
         h.inUse += size;  // reserved while the host block is allocated
     }
-    void* block = nullptr;
-    if (posix_memalign(&block, kDeviceAlignment, size) != 0 || block == nullptr) {
+    void* block = quor::gpu::host::allocateBlock(size, kDeviceAlignment);
+    if (block == nullptr) {
         std::lock_guard<std::mutex> guard(h.lock);
         h.inUse -= size;
         return reportError(cudaErrorMemoryAllocation);
     }
-    std::memset(block, kFreshMemoryPattern, size);
+    if (size < quor::gpu::host::kImageSizedBlock) std::memset(block, kFreshMemoryPattern, size);
     std::lock_guard<std::mutex> guard(h.lock);
     h.blocks.emplace(reinterpret_cast<std::uintptr_t>(block), size);
     *devPtr = block;

@@ -645,6 +645,17 @@ cudaError_t validateLaunch(dim3 grid, dim3 block, cudaStream_t stream, KernelThu
 
 }  // namespace
 
+bool acceptLaunch(dim3 grid, dim3 block, cudaStream_t stream)
+{
+    // Any non-null thunk: only the shape, the stream and the device state are judged.
+    const KernelThunk shapeOnly = [](const void*) {};
+    if (const cudaError_t error = validateLaunch(grid, block, stream, shapeOnly); error != cudaSuccess) {
+        reportError(error);
+        return false;
+    }
+    return true;
+}
+
 void launchGrid(dim3 gridDims, dim3 blockDims, cudaStream_t stream, KernelThunk thunk, const void* closure)
 {
     if (const cudaError_t error = validateLaunch(gridDims, blockDims, stream, thunk); error != cudaSuccess) {

@@ -18,6 +18,12 @@ using KernelThunk = void (*)(const void* closure);
 // that runs the block. Returns when the grid has finished.
 void launchGrid(dim3 grid, dim3 block, cudaStream_t stream, KernelThunk thunk, const void* closure);
 
+// Validates grid, block and stream exactly as launchGrid does (a failure
+// becomes the calling thread's last error) without running anything: the
+// native executor asks it before doing a launch's work itself, so that both
+// executors refuse the same launches with the same error.
+bool acceptLaunch(dim3 grid, dim3 block, cudaStream_t stream);
+
 // Block and warp barriers (__syncthreads, __syncwarp).
 void syncThreads();
 void syncWarp(unsigned int mask);

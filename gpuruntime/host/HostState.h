@@ -26,6 +26,14 @@ bool isValidStream(cudaStream_t stream);
 void releaseDeviceMemory();
 void releaseStreamsAndEvents();
 
+// Blocks of at least this size count as image-sized: they get large pages
+// (allocateBlock) and no fresh-memory pattern (cudaMalloc).
+constexpr size_t kImageSizedBlock = size_t{2} << 20;
+
+// A host block of `bytes` aligned to at least `alignment` (a power of two),
+// freed with std::free; null when the host has no memory for it.
+void* allocateBlock(size_t bytes, size_t alignment);
+
 // Physical and available memory of the host, in bytes.
 size_t hostPhysicalMemory();
 size_t hostAvailableMemory();

@@ -106,7 +106,7 @@ TEST(Options, ParseCases)
         {"input missing", {"-o", "out.ppm", "-outputWidth", "640"}, false, "Input path parameter is not found\n", "",
          nullptr},
         {"value attached with = is no value", {"-i", "a.ppm", "-o=out.ppm", "-outputWidth", "640"}, false,
-         "Output file parameter is not found\n", "", nullptr},
+         "Unknown option -o=out.ppm is ignored\nOutput file parameter is not found\n", "", nullptr},
         {"first of repeated keys wins", minimalWith({"-i", "b.ppm"}), true, "", "",
          [](const auto& o) { EXPECT_STREQ(o.InputPath, "in.ppm"); }},
         {"key in last position has no value", {"-o", "out.ppm", "-outputWidth", "640", "-i"}, false,
@@ -114,10 +114,7 @@ TEST(Options, ParseCases)
         {"width 31 fails", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "31"}, false, widthError(31), "", nullptr},
         {"width 32 passes", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "32"}, true, "", "",
          [](const auto& o) { EXPECT_EQ(o.OutputWidth, 32u); }},
-        {"width abc reads as 0", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "abc"}, false, widthError(0), "",
-         nullptr},
-        {"width -1 wraps past the minimum", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "-1"}, true, "", "",
-         [](const auto& o) { EXPECT_EQ(o.OutputWidth, 4294967295u); }},
+        {"width absent reads as 0", {"-i", "a.ppm", "-o", "b.ppm"}, false, widthError(0), "", nullptr},
         {"height 10 accepted by the parser", minimalWith({"-outputHeight", "10"}), true, "", "",
          [](const auto& o) { EXPECT_EQ(o.OutputHeight, 10u); EXPECT_TRUE(o.HeightSet); }},
         {"background of three", minimalWith({"-background", "10,20,30"}), true, "", "",
@@ -159,8 +156,7 @@ TEST(Options, ParseCases)
          }},
         {"bits 9 becomes 8", minimalWith({"-bits", "9", "-repeat", "3"}), true, "", "",
          [](const auto& o) { EXPECT_EQ(o.BitsPerChannel, 8u); EXPECT_EQ(o.RepeatCount, 3u); }},
-        {"device -1 wraps", minimalWith({"-d", "-1"}), true, "", "",
-         [](const auto& o) { EXPECT_EQ(o.DeviceId, 4294967295u); }},
+        {"device 3", minimalWith({"-d", "3"}), true, "", "", [](const auto& o) { EXPECT_EQ(o.DeviceId, 3u); }},
         {"batch 0 notice on stdout", minimalWith({"-b", "0"}), true, "",
          "The specified batch size is invalid. Setting it to default.\n",
          [](const auto& o) { EXPECT_EQ(o.BatchSize, 1u); }},
@@ -200,6 +196,111 @@ TEST(Options, ParseCases)
     }
 }
 
+// Every numeric option reads its value with one strict rule: a whole decimal
+// number within the option's range, or the parse fails with a message naming
+// the option.
+TEST(Options, NumbersAreReadStrictly)
+{
+    auto incorrect = [](const std::string& key, const std::string& value, const std::string& maximum) {
+        return "Incorrect -" + key + " option (-" + key + " " + value + "): a number from 0 to " + maximum +
+               " is expected\n";
+    };
+    const std::string u32 = "4294967295";
+    const std::string i32 = "2147483647";
+    struct Refused {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Refused refused[] = {
+        {{"-outputWidth", "4294967360"}, incorrect("outputWidth", "4294967360", u32)},
+        {{"-outputWidth", "64abc"}, incorrect("outputWidth", "64abc", u32)},
+        {{"-outputWidth", "abc"}, incorrect("outputWidth", "abc", u32)},
+        {{"-outputWidth", "-1"}, incorrect("outputWidth", "-1", u32)},
+        {{"-outputWidth", "64", "-outputHeight", "1e3"}, incorrect("outputHeight", "1e3", u32)},
+        {{"-outputWidth", "64", "-d", "4294967296"}, incorrect("d", "4294967296", i32)},
+        {{"-outputWidth", "64", "-d", "-1"}, incorrect("d", "-1", i32)},
+        {{"-outputWidth", "64", "-d", "2147483648"}, incorrect("d", "2147483648", i32)},
+        {{"-outputWidth", "64", "-repeat", "-1"}, incorrect("repeat", "-1", "100000")},
+        {{"-outputWidth", "64", "-repeat", "4294967295"}, incorrect("repeat", "4294967295", "100000")},
+        {{"-outputWidth", "64", "-repeat", "100001"}, incorrect("repeat", "100001", "100000")},
+        {{"-outputWidth", "64", "-maxWidth", "0x100"}, incorrect("maxWidth", "0x100", u32)},
+        {{"-outputWidth", "64", "-MAXHEIGHT", "99999999999999999999"}, incorrect("maxHeight", "99999999999999999999", u32)},
+        {{"-outputWidth", "64", "-w", ""}, incorrect("w", "", u32)},
+        {{"-outputWidth", "64", "-h", "+"}, incorrect("h", "+", u32)},
+        {{"-outputWidth", "64", "-bits", "1 2"}, incorrect("bits", "1 2", u32)},
+        {{"-outputWidth", "64", "-b", "-0"}, incorrect("b", "-0", u32)},
+        {{"-outputWidth", "64", "-queue", "16.0"}, incorrect("queue", "16.0", u32)},
+        {{"-outputWidth", "64", "-thread", "two"}, incorrect("thread", "two", u32)},
+        {{"-outputWidth", "64", "-threadR", "-2"}, incorrect("threadR", "-2", u32)},
+        {{"-outputWidth", "64", "-threadW", "4294967296"}, incorrect("threadW", "4294967296", u32)},
+        // Help is still granted, but the width is checked first.
+        {{"-help", "-outputWidth", "64x"}, incorrect("outputWidth", "64x", u32)},
+    };
+    for (const Refused& c : refused) {
+        std::vector<std::string> words = {"-i", "in.ppm", "-o", "out.ppm"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args.back());
+        ResizerSampleOptions options;
+        Args args(words);
+        const ParseResult result = parse(options, args);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+
+    // The edges of each range, white space around the digits and a plus sign are numbers.
+    ResizerSampleOptions options;
+    Args args(minimalWith({"-outputHeight", "4294967295", "-d", "2147483647", "-repeat", "100000", "-maxWidth",
+                           " +12 ", "-w", "007", "-b", "0"}));
+    const ParseResult result = parse(options, args);
+    ASSERT_TRUE(result.ok) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(options.OutputHeight, 4294967295u);
+    EXPECT_EQ(options.DeviceId, 2147483647u);
+    EXPECT_EQ(options.RepeatCount, 100000u);
+    EXPECT_EQ(options.MaxWidth, 12u);
+    EXPECT_EQ(options.Width, 7u);
+    EXPECT_EQ(options.BatchSize, 1u);
+    EXPECT_EQ(result.out, "The specified batch size is invalid. Setting it to default.\n");
+}
+
+// An argument that is neither a known key nor a key's value is named on stderr
+// and otherwise ignored.
+TEST(Options, UnknownOptionsAreNamedAndIgnored)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> extra;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"an unknown option with its value", {"-bogus", "3"}, "Unknown option -bogus is ignored\n"},
+        {"a misspelt key", {"--outputwidht", "64"}, "Unknown option --outputwidht is ignored\n"},
+        {"a stray word", {"stray"}, "Unknown option stray is ignored\n"},
+        {"two unknown options in a row", {"-x", "-y", "2"},
+         "Unknown option -x is ignored\nUnknown option -y is ignored\n"},
+        {"a negative value belongs to its key", {"-outputHeight", "-1"},
+         "Incorrect -outputHeight option (-outputHeight -1): a number from 0 to 4294967295 is expected\n"},
+        {"known keys in every spelling", {"--INFO=1", "cpu", "-background", "1,2,3", "-b"}, ""},
+        {"a value that spells a key is a value", {"-lut", "-bogus"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResizerSampleOptions options;
+        Args args(minimalWith(c.extra));
+        const ParseResult result = parse(options, args);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+
+    // The program goes on with what it knows.
+    ResizerSampleOptions options;
+    Args args(minimalWith({"-bogus", "3", "-info"}));
+    ASSERT_TRUE(parse(options, args).ok);
+    EXPECT_TRUE(options.Info);
+    EXPECT_EQ(options.OutputWidth, 640u);
+}
+
 TEST(Options, FindValueTrimsTrailingWhiteSpaceInPlace)
 {
     Args args({"-o", "out.ppm \t ", "-x", "   "});
@@ -222,7 +323,9 @@ TEST(Options, LookupsMatchTheWholeKey)
     EXPECT_TRUE(BaseOptions::findFlag(args.argc(), args.argv(), "info"));
     EXPECT_TRUE(BaseOptions::findFlag(args.argc(), args.argv(), "o"));
     EXPECT_FALSE(BaseOptions::findFlag(args.argc(), args.argv(), "inf"));
-    EXPECT_EQ(BaseOptions::findUIntOr(args.argc(), args.argv(), "missing", 7), 7u);
+    uint32_t number = 0;
+    EXPECT_TRUE(BaseOptions::findUInt(args.argc(), args.argv(), "missing", number, 7));
+    EXPECT_EQ(number, 7u);
 }
 
 TEST(Options, SurfaceFormatByExtension)

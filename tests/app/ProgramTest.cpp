@@ -1,11 +1,19 @@
 // The program's command-line behaviour, checked on the built binary.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "support/ImageBytes.h"
 #include "support/ProgramFiles.h"
+#include "support/ReadFile.h"
 #include "support/RunProgram.h"
 
 namespace {
@@ -73,8 +81,21 @@ TEST(Program, CommandLineRefusalsAndHelp)
          "Output file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
         {"device beyond the installed ones", {"-i", "x.jpg", "-o", "y.ppm", "-outputWidth", "64", "-d", "5"}, 255,
          "report", "Device id 5 is not found. Set to default\nInput file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
-        {"device id -1 is not a device", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64", "-d", "-1"}, 1, "",
-         "invalid device ordinal\nIncompatible device or no CUDA-capable devices present\n"},
+        {"device id -1 is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64", "-d", "-1"}, 1, kHelp,
+         "Incorrect -d option (-d -1): a number from 0 to 2147483647 is expected\n"},
+        {"device id past 32 bits is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64", "-d", "4294967296"},
+         1, kHelp, "Incorrect -d option (-d 4294967296): a number from 0 to 2147483647 is expected\n"},
+        {"negative repeat count is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64", "-repeat", "-1"}, 1,
+         kHelp, "Incorrect -repeat option (-repeat -1): a number from 0 to 100000 is expected\n"},
+        {"absurd repeat count is refused",
+         {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64", "-repeat", "4294967295"}, 1, kHelp,
+         "Incorrect -repeat option (-repeat 4294967295): a number from 0 to 100000 is expected\n"},
+        {"width past 32 bits is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "4294967360"}, 1, kHelp,
+         "Incorrect -outputWidth option (-outputWidth 4294967360): a number from 0 to 4294967295 is expected\n"},
+        {"width with trailing letters is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64abc"}, 1, kHelp,
+         "Incorrect -outputWidth option (-outputWidth 64abc): a number from 0 to 4294967295 is expected\n"},
+        {"unknown option named, the program goes on", {"-i", "x.jpg", "-o", "y.ppm", "-outputWidth", "64", "-bogus", "3"},
+         255, "report", "Unknown option -bogus is ignored\nInput file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
         {"both refused", {"-i", "x.jpg", "-o", "y.png", "-outputWidth", "64"}, 255, "report",
          "Input and output file has unappropriate format.\nInput and output files should be ppm/bmp/tiff.\n"},
     };
@@ -89,6 +110,120 @@ TEST(Program, CommandLineRefusalsAndHelp)
         }
         EXPECT_EQ(result.err, c.err);
     }
+}
+
+namespace {
+
+// A folder of the program's own files, for the cases where one of them could
+// be written over.
+class ProgramFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = testing::TempDir() + "quor_files_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern + "/";
+        std::filesystem::create_directory(dir_ + "d");
+        std::filesystem::create_directory(dir_ + "o");
+        writePpm("c.ppm", 0);
+        writePpm("d/1.ppm", 1);
+        writePpm("d/2.ppm", 2);
+        std::filesystem::create_symlink("c.ppm", dir_ + "link.txt");
+        std::filesystem::create_hard_link(dir_ + "c.ppm", dir_ + "hard.ppm");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // A 64 x 64 colour PPM.
+    void writePpm(const std::string& name, uint32_t seed) const
+    {
+        const std::vector<uint8_t> samples = quor_test::patternBytes(64 * 64 * 3, seed);
+        std::ofstream out(dir_ + name, std::ios::binary);
+        out << "P6\n64 64\n255\n";
+        out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
+    }
+
+    // Every entry of the folder with its contents (a link with its target).
+    std::map<std::string, std::string> snapshot() const
+    {
+        std::map<std::string, std::string> entries;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+            const std::string name = entry.path().lexically_relative(dir_).string();
+            if (entry.is_symlink()) {
+                entries[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+            } else if (entry.is_regular_file()) {
+                entries[name] = quor_test::readFile(entry.path().string());
+            } else {
+                entries[name] = "folder";
+            }
+        }
+        return entries;
+    }
+
+    quor_test::ProgramResult run(const std::vector<std::string>& arguments) const
+    {
+        return quor_test::runProgram(QUOR_RESIZE_BINARY, arguments, dir_);
+    }
+
+    std::string dir_;
+};
+
+}  // namespace
+
+// A run that would write over one of its own files, whatever the spelling of
+// the names, is refused before anything is opened: exit code 1, no file
+// written, created or changed.
+TEST_F(ProgramFiles, RunsThatWouldWriteOverTheirOwnFilesAreRefused)
+{
+    const std::vector<std::string> single = {"-i", "c.ppm", "-o", "out.ppm", "-outputWidth", "32"};
+    const std::vector<std::string> folder = {"-maxWidth", "64", "-maxHeight", "64", "-outputWidth", "32"};
+    auto with = [](std::vector<std::string> words, const std::vector<std::string>& extra) {
+        words.insert(words.end(), extra.begin(), extra.end());
+        return words;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"log over the input", with(single, {"-log", "c.ppm"}), "Log file c.ppm would overwrite input file c.ppm\n"},
+        {"log through a link to the input", with(single, {"-log", "link.txt"}),
+         "Log file link.txt would overwrite input file c.ppm\n"},
+        {"log over a hard link of the input", with(single, {"-log", "hard.ppm"}),
+         "Log file hard.ppm would overwrite input file c.ppm\n"},
+        {"log where the output will be", with(single, {"-log", "o/../out.ppm"}),
+         "Log file o/../out.ppm and output file out.ppm are the same file\n"},
+        {"log where a gray output will be saved", with(single, {"-log", "out.pgm"}),
+         "Log file out.pgm and output file out.pgm are the same file\n"},
+        {"folder output without a star", with({"-if", "d/*.ppm", "-o", "d/out.ppm"}, folder),
+         "Output name pattern d/out.ppm should contain '*' in folder mode\n"},
+        {"folder output over an input", with({"-if", "d/*.ppm", "-o", "d/*.ppm"}, folder),
+         "Output file d/1.ppm would overwrite input file d/1.ppm\n"},
+        {"folder output over an input, spelt otherwise", with({"-if", "d/*.ppm", "-o", "o/../d/*.ppm"}, folder),
+         "Output file o/../d/1.ppm would overwrite input file d/1.ppm\n"},
+        {"log over an input of the folder", with({"-if", "d/*.ppm", "-o", "o/*.ppm", "-log", "d/2.ppm"}, folder),
+         "Log file d/2.ppm would overwrite input file d/2.ppm\n"},
+        {"log where an output of the folder will be",
+         with({"-if", "d/*.ppm", "-o", "o/*.ppm", "-log", "o/1.ppm"}, folder),
+         "Log file o/1.ppm and output file o/1.ppm are the same file\n"},
+    };
+    const std::map<std::string, std::string> before = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const quor_test::ProgramResult result = run(c.args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_TRUE(snapshot() == before);
+    }
+
+    // Outputs and a trace of their own: the batch runs and the inputs stay as they were.
+    const quor_test::ProgramResult result =
+        run(with({"-if", "d/*.ppm", "-o", "o/*.ppm", "-log", "trace.txt"}, folder));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::map<std::string, std::string> after = snapshot();
+    for (const auto& [name, contents] : before) EXPECT_EQ(after.at(name), contents) << name;
+    EXPECT_EQ(after.count("o/0.ppm") + after.count("o/1.ppm") + after.count("trace.txt"), 3u);
 }
 
 using ProgramRun = quor_test::ProgramFolder;

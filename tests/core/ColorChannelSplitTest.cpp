@@ -8,6 +8,7 @@
 #include "core/quorException.h"
 #include "support/DeviceBuffer.h"
 #include "support/ImageBytes.h"
+#include "support/KernelCases.h"
 
 using quor_test::DeviceBuffer;
 using quor_test::patternBytes;
@@ -46,10 +47,8 @@ struct SplitBuffers {
 
 TEST(ColorChannelSplit, SplitsEveryPixelIntoItsPlanes)
 {
-    // One tile (64 x 16), interior plus border tiles, widths 1, 2 and 3 mod 4.
-    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {2, 3}, {3, 17}, {5, 3}, {64, 16}, {65, 33}, {130, 40}};
     uint32_t seed = 0;
-    for (const auto& [width, height] : sizes) {
+    for (const auto& [width, height] : quor_test::kSplitSizes) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         SplitBuffers b(width, height, patternBytes(size_t{quor::pitch(QUOR_RGB16, width)} * height, ++seed));
         b.split(QUOR_RGB16);

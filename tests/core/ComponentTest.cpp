@@ -28,19 +28,17 @@ public:
     void* allocatedAddress = nullptr;
 };
 
-quorDeviceSurfaceBuffer makeBuffer(uint32_t maxWidth, uint32_t maxHeight, quorSurfaceFormat_t format)
-{
-    quorDeviceSurfaceBuffer buffer;
-    buffer.init(maxWidth, maxHeight, format);
-    return buffer;
-}
+// A buffer of the given geometry (buffers are handles: never copied).
+struct Buffer : quorDeviceSurfaceBuffer {
+    Buffer(uint32_t w, uint32_t h, quorSurfaceFormat_t f) { init(w, h, f); }
+};
 
 
 }  // namespace
 
 TEST(Component, AllocatesItsLayoutOnceAndReportsIt)
 {
-    quorDeviceSurfaceBuffer source = makeBuffer(100, 10, QUOR_RGB8);
+    Buffer source(100, 10, QUOR_RGB8);
     CopyComponent component(&source);
     uint64_t bytes = 1;
     component.getAllocatedMemorySize(bytes);
@@ -57,14 +55,14 @@ TEST(Component, AllocatesItsLayoutOnceAndReportsIt)
 
 TEST(Component, AttachChecksMaximaThenFormat)
 {
-    quorDeviceSurfaceBuffer source = makeBuffer(100, 10, QUOR_RGB8);
+    Buffer source(100, 10, QUOR_RGB8);
     CopyComponent component(&source);
 
-    quorDeviceSurfaceBuffer smaller = makeBuffer(100, 10, QUOR_RGB8);
+    Buffer smaller(100, 10, QUOR_RGB8);
     smaller.setSize(50, 5);
-    quorDeviceSurfaceBuffer wider = makeBuffer(101, 11, QUOR_I8);
-    quorDeviceSurfaceBuffer taller = makeBuffer(100, 11, QUOR_I8);
-    quorDeviceSurfaceBuffer gray = makeBuffer(100, 10, QUOR_I8);
+    Buffer wider(101, 11, QUOR_I8);
+    Buffer taller(100, 11, QUOR_I8);
+    Buffer gray(100, 10, QUOR_I8);
 
     quor_test::TraceCapture trace;
     EXPECT_EQ(statusOf([&] { component.attach(&wider, traceLog()); }), QUOR_INVALID_SIZE);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
@@ -152,6 +154,68 @@ TEST(TraceLog, BlocksOfTwoThreadsNeverInterleave)
     EXPECT_NE(idOfTag['a'], idOfTag['b']);
 }
 
+TEST(TraceLog, EveryThreadWritesUnderItsOwnIdPastTheFirstRecords)
+{
+    const std::string path = tracePath("trace_many_threads.txt");
+    TraceFile file;
+    TraceLog log(file);
+    ASSERT_TRUE(file.open(path.c_str()));
+    // All alive at once, so that every thread has an id of its own; more
+    // than the 256 records a thread table once held.
+    constexpr int kThreads = 300;
+    constexpr int kBlocks = 3;
+    constexpr int kLines = 4;
+    std::promise<void> start;
+    const std::shared_future<void> started = start.get_future().share();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            started.wait();
+            const std::string id = std::to_string(static_cast<long>(gettid()));
+            for (int b = 0; b < kBlocks; ++b) {
+                for (int l = 0; l < kLines; ++l) log.message(id.c_str());
+                log.flush();
+            }
+        });
+    }
+    start.set_value();
+    for (std::thread& thread : threads) thread.join();
+    file.close();
+
+    // Every block: kLines lines naming the thread that wrote them, closed by that thread's id.
+    std::istringstream in(readFile(path));
+    std::map<std::string, int> blocksOfThread;
+    for (std::string line; std::getline(in, line);) {
+        const std::string writer = line;
+        for (int l = 1; l < kLines; ++l) {
+            ASSERT_TRUE(std::getline(in, line));
+            ASSERT_EQ(line, writer);
+        }
+        ASSERT_TRUE(std::getline(in, line));
+        ASSERT_EQ(line, "thread id: " + writer);
+        ASSERT_TRUE(std::getline(in, line));
+        ASSERT_EQ(line, "");
+        ++blocksOfThread[writer];
+    }
+    EXPECT_EQ(blocksOfThread.size(), size_t{kThreads});
+    for (const auto& [id, blocks] : blocksOfThread) EXPECT_EQ(blocks, kBlocks) << id;
+}
+
+TEST(TraceLog, ANewThreadNeverFlushesAnotherThreadsBlock)
+{
+    const std::string path = tracePath("trace_unfinished.txt");
+    TraceFile file;
+    TraceLog log(file);
+    ASSERT_TRUE(file.open(path.c_str()));
+    log.message("unfinished");
+    std::thread([&] { log.flush(); }).join();
+    EXPECT_EQ(readFile(path), "");
+    log.message("finished");
+    log.flush();
+    file.close();
+    EXPECT_EQ(readFile(path), "unfinished\nfinished\n" + threadIdLine());
+}
+
 TEST(TraceApi, OpenThenCloseWritesTheHeaderBlock)
 {
     const std::string path = tracePath("trace_api.txt");
@@ -160,6 +224,18 @@ TEST(TraceApi, OpenThenCloseWritesTheHeaderBlock)
     EXPECT_EQ(readFile(path), "Product Name: " QUOR_PRODUCT_NAME "\nProduct Version: 0.18.1.0\n" + threadIdLine());
     EXPECT_EQ(quorTraceClose(), QUOR_OK);
     EXPECT_EQ(quorTraceOpen("/nonexistent-dir/trace.txt"), QUOR_IO_ERROR);
+}
+
+TEST(TraceApi, AFileThatTakesNoBytesIsRefusedAtOpen)
+{
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+    EXPECT_EQ(quorTraceOpen("/dev/full"), QUOR_IO_ERROR);
+    EXPECT_FALSE(traceLog().enabled());
+    // The refused header is not left waiting for a later trace file.
+    const std::string path = tracePath("trace_after_full.txt");
+    ASSERT_EQ(quorTraceOpen(path.c_str()), QUOR_OK);
+    ASSERT_EQ(quorTraceClose(), QUOR_OK);
+    EXPECT_EQ(readFile(path), "Product Name: " QUOR_PRODUCT_NAME "\nProduct Version: 0.18.1.0\n" + threadIdLine());
 }
 
 TEST(ApiFrame, ExceptionsBecomeStatusesWithACompletionLine)

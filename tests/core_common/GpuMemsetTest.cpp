@@ -7,9 +7,12 @@
 #include "core/quorException.h"
 #include "support/DeviceBuffer.h"
 #include "support/ImageBytes.h"
+#include "support/KernelCases.h"
 #include "core_common/GpuMemset.h"
 
 using quor_test::DeviceBuffer;
+using quor_test::FillCase;
+using quor_test::Placement;
 using quor_test::patternBytes;
 
 namespace {
@@ -27,12 +30,6 @@ quorStatus_t statusOf(void (*call)(const quor::SurfaceDescriptor&, uint3), const
 
 // A surface of exactly its planes, with 8 bytes of slack after each row so
 // that writes beyond the filled words show.
-struct FillCase {
-    quorSurfaceFormat_t format;
-    uint32_t width;
-    uint32_t height;
-};
-
 struct Surface {
     explicit Surface(const FillCase& c)
         : pitch(quor::pitch(c.format, c.width) + 8), planes(quor::isPlanar(c.format) ? 3u : 1u),
@@ -90,16 +87,9 @@ std::string name(const FillCase& c)
 
 TEST(GpuMemset, FillsWholeWordsOfEveryRowAndNothingElse)
 {
-    // Widths 1 to 5 reach every remainder modulo 4; 129 and 130 need a second
-    // block across, 129 rows a second block row.
-    const FillCase cases[] = {
-        {QUOR_I8, 1, 3},      {QUOR_I8, 130, 129},  {QUOR_I8, 7, 2},           {QUOR_I12, 3, 5},
-        {QUOR_I16, 65, 129},  {QUOR_RGB8, 4, 2},    {QUOR_RGB8, 5, 3},         {QUOR_RGB8, 129, 130},
-        {QUOR_RGB8, 2, 1},    {QUOR_RGB8, 3, 1},    {QUOR_RGB16_PLANAR, 5, 3}, {QUOR_RGB12_PLANAR, 66, 9},
-    };
     const uint3 value{0x1234A1u, 0x5678B2u, 0x9ABCC3u};
     uint32_t seed = 0;
-    for (const FillCase& c : cases) {
+    for (const FillCase& c : quor_test::kFillCases) {
         SCOPED_TRACE(name(c));
         Surface surface(c);
         const std::vector<uint8_t> before = patternBytes(surface.memory.size(), ++seed);
@@ -145,13 +135,6 @@ TEST(GpuMemset, OtherFormatsAreRefusedBeforeAnyWrite)
 
 namespace {
 
-struct Placement {
-    uint32_t rowBytes;
-    uint32_t columnOffset;
-    uint32_t rowOffset;
-    uint32_t rows;
-};
-
 // Source rows of rowBytes (pitch raised to a multiple of 4) placed into a
 // destination 9 bytes wider than the placement, with one spare row below.
 struct PlacementBuffers {
@@ -175,14 +158,8 @@ struct PlacementBuffers {
 
 TEST(GpuMemCopyWithOffset, PlacesEveryByteOfTheRectangleAndNoOther)
 {
-    // Row lengths around the word groups (1 to 13 bytes), a row longer than a
-    // block (2053 bytes) and the 300-byte row at column 3; every alignment.
-    std::vector<Placement> placements;
-    for (uint32_t rowBytes : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 11u, 12u, 13u, 300u, 2053u, 2056u}) {
-        for (uint32_t columnOffset : {0u, 1u, 2u, 3u, 6u}) placements.push_back({rowBytes, columnOffset, 2, 9});
-    }
     uint32_t seed = 0;
-    for (const Placement& p : placements) {
+    for (const Placement& p : quor_test::offsetCopyPlacements()) {
         SCOPED_TRACE(std::to_string(p.rowBytes) + " bytes at column " + std::to_string(p.columnOffset));
         PlacementBuffers b(p, ++seed);
         quor::gpuMemCopyWithOffset(b.destination.get(), b.destinationPitch, b.source.get(), b.sourcePitch,
@@ -200,13 +177,8 @@ TEST(GpuMemCopyWithOffset, PlacesEveryByteOfTheRectangleAndNoOther)
 
 TEST(GpuMemCopyWithOffsetAndFillApron, MirrorsRowsAboveAndTheCompleteBottomApronBelow)
 {
-    // 300 words need two blocks across; 17 rows three block rows, so bottom
-    // apron rows come from blocks that are not on the last block row.
-    const struct {
-        uint32_t rowWords, columnOffset, rowOffset, rows, apronBottom;
-    } cases[] = {{3, 0, 2, 5, 3}, {3, 1, 3, 5, 4}, {300, 2, 4, 17, 15}, {1, 3, 1, 2, 1}, {70, 7, 0, 9, 0}};
     uint32_t seed = 0;
-    for (const auto& c : cases) {
+    for (const quor_test::ApronCase& c : quor_test::kApronCases) {
         SCOPED_TRACE(std::to_string(c.rowWords) + " words at column " + std::to_string(c.columnOffset));
         const uint32_t shift = c.columnOffset % 4;
         PlacementBuffers b({4 * c.rowWords, c.columnOffset, c.rowOffset, c.rows}, ++seed, c.apronBottom + 1);

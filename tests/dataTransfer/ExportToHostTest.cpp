@@ -108,24 +108,30 @@ TEST(ExportToHost, RoundTripOfEveryHostFormatIsExact)
 
 TEST(ExportToHost, BlueGreenRedLeavesTheSourceAsItWas)
 {
-    const HostImage image(QUOR_RGB8, 7, 3, 0, 9);
-    Imported imported(image, 7, 3);
+    const HostImage image(QUOR_RGB8, 33, 32, 0, 9);
+    Imported imported(image, 33, 32);
     Export e(imported.output);
     ASSERT_EQ(e.status, QUOR_OK);
 
-    HostRows bgr(7, 3, 3, 0);
+    HostRows bgr(33, 32, 3, 0);
     ASSERT_EQ(bgr.exportFrom(e, &kBgr), QUOR_OK);
     std::vector<uint8_t> swapped = image.pixels();
     for (size_t p = 0; p < swapped.size(); p += 3) std::swap(swapped[p], swapped[p + 2]);
     EXPECT_EQ(bgr.pixels(), swapped);
 
-    // Every later export reads the source unchanged; convert values other than
-    // BGR, and no parameters at all, keep red, green, blue.
-    const quorExportParameters_t other{2};
-    for (const quorExportParameters_t* parameters : {&kNone, static_cast<const quorExportParameters_t*>(nullptr), &other}) {
-        HostRows rgb(7, 3, 3, 0);
+    // Every later export reads the source unchanged: convert none, and no
+    // parameters at all, keep red, green, blue.
+    for (const quorExportParameters_t* parameters : {&kNone, static_cast<const quorExportParameters_t*>(nullptr)}) {
+        HostRows rgb(33, 32, 3, 0);
         ASSERT_EQ(rgb.exportFrom(e, parameters), QUOR_OK);
         EXPECT_EQ(rgb.pixels(), image.pixels());
+    }
+    // A convert value that names no conversion is refused, nothing written.
+    for (const int32_t convert : {2, -1}) {
+        const quorExportParameters_t other{convert};
+        HostRows rows(33, 32, 3, 0);
+        EXPECT_EQ(rows.exportFrom(e, &other), QUOR_INVALID_VALUE);
+        EXPECT_EQ(rows.bytes, std::vector<uint8_t>(rows.bytes.size(), 0xEE));
     }
 }
 
@@ -174,22 +180,28 @@ TEST(ExportToHost, CopyTracesItsParametersAndTheSource)
         "\t\tpitch alignment: 4", "\t\tmax size: width = 4, height = 2, pitch = 12",
         "\t\tcurrent size: width = 4, height = 2, pitch = 12"};
     const quorExportParameters_t other{7};
-    const std::pair<const quorExportParameters_t*, std::vector<std::string>> cases[] = {
-        {nullptr, {"\tquorExportParameters_t: NULL"}},
-        {&kNone, {"\tquorExportParameters_t:", "\t\tconvert: none"}},
-        {&kBgr, {"\tquorExportParameters_t:", "\t\tconvert: BGR"}},
-        {&other, {"\tquorExportParameters_t:", "\t\tconvert: Other"}},
+    const struct {
+        const quorExportParameters_t* parameters;
+        std::vector<std::string> parameterLines;
+        quorStatus_t status;
+        std::string statusLine;
+    } cases[] = {
+        {nullptr, {"\tquorExportParameters_t: NULL"}, QUOR_OK, "\tStatus: QUOR_OK"},
+        {&kNone, {"\tquorExportParameters_t:", "\t\tconvert: none"}, QUOR_OK, "\tStatus: QUOR_OK"},
+        {&kBgr, {"\tquorExportParameters_t:", "\t\tconvert: BGR"}, QUOR_OK, "\tStatus: QUOR_OK"},
+        {&other, {"\tquorExportParameters_t:", "\t\tconvert: Other"}, QUOR_INVALID_VALUE,
+         "\tStatus: QUOR_INVALID_VALUE"},
     };
-    for (const auto& [parameters, parameterLines] : cases) {
+    for (const auto& [parameters, parameterLines, status, statusLine] : cases) {
         TraceCapture trace;
-        ASSERT_EQ(rows.exportFrom(e, parameters), QUOR_OK);
+        ASSERT_EQ(rows.exportFrom(e, parameters), status);
         std::vector<std::string> expected = {"Export to host. Copy", "\thandle: " + hexPointer(e.handle),
                                              "\tdestination pointer: " + hexPointer(rows.bytes.data()), "\twidth: 4",
                                              "\theight: 2", "\tpitch: 12",
                                              "\texport parameters: " + hexPointer(parameters)};
         expected.insert(expected.end(), sourceLines.begin(), sourceLines.end());
         expected.insert(expected.end(), parameterLines.begin(), parameterLines.end());
-        expected.push_back("\tStatus: QUOR_OK");
+        expected.push_back(statusLine);
         EXPECT_EQ(trace.lines(), expected);
     }
 }

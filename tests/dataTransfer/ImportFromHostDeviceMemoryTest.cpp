@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/StatusNames.h"
 #include "core/quorDeviceSurfaceBuffer.h"
 #include "gpuruntime/host/HostDevice.h"
 #include "quorsdk.h"
@@ -14,8 +15,10 @@ using namespace quor_test;
 
 TEST(ImportFromHost, CreateRefusesSizesAndFormatsWithoutADeviceLayout)
 {
-    Import widest(QUOR_I8, 65535, 1);
+    Import widest(QUOR_I8, 65535, 32);
     EXPECT_EQ(widest.status, QUOR_OK);
+    Import smallest(QUOR_I8, 32, 32);
+    EXPECT_EQ(smallest.status, QUOR_OK);
 
     const struct {
         quorSurfaceFormat_t format;
@@ -23,14 +26,18 @@ TEST(ImportFromHost, CreateRefusesSizesAndFormatsWithoutADeviceLayout)
         quorStatus_t status;
         std::string line;
     } cases[] = {
-        {QUOR_I8, 65536, 1, QUOR_INVALID_SIZE, "MaxWidth exceeds max component width"},
-        {QUOR_I8, 1, 65536, QUOR_INVALID_SIZE, "MaxHeight exceeds max component height"},
-        {QUOR_CrCbY, 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: CrCbY"},
-        {QUOR_YCbCr, 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: YCbCr"},
-        {QUOR_RGB32, 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
-        {QUOR_RGB12_PLANAR, 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
-        {QUOR_RGB16_PLANAR, 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
-        {static_cast<quorSurfaceFormat_t>(15), 8, 8, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
+        {QUOR_I8, 65536, 32, QUOR_INVALID_SIZE, "MaxWidth exceeds max component width"},
+        {QUOR_I8, 32, 65536, QUOR_INVALID_SIZE, "MaxHeight exceeds max component height"},
+        // No image of 32 pixels or more would fit: no Copy could succeed.
+        {QUOR_I8, 0, 32, QUOR_INVALID_VALUE, "Output image width less than minimal width of component"},
+        {QUOR_RGB8, 32, 0, QUOR_INVALID_VALUE, "Output image height less than minimal height of component"},
+        {QUOR_I8, 31, 4000, QUOR_INVALID_VALUE, "Output image width less than minimal width of component"},
+        {QUOR_CrCbY, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: CrCbY"},
+        {QUOR_YCbCr, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: YCbCr"},
+        {QUOR_RGB32, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
+        {QUOR_RGB12_PLANAR, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
+        {QUOR_RGB16_PLANAR, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
+        {static_cast<quorSurfaceFormat_t>(15), 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
     };
     const size_t blocksBefore = quor::gpu::host::deviceAllocationCount();
     for (const auto& c : cases) {
@@ -44,8 +51,7 @@ TEST(ImportFromHost, CreateRefusesSizesAndFormatsWithoutADeviceLayout)
         const std::vector<std::string> lines = trace.lines();
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[lines.size() - 2], c.line);
-        EXPECT_EQ(lines.back(), std::string("\tStatus: ") + (c.status == QUOR_INVALID_SIZE ? "QUOR_INVALID_SIZE"
-                                                                                           : "QUOR_UNSUPPORTED_SURFACE"));
+        EXPECT_EQ(lines.back(), std::string("\tStatus: ") + quor::statusTraceName(c.status));
         EXPECT_EQ(quor::gpu::host::deviceAllocationCount(), blocksBefore);
     }
 }
@@ -71,7 +77,7 @@ TEST(ImportFromHost, DestroyReleasesTheBlockAndTracesIt)
 {
     selectDevice();
     const size_t blocksBefore = quor::gpu::host::deviceAllocationCount();
-    Import import(QUOR_RGB12, 64, 8);
+    Import import(QUOR_RGB12, 64, 32);
     ASSERT_EQ(import.status, QUOR_OK);
     EXPECT_EQ(quor::gpu::host::deviceAllocationCount(), blocksBefore + 1);
     TraceCapture trace;
@@ -79,7 +85,7 @@ TEST(ImportFromHost, DestroyReleasesTheBlockAndTracesIt)
     const std::string handleLine = "\thandle: " + hexPointer(import.handle);
     import.handle = nullptr;
     EXPECT_EQ(quor::gpu::host::deviceAllocationCount(), blocksBefore);
-    expectLines(trace.lines(), {"Import from host\\. Destroy", handleLine, "\tallocated component memory, KB: 6",
+    expectLines(trace.lines(), {"Import from host\\. Destroy", handleLine, "\tallocated component memory, KB: 24",
                                 kAvailableLine, "Import from host\\. Destroyed\\.", kAvailableLine,
                                 "\tStatus: QUOR_OK"});
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/StatusNames.h"
 #include "core/quorDeviceSurfaceBuffer.h"
 #include "quorsdk.h"
 #include "tests/dataTransfer/TransferTestSupport.h"
@@ -63,9 +64,6 @@ std::vector<uint8_t> devicePixels(quorDeviceSurfaceBufferHandle_t buffer)
     return pixels;
 }
 
-const quorSurfaceFormat_t kHostFormats[] = {QUOR_I8,  QUOR_I10,   QUOR_I12,   QUOR_I14,  QUOR_I16,
-                                            QUOR_RGB8, QUOR_BGR8, QUOR_RGB12, QUOR_RGB16, QUOR_BGRX8};
-
 }  // namespace
 
 TEST(ImportFromHost, ProducesTheDeviceLayoutOfEveryHostFormat)
@@ -90,7 +88,7 @@ TEST(ImportFromHost, OutputFormatFollowsTheHostFormat)
         {QUOR_I12, QUOR_I12},           {QUOR_RGB8, QUOR_RGB8},          {QUOR_BGR8, QUOR_RGB8},
         {QUOR_BGRX8, QUOR_RGB8},        {QUOR_RGB12, QUOR_RGB12_PLANAR}, {QUOR_RGB16, QUOR_RGB16_PLANAR}};
     for (const auto& [host, device] : cases) {
-        Import import(host, 8, 2);
+        Import import(host, 32, 32);
         ASSERT_EQ(import.status, QUOR_OK);
         EXPECT_EQ(import.output->format, device);
     }
@@ -98,17 +96,23 @@ TEST(ImportFromHost, OutputFormatFollowsTheHostFormat)
 
 TEST(ImportFromHost, TwelveBitSamplesAndNarrowBgrxRowsArriveUnchanged)
 {
-    Import gray(QUOR_I12, 2, 1);
-    HostImage twelveBit(QUOR_I12, 2, 1, 0, 1);
-    twelveBit.bytes = {0xFF, 0x0F, 0x01, 0x00};
+    Import gray(QUOR_I12, 32, 32);
+    HostImage twelveBit(QUOR_I12, 32, 32, 0, 1);
+    twelveBit.bytes[0] = 0xFF;  // the largest 12-bit sample, then 1
+    twelveBit.bytes[1] = 0x0F;
+    twelveBit.bytes[2] = 0x01;
+    twelveBit.bytes[3] = 0x00;
     ASSERT_EQ(gray.copy(twelveBit), QUOR_OK);
-    EXPECT_EQ(devicePixels(gray.output), (std::vector<uint8_t>{0xFF, 0x0F, 0x01, 0x00}));
+    const std::vector<uint8_t> samples = devicePixels(gray.output);
+    EXPECT_EQ(std::vector<uint8_t>(samples.begin(), samples.begin() + 4),
+              (std::vector<uint8_t>{0xFF, 0x0F, 0x01, 0x00}));
+    EXPECT_EQ(samples, twelveBit.bytes);
 
-    // 5 pixels of 4 bytes (pitch 20) give 15 RGB bytes in a device pitch of 16.
-    Import bgrx(QUOR_BGRX8, 5, 1);
-    HostImage image(QUOR_BGRX8, 5, 1, 0, 2);
+    // 33 pixels of 4 bytes (pitch 132) give 99 RGB bytes in a device pitch of 100.
+    Import bgrx(QUOR_BGRX8, 33, 32);
+    HostImage image(QUOR_BGRX8, 33, 32, 0, 2);
     ASSERT_EQ(bgrx.copy(image), QUOR_OK);
-    EXPECT_EQ(bgrx.output->pitch, 16u);
+    EXPECT_EQ(bgrx.output->pitch, 100u);
     EXPECT_EQ(devicePixels(bgrx.output), expectedDevicePixels(image));
 }
 
@@ -142,22 +146,53 @@ TEST(ImportFromHost, StagingSliceComesBeforeTheOutput)
 
 TEST(ImportFromHost, CopyRefusesOversizeImagesAndShortPitches)
 {
-    Import import(QUOR_BGR8, 16, 4);
+    Import import(QUOR_BGR8, 48, 40);
     ASSERT_EQ(import.status, QUOR_OK);
-    const HostImage fits(QUOR_BGR8, 16, 3, 0, 1);
+    const HostImage fits(QUOR_BGR8, 48, 33, 0, 1);
     ASSERT_EQ(import.copy(fits), QUOR_OK);
 
-    const HostImage wider(QUOR_BGR8, 17, 3, 0, 2);
+    const HostImage wider(QUOR_BGR8, 49, 33, 0, 2);
     EXPECT_EQ(import.copy(wider), QUOR_INVALID_SIZE);
-    EXPECT_EQ(import.output->width, 16u);
-    EXPECT_EQ(import.output->height, 3u);
+    EXPECT_EQ(import.output->width, 48u);
+    EXPECT_EQ(import.output->height, 33u);
 
-    HostImage shortPitch(QUOR_BGR8, 16, 3, 0, 3);
-    shortPitch.pitch = 47;  // one byte less than a row
+    HostImage shortPitch(QUOR_BGR8, 48, 33, 0, 3);
+    shortPitch.pitch = 143;  // one byte less than a row
     EXPECT_EQ(import.copy(shortPitch), QUOR_EXECUTION_FAILURE);
     // The component stays usable.
     EXPECT_EQ(import.copy(fits), QUOR_OK);
     EXPECT_EQ(devicePixels(import.output), expectedDevicePixels(fits));
+}
+
+TEST(ImportFromHost, CopyRefusesImagesBelowTheMinimumSize)
+{
+    Import import(QUOR_RGB8, 64, 64);
+    ASSERT_EQ(import.status, QUOR_OK);
+    const HostImage fits(QUOR_RGB8, 32, 32, 0, 1);
+    ASSERT_EQ(import.copy(fits), QUOR_OK);
+    const struct {
+        uint32_t width, height;
+        const char* line;
+    } cases[] = {
+        {0, 0, "Output image width less than minimal width of component"},
+        {1, 1, "Output image width less than minimal width of component"},
+        {31, 64, "Output image width less than minimal width of component"},
+        {64, 31, "Output image height less than minimal height of component"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const HostImage image(QUOR_RGB8, c.width, c.height, 4, 2);
+        TraceCapture trace;
+        EXPECT_EQ(import.copy(image), QUOR_INVALID_VALUE);
+        const std::vector<std::string> lines = trace.lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], c.line);
+        EXPECT_EQ(lines.back(), "\tStatus: QUOR_INVALID_VALUE");
+        // The last image stays in place.
+        EXPECT_EQ(import.output->width, 32u);
+        EXPECT_EQ(import.output->height, 32u);
+        EXPECT_EQ(devicePixels(import.output), expectedDevicePixels(fits));
+    }
 }
 
 TEST(ImportFromHost, BadHandlesAreRefusedAndTraced)

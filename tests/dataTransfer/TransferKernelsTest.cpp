@@ -8,22 +8,19 @@
 #include "core/quorException.h"
 #include "support/DeviceBuffer.h"
 #include "support/ImageBytes.h"
+#include "support/KernelCases.h"
 #include "support/StatusOf.h"
 #include "dataTransfer/BGRXPacker.h"
 #include "dataTransfer/ColorChannelMerge.h"
 #include "dataTransfer/ColorChannelReplace.h"
 
 using quor_test::DeviceBuffer;
+using quor_test::kTransferSizes;
 using quor_test::patternBytes;
 using quor_test::pixelBytes;
 using quor_test::statusOf;
 
 namespace {
-
-// One tile, interior plus border tiles in both directions, widths 1, 2 and 3
-// mod 4 (128 pixels and 32 rows fill one tile of the replace and pack kernels).
-const std::pair<uint32_t, uint32_t> kSizes[] = {{1, 1},   {2, 2},    {3, 33}, {5, 3},
-                                                {128, 32}, {129, 33}, {259, 5}, {64, 64}};
 
 std::string sizeName(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
@@ -46,7 +43,7 @@ std::vector<uint8_t> exchangedRedBlue(const std::vector<uint8_t>& image, uint32_
 TEST(ColorChannelReplace, ExchangesRedAndBlueInPlace)
 {
     uint32_t seed = 0;
-    for (const auto& [width, height] : kSizes) {
+    for (const auto& [width, height] : kTransferSizes) {
         SCOPED_TRACE(sizeName(width, height));
         const uint32_t pitch = quor::pitch(QUOR_RGB8, width);
         const std::vector<uint8_t> before = patternBytes(size_t{pitch} * height, ++seed);
@@ -84,7 +81,7 @@ TEST(ColorChannelReplace, TwoPixelsExchangedTwiceComeBack)
 TEST(BGRXPacker, PacksEveryPixelAsRedGreenBlue)
 {
     uint32_t seed = 0;
-    for (const auto& [width, height] : kSizes) {
+    for (const auto& [width, height] : kTransferSizes) {
         SCOPED_TRACE(sizeName(width, height));
         const uint32_t sourcePitch = quor::pitch(QUOR_BGRX8, width);
         const uint32_t destinationPitch = quor::pitch(QUOR_RGB8, width);
@@ -152,9 +149,8 @@ struct MergeBuffers {
 
 TEST(ColorChannelMerge, InterleavesThePlanesOfEveryPixel)
 {
-    // 64 plane words (128 pixels) by 16 rows fill one tile of the merge kernel.
     uint32_t seed = 0;
-    for (const auto& [width, height] : kSizes) {
+    for (const auto& [width, height] : kTransferSizes) {
         for (const quorSurfaceFormat_t format : {QUOR_RGB12_PLANAR, QUOR_RGB16_PLANAR}) {
             SCOPED_TRACE(sizeName(width, height));
             MergeBuffers b(width, height,

@@ -18,6 +18,10 @@
 
 namespace quor_test {
 
+// Every host format the import takes.
+inline const quorSurfaceFormat_t kHostFormats[] = {QUOR_I8,  QUOR_I10,   QUOR_I12,   QUOR_I14,  QUOR_I16,
+                                                   QUOR_RGB8, QUOR_BGR8, QUOR_RGB12, QUOR_RGB16, QUOR_BGRX8};
+
 // Bytes of one host pixel of a host format.
 inline uint32_t hostPixelBytes(quorSurfaceFormat_t format)
 {

@@ -2,6 +2,7 @@
 // a kept size, the centred mode and the trace of every call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <regex>
@@ -85,6 +86,9 @@ TEST(ResizeApi, CreateChecksTheLimitsInOrder)
         {"destination height 65536", 65535, 64, 64, 65536, 1, QUOR_INVALID_SIZE},
         {"size before scale", 65536, 64, 64, 64, 41, QUOR_INVALID_SIZE},
         {"scale 40.001", 65535, 64, 64, 64, 40.001, QUOR_INVALID_VALUE},
+        {"scale 0", 65535, 64, 64, 64, 0, QUOR_INVALID_VALUE},
+        {"scale -1", 65535, 64, 64, 64, -1, QUOR_INVALID_VALUE},
+        {"scale not a number", 65535, 64, 64, 64, std::nan(""), QUOR_INVALID_VALUE},
         {"scale before minimum", 31, 64, 64, 64, 41, QUOR_INVALID_VALUE},
         {"source width 31", 31, 64, 64, 64, 1, QUOR_INVALID_VALUE},
         {"destination width 31", 65535, 64, 31, 64, 1, QUOR_INVALID_VALUE},
@@ -265,4 +269,157 @@ TEST(ResizeApi, RefusedFreeIsReportedByDestroy)
     ASSERT_EQ(cudaFree(resize.destination->holder->base()), cudaSuccess);
     EXPECT_EQ(quorResizeDestroy(resize.handle), QUOR_INTERNAL_ERROR);
     resize.handle = nullptr;  // the record is gone all the same
+}
+
+namespace {
+
+// Import, resize and export created on one another, as the program chains
+// them; any of the three may be destroyed early by the test.
+struct GrayChain {
+    static constexpr uint32_t kWidth = 64, kHeight = 48;
+
+    GrayChain()
+    {
+        EXPECT_EQ(quorImportFromHostCreate(&import, QUOR_I8, kWidth, kHeight, &imported), QUOR_OK);
+        EXPECT_EQ(quorResizeCreate(&resize, kWidth, kHeight, kWidth, kHeight, 2.0, 0, 0, imported, &resized), QUOR_OK);
+        quorSurfaceFormat_t format = QUOR_I8;
+        EXPECT_EQ(quorExportToHostCreate(&exporter, &format, resized), QUOR_OK);
+    }
+    ~GrayChain()
+    {
+        if (resize != nullptr) quorResizeDestroy(resize);
+        if (import != nullptr) quorImportFromHostDestroy(import);
+        if (exporter != nullptr) quorExportToHostDestroy(exporter);
+    }
+    quorStatus_t transform(uint32_t width, uint32_t height)
+    {
+        return quorResizeTransformStretch(resize, QUOR_LANCZOS, kWidth, kHeight, width, height);
+    }
+    quorStatus_t exportTo(std::vector<uint8_t>& rows, uint32_t width, uint32_t height)
+    {
+        rows.assign(size_t{width} * height, 0xEE);
+        return quorExportToHostCopy(exporter, rows.data(), width, width, height, nullptr);
+    }
+
+    quorImportFromHostHandle_t import = nullptr;
+    quorResizeHandle_t resize = nullptr;
+    quorExportToHostHandle_t exporter = nullptr;
+    quorDeviceSurfaceBufferHandle_t imported = nullptr;
+    quorDeviceSurfaceBufferHandle_t resized = nullptr;
+};
+
+}  // namespace
+
+TEST(ChainMisuse, ImportDestroyedBeforeTheComponentsThatReadItsBuffer)
+{
+    const std::vector<uint8_t> pixels = grayPattern(GrayChain::kWidth, GrayChain::kHeight);
+    struct Case {
+        const char* what;
+        uint32_t width, height;
+        quorStatus_t exportAfter;  // the resize's own storage still holds its last result
+    };
+    for (const Case& c : {Case{"kept size", 64, 48, QUOR_INVALID_HANDLE}, Case{"resized", 40, 32, QUOR_OK}}) {
+        SCOPED_TRACE(c.what);
+        GrayChain chain;
+        ASSERT_EQ(quorImportFromHostCopy(chain.import, pixels.data(), 64, 64, 48), QUOR_OK);
+        ASSERT_EQ(chain.transform(c.width, c.height), QUOR_OK);
+        std::vector<uint8_t> first;
+        ASSERT_EQ(chain.exportTo(first, c.width, c.height), QUOR_OK);
+
+        ASSERT_EQ(quorImportFromHostDestroy(chain.import), QUOR_OK);
+        chain.import = nullptr;
+        TraceCapture trace;
+        EXPECT_EQ(chain.transform(c.width, c.height), QUOR_INVALID_HANDLE);
+        std::vector<uint8_t> rows;
+        EXPECT_EQ(chain.exportTo(rows, c.width, c.height), c.exportAfter);
+        if (c.exportAfter == QUOR_OK) {
+            EXPECT_EQ(rows, first);
+        }
+        // The dead source is traced by its address alone.
+        const std::vector<std::string> lines = trace.lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "\tsource buffer: " + hexPointer(chain.imported) +
+                                                            " (invalid handle)"),
+                  lines.end());
+
+        // Nor does a component take the dead buffer as its source.
+        quorResizeHandle_t resize = nullptr;
+        quorDeviceSurfaceBufferHandle_t resized = nullptr;
+        EXPECT_EQ(quorResizeCreate(&resize, 64, 48, 64, 48, 2.0, 0, 0, chain.imported, &resized),
+                  QUOR_INVALID_HANDLE);
+        quorExportToHostHandle_t exporter = nullptr;
+        quorSurfaceFormat_t format = QUOR_I8;
+        EXPECT_EQ(quorExportToHostCreate(&exporter, &format, chain.imported), QUOR_INVALID_HANDLE);
+        EXPECT_EQ(resize, nullptr);
+        EXPECT_EQ(exporter, nullptr);
+
+        // A new import of the same geometry, perhaps at the old one's address,
+        // is not taken for the buffer the resize was created on.
+        Source replacement(QUOR_I8, 64, 48);
+        replacement.fill(pixels, 64, 48, 64);
+        EXPECT_EQ(chain.transform(c.width, c.height), QUOR_INVALID_HANDLE);
+    }
+}
+
+TEST(ChainMisuse, ResizeDestroyedBeforeTheExportThatReadsItsBuffer)
+{
+    GrayChain chain;
+    const std::vector<uint8_t> pixels = grayPattern(GrayChain::kWidth, GrayChain::kHeight);
+    ASSERT_EQ(quorImportFromHostCopy(chain.import, pixels.data(), 64, 64, 48), QUOR_OK);
+    ASSERT_EQ(chain.transform(40, 32), QUOR_OK);
+    ASSERT_EQ(quorResizeDestroy(chain.resize), QUOR_OK);
+    chain.resize = nullptr;
+    std::vector<uint8_t> rows;
+    EXPECT_EQ(chain.exportTo(rows, 40, 32), QUOR_INVALID_HANDLE);
+    EXPECT_EQ(rows, std::vector<uint8_t>(rows.size(), 0xEE));
+}
+
+TEST(ChainMisuse, MadeUpHandlesAreNeverRead)
+{
+    // Unmapped on every Linux machine: reading through it would crash.
+    constexpr uintptr_t kUnmapped = 0x1000;
+    const uint8_t pixels[64] = {};
+    uint8_t rows[64] = {};
+    EXPECT_EQ(quorImportFromHostCopy(reinterpret_cast<quorImportFromHostHandle_t>(kUnmapped), pixels, 32, 32, 32),
+              QUOR_INVALID_HANDLE);
+    EXPECT_EQ(quorExportToHostCopy(reinterpret_cast<quorExportToHostHandle_t>(kUnmapped), rows, 32, 32, 32, nullptr),
+              QUOR_INVALID_HANDLE);
+    EXPECT_EQ(quorResizeTransformStretch(reinterpret_cast<quorResizeHandle_t>(kUnmapped), QUOR_LANCZOS, 64, 48, 32, 32),
+              QUOR_INVALID_HANDLE);
+    EXPECT_EQ(quorGpuTimerDestroy(reinterpret_cast<quorGpuTimerHandle_t>(kUnmapped)), QUOR_INVALID_HANDLE);
+}
+
+TEST(ChainMisuse, MadeUpBufferPointersAreNeverRead)
+{
+    auto* madeUp = reinterpret_cast<quorDeviceSurfaceBufferHandle_t>(uintptr_t{0x1000});
+    TraceCapture trace;
+    quorResizeHandle_t resize = nullptr;
+    quorDeviceSurfaceBufferHandle_t resized = nullptr;
+    EXPECT_EQ(quorResizeCreate(&resize, 64, 48, 64, 48, 2.0, 0, 0, madeUp, &resized), QUOR_INVALID_HANDLE);
+    quorExportToHostHandle_t exporter = nullptr;
+    quorSurfaceFormat_t format = QUOR_I8;
+    EXPECT_EQ(quorExportToHostCreate(&exporter, &format, madeUp), QUOR_INVALID_HANDLE);
+    const std::vector<std::string> lines = trace.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "\tsource buffer: 0x0000000000001000 (invalid handle)"), 2);
+}
+
+TEST(ChainMisuse, EveryHandleDestroyedTwiceIsRefused)
+{
+    quorGpuTimerHandle_t timer = nullptr;
+    ASSERT_EQ(quorGpuTimerCreate(&timer), QUOR_OK);
+    ASSERT_EQ(quorGpuTimerDestroy(timer), QUOR_OK);
+    EXPECT_EQ(quorGpuTimerDestroy(timer), QUOR_INVALID_HANDLE);
+    EXPECT_EQ(quorGpuTimerStart(timer), QUOR_INVALID_HANDLE);
+
+    GrayChain chain;
+    ASSERT_EQ(quorResizeDestroy(chain.resize), QUOR_OK);
+    EXPECT_EQ(quorResizeDestroy(chain.resize), QUOR_INVALID_HANDLE);
+    ASSERT_EQ(quorExportToHostDestroy(chain.exporter), QUOR_OK);
+    EXPECT_EQ(quorExportToHostDestroy(chain.exporter), QUOR_INVALID_HANDLE);
+    ASSERT_EQ(quorImportFromHostDestroy(chain.import), QUOR_OK);
+    EXPECT_EQ(quorImportFromHostDestroy(chain.import), QUOR_INVALID_HANDLE);
+    uint64_t bytes = 0;
+    EXPECT_EQ(quorImportFromHostGetAllocatedGpuMemorySize(chain.import, &bytes), QUOR_INVALID_HANDLE);
+    chain.resize = nullptr;
+    chain.exporter = nullptr;
+    chain.import = nullptr;
 }

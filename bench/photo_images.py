@@ -1,0 +1,61 @@
+"""Writes photo-like test images for bench/compare.sh: smooth gradients and
+soft shapes with a little sensor noise, so that a resampling filter sees both
+flat areas and fine detail.
+
+usage: photo_images.py <folder>
+
+Writes into the folder (binary PNM, samples big-endian as the format says):
+  rgb8.ppm    4000 x 3000, 8-bit colour (P6)
+  gray8.ppm   4000 x 3000, 8-bit gray (P5)
+  rgb16.ppm   4000 x 3000, 16-bit colour (P6, maxval 65535)
+  gray16.ppm  4000 x 3000, 16-bit gray (P5, maxval 65535)
+  small.ppm   1024 x 768, 8-bit colour, the source of the enlargement
+"""
+
+import os
+import sys
+
+import numpy as np
+
+
+def photo(width, height, seed):
+    """Three channels of floats in [0, 1]."""
+    rng = np.random.default_rng(seed)
+    y, x = np.mgrid[0:height, 0:width].astype(np.float32)
+    x /= width
+    y /= height
+    channels = []
+    for c in range(3):
+        sky = 0.35 + 0.3 * y + 0.1 * np.sin(2.0 * np.pi * (x * (1.5 + c) + 0.3 * c))
+        hills = 0.2 * np.sin(9.0 * x + 4.0 * y + c) * np.cos(5.0 * y - 2.0 * x)
+        disc = np.exp(-(((x - 0.6 - 0.05 * c) ** 2) + (y - 0.4) ** 2) / 0.02)
+        channels.append(sky + hills + 0.25 * disc)
+    image = np.stack(channels, axis=-1)
+    image += rng.normal(0.0, 0.02, image.shape).astype(np.float32)
+    return np.clip(image, 0.0, 1.0)
+
+
+def write_pnm(path, samples, maxval):
+    """samples: height x width (gray) or height x width x 3 (colour)."""
+    magic = b"P5" if samples.ndim == 2 else b"P6"
+    height, width = samples.shape[:2]
+    dtype = ">u2" if maxval > 255 else "u1"
+    with open(path, "wb") as out:
+        out.write(b"%s\n%d %d\n%d\n" % (magic, width, height, maxval))
+        out.write(np.round(samples * maxval).astype(dtype).tobytes())
+
+
+def main():
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    big = photo(4000, 3000, 1)
+    gray = big @ np.array([0.299, 0.587, 0.114], dtype=np.float32)
+    write_pnm(os.path.join(folder, "rgb8.ppm"), big, 255)
+    write_pnm(os.path.join(folder, "gray8.ppm"), gray, 255)
+    write_pnm(os.path.join(folder, "rgb16.ppm"), big, 65535)
+    write_pnm(os.path.join(folder, "gray16.ppm"), gray, 65535)
+    write_pnm(os.path.join(folder, "small.ppm"), photo(1024, 768, 2), 255)
+
+
+if __name__ == "__main__":
+    main()
