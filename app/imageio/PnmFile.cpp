@@ -177,7 +177,12 @@ int readPnmHeader(std::istream& in, uint32_t& width, uint32_t& height, uint32_t&
 
 quorStatus_t loadPnm(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& result)
 {
-    std::ifstream in(path, std::ios::binary);
+    // Rows are read through a buffer of a megabyte: the stream's own few
+    // kilobytes would cost a system call for every row or two of a large image.
+    std::vector<char> streamBuffer(size_t{1} << 20);
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(streamBuffer.data(), static_cast<std::streamsize>(streamBuffer.size()));
+    in.open(path, std::ios::binary);
     if (!in) {
         std::cout << "Failed to open: " << path << std::endl;
         return QUOR_IO_ERROR;
@@ -243,7 +248,9 @@ quorStatus_t savePnm(const std::string& path, const PixelsToSave& image)
             const uint8_t* source = image.data + static_cast<uint64_t>(y0 + r) * image.pitch;
             uint8_t* row = block.data() + r * rowBytes;
             // Filter overshoot beyond the range must not leave samples the maxval does not allow.
-            if (inBytes == 1) {
+            if (inBytes == 1 && image.maxValue >= 255) {
+                std::memcpy(row, source, samplesPerRow);
+            } else if (inBytes == 1) {
                 for (uint64_t i = 0; i < samplesPerRow; ++i)
                     row[i] = static_cast<uint8_t>(std::min<uint32_t>(source[i], image.maxValue));
             } else if (outBytes == 1) {
