@@ -45,6 +45,7 @@ void BatchProgress::show(size_t done)
 {
     if (!enabled_) return;
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (quietWorks_ > 0) return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     // Standard output first, so that its lines never land after the progress line.
     std::fflush(stdout);
@@ -55,8 +56,20 @@ void BatchProgress::show(size_t done)
 
 void BatchProgress::clear()
 {
+    if (!enabled_) return;
     const std::lock_guard<std::mutex> lock(mutex_);
     clearLocked();
+}
+
+void BatchProgress::setQuiet(bool starting)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (starting) {
+        clearLocked();
+        ++quietWorks_;
+    } else {
+        --quietWorks_;
+    }
 }
 
 void BatchProgress::message(const std::string& line)

@@ -25,22 +25,35 @@ public:
     void clear();
     // Writes a message line to stderr, above the progress line. Any thread.
     void message(const std::string& line);
-    // Runs work that may write to stderr with the progress line removed. Any thread.
+    // Runs work that may write to stderr with the progress line removed. Any
+    // thread. The line stays away until the work is done, but the lock is not
+    // held meanwhile: the resizing thread must not wait for a save.
     template <typename Work>
     void quiet(const Work& work)
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        clearLocked();
-        work();
+        if (!enabled_) {
+            work();
+            return;
+        }
+        setQuiet(true);
+        try {
+            work();
+        } catch (...) {
+            setQuiet(false);
+            throw;
+        }
+        setQuiet(false);
     }
 
 private:
     void clearLocked();
+    void setQuiet(bool starting);
 
     std::mutex mutex_;
     size_t total_;
     bool enabled_;
     bool shown_ = false;
+    size_t quietWorks_ = 0;  // works under way that may write to stderr
     std::chrono::steady_clock::time_point start_;
 };
 
