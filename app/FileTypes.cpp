@@ -15,7 +15,8 @@ struct FileClass {
 
 const FileClass kFileClasses[] = {
     {{0, 11}, {".bmp", ".ppm", ".pgm", ".tif", ".tiff"}},
-    {{1}, {".bmp", ".ppm", ".ppm16", ".tif", ".tiff"}},
+    // The resize program's own class: every type it reads and writes.
+    {{1}, {".bmp", ".ppm", ".ppm16", ".tif", ".tiff", ".png", ".jpg", ".jpeg"}},
     {{2}, {".bmp", ".pgm", ".pgm16", ".raw", ".tif", ".tiff"}},
     {{3}, {".bmp"}},
     {{4}, {".jpg", ".jpeg", ".jfif"}},

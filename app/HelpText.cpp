@@ -42,6 +42,7 @@ const char* const kHelpPieces[] = {
     " -outputHeight <width> - output image height in pixels.\n",
     " -d <device ID> - GPU device ID to work, default is 0.\n",
     " -info - time / performance output is on, default is off.\n",
+    " -quality <1-100> - JPEG output quality, default is 90.\n",
     "\n",
     "Command line for image resize:\n",
     QUOR_PROGRAM " -i <input image> -o <output image> -outputWidth <width> -d <device ID> -info\n",

@@ -55,7 +55,7 @@ bool readNumber(const char* text, uint32_t maximum, uint32_t& out)
 // "b" are both.
 const char* const kValueKeys[] = {
     "i", "if", "o", "w", "h", "bits", "lut", "d", "maxWidth", "maxHeight", "repeat", "thread", "threadR", "threadW",
-    "log", "b", "queue", "outputWidth", "outputHeight", "background",
+    "log", "b", "queue", "outputWidth", "outputHeight", "background", "quality",
 };
 const char* const kFlagKeys[] = {
     "help", "multiprocess", "async", "if", "info", "binfo", "exclusive", "discard", "cpu", "b",
@@ -245,6 +245,18 @@ bool ResizerSampleOptions::parse(int argc, char** argv)
             BackgroundEnabled = true;
         } else {
             std::fprintf(stderr, "Incorrect -background option (-background %s)\n", background);
+        }
+    }
+    // An unusable JPEG quality is named and replaced by the default; the run goes on.
+    const char* quality = nullptr;
+    Quality = kDefaultJpegQuality;
+    if (findValue(argc, argv, "quality", quality)) {
+        uint32_t value = 0;
+        if (readNumber(quality, 100, value) && value >= 1) {
+            Quality = value;
+        } else {
+            std::fprintf(stderr, "Incorrect -quality option (-quality %s): a number from 1 to 100 is expected; %u is used\n",
+                         quality, static_cast<unsigned>(kDefaultJpegQuality));
         }
     }
     ShiftX = 0.0f;

@@ -75,6 +75,9 @@ public:
     float ShiftY = 0.0f;
     uint16_t Background[3] = {0, 0, 0};
     bool BackgroundEnabled = false;
+    uint32_t Quality = kDefaultJpegQuality;  // key quality: JPEG output quality, 1 to 100
+
+    static constexpr uint32_t kDefaultJpegQuality = 90;
 };
 
 // Writes the help text to stdout.

@@ -1,14 +1,15 @@
 #include "app/ResizerSample.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
-#include <vector>
 
+#include "app/FolderBatch.h"
+#include "app/OutputSizing.h"
+#include "app/RunFailure.h"
 #include "app/imageio/ImageLoader.h"
 #include "app/imageio/ImageSaver.h"
 #include "core/QuorAllocator.h"
@@ -17,12 +18,6 @@
 namespace quor_app {
 
 namespace {
-
-constexpr double kMaxScaleFactor = 40.0;
-// The components are sized 1 % beyond the largest image in each direction:
-// the scale factor takes 1 %, the derived height 1.01 squared.
-constexpr double kScaleMargin = 1.01;
-constexpr double kHeightMargin = 1.0201;
 
 // A quotient of timing figures; 0 when nothing was timed.
 double perTime(double amount, double milliseconds)
@@ -52,44 +47,51 @@ private:
     quorGpuTimerHandle_t handle_ = nullptr;
 };
 
-// Pinned host memory receiving every exported result.
-struct PinnedBuffer {
-    PinnedBuffer() = default;
-    PinnedBuffer(const PinnedBuffer&) = delete;
-    PinnedBuffer& operator=(const PinnedBuffer&) = delete;
-    ~PinnedBuffer()
+}  // namespace
+
+PinnedBuffer::~PinnedBuffer()
+{
+    if (data_ != nullptr) quor::hostFree(data_);
+}
+
+quorStatus_t PinnedBuffer::allocate(uint64_t bytes)
+{
+    if (data_ != nullptr) quor::hostFree(data_);
+    data_ = nullptr;
+    return quor::hostAlloc(&data_, bytes);
+}
+
+struct ResizerSample::Timers {
+    explicit Timers(bool info)
+        : hostToDevice(info ? std::make_unique<GpuTimer>() : nullptr),
+          deviceToHost(info ? std::make_unique<GpuTimer>() : nullptr)
     {
-        if (data != nullptr) quor::hostFree(data);
     }
-    void* data = nullptr;
+
+    GpuTimer resize;
+    std::unique_ptr<GpuTimer> hostToDevice;
+    std::unique_ptr<GpuTimer> deviceToHost;
+    float totalTime = 0.0f;
+    float resizeTime = 0.0f;
+    float minimum = 99999.0f;
+    float maximum = -99999.0f;
+    double totalPixels = 0.0;
 };
 
-class ResizerSample {
-public:
-    explicit ResizerSample(bool info) : info_(info) {}
-    ResizerSample(const ResizerSample&) = delete;
-    ResizerSample& operator=(const ResizerSample&) = delete;
-    // Components still alive (a run that ended early) are destroyed here.
-    ~ResizerSample() { destroyComponents(); }
+ResizerSample::ResizerSample(bool info) : info_(info) {}
 
-    quorStatus_t createComponents(const ResizerSampleOptions& options, double scaleFactor);
-    quorStatus_t processImages(const ImageList& images, size_t& skipped);
-    // Destroys resize, import and export, in this order; the first failure is returned.
-    quorStatus_t destroyComponents();
+ResizerSample::~ResizerSample() { destroyComponents(); }
 
-private:
-    uint32_t outputPitch() const { return quor::pitch(options_.SurfaceFmt, options_.OutputWidth); }
+uint32_t ResizerSample::outputPitch() const { return quor::pitch(options_.SurfaceFmt, options_.OutputWidth); }
 
-    bool info_;
-    ResizerSampleOptions options_;
-    double maxScaleFactor_ = 0.0;
-    PinnedBuffer outputBuffer_;
-    quorImportFromHostHandle_t import_ = nullptr;
-    quorResizeHandle_t resize_ = nullptr;
-    quorExportToHostHandle_t export_ = nullptr;
-    quorDeviceSurfaceBufferHandle_t sourceBuffer_ = nullptr;
-    quorDeviceSurfaceBufferHandle_t destinationBuffer_ = nullptr;
-};
+quorStatus_t ResizerSample::allocateOutput(PinnedBuffer& buffer) const
+{
+    if (buffer.allocate(uint64_t{outputPitch()} * options_.OutputHeight) != QUOR_OK) {
+        std::fprintf(stderr, "Memory allocation failed: %s\n", std::bad_alloc().what());
+        return QUOR_INSUFFICIENT_HOST_MEMORY;
+    }
+    return QUOR_OK;
+}
 
 quorStatus_t ResizerSample::createComponents(const ResizerSampleOptions& options, double scaleFactor)
 {
@@ -108,11 +110,6 @@ quorStatus_t ResizerSample::createComponents(const ResizerSampleOptions& options
     if (quorStatus_t s = quorExportToHostCreate(&export_, &options_.SurfaceFmt, destinationBuffer_); s != QUOR_OK)
         return s;
 
-    if (quor::hostAlloc(&outputBuffer_.data, uint64_t{outputPitch()} * options_.OutputHeight) != QUOR_OK) {
-        std::fprintf(stderr, "Memory allocation failed: %s\n", std::bad_alloc().what());
-        return QUOR_INSUFFICIENT_HOST_MEMORY;
-    }
-
     uint64_t resizeBytes = 0;
     uint64_t importBytes = 0;
     if (quorStatus_t s = quorResizeGetAllocatedGpuMemorySize(resize_, &resizeBytes); s != QUOR_OK) return s;
@@ -122,106 +119,101 @@ quorStatus_t ResizerSample::createComponents(const ResizerSampleOptions& options
     return QUOR_OK;
 }
 
-quorStatus_t ResizerSample::processImages(const ImageList& images, size_t& skipped)
+void ResizerSample::startImages() { timers_ = std::make_unique<Timers>(info_); }
+
+quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, uint32_t& resultHeight, RunStep& step)
 {
-    GpuTimer resizeTimer;
-    std::unique_ptr<GpuTimer> hostToDevice = info_ ? std::make_unique<GpuTimer>() : nullptr;
-    std::unique_ptr<GpuTimer> deviceToHost = info_ ? std::make_unique<GpuTimer>() : nullptr;
-
-    float totalTime = 0.0f;
-    float resizeTime = 0.0f;
-    float minimum = 99999.0f;
-    float maximum = -99999.0f;
-    double totalPixels = 0.0;
-    const uint32_t pitch = outputPitch();
+    Timers& timers = *timers_;
     const quorExportParameters_t exportParameters = {options_.ConvertToBGR ? QUOR_CONVERT_BGR : QUOR_CONVERT_NONE};
+    std::printf("Input image: %s\nInput image size: %dx%d pixels\n", image.inputFileName.c_str(),
+                static_cast<int>(image.width), static_cast<int>(image.height));
+    double imageScale = static_cast<double>(image.width) / options_.OutputWidth;
+    if (options_.HeightSet) imageScale = std::max(imageScale, static_cast<double>(image.height) / options_.OutputHeight);
+    std::printf("Image scale factor: %.3f\n\n", imageScale);
 
-    for (const HostImage& image : images) {
-        if (options_.MaxWidth < image.width || options_.MaxHeight < image.height) {
-            std::fprintf(stderr, "No decoder initialized with these parameters\n");
-            ++skipped;
-            continue;
-        }
-        std::printf("Input image: %s\nInput image size: %dx%d pixels\n", image.inputFileName.c_str(),
-                    static_cast<int>(image.width), static_cast<int>(image.height));
-        double imageScale = static_cast<double>(image.width) / options_.OutputWidth;
-        if (options_.HeightSet) imageScale = std::max(imageScale, static_cast<double>(image.height) / options_.OutputHeight);
-        std::printf("Image scale factor: %.3f\n\n", imageScale);
-
-        uint32_t resultHeight = 0;
-        for (uint32_t repeat = 0; repeat < options_.RepeatCount; ++repeat) {
-            if (info_) hostToDevice->start();
-            if (quorStatus_t s = quorImportFromHostCopy(import_, image.data.get(), image.width, image.pitch,
-                                                        image.height);
-                s != QUOR_OK)
-                return s;
-            if (info_) {
-                const float t = hostToDevice->stop();
-                std::printf("Host-to-device transfer = %.2f ms\n", static_cast<double>(t));
-                totalTime += t;
-            }
-
-            resizeTimer.start();
-            quorStatus_t resized = QUOR_OK;
-            if (options_.HeightSet) {
-                resized = quorResizeTransformStretch(resize_, QUOR_LANCZOS, image.width, image.height,
-                                                     options_.OutputWidth, options_.OutputHeight);
-                resultHeight = options_.OutputHeight;
-            } else {
-                resized = quorResizeTransform(resize_, QUOR_LANCZOS, image.width, image.height, options_.OutputWidth,
-                                              &resultHeight);
-            }
-            if (resized != QUOR_OK) return resized;
-            const float t = resizeTimer.stop();
-            totalTime += t;
-            resizeTime += t;
-            minimum = std::min(t, minimum);
-            maximum = std::max(t, maximum);
-
-            if (info_) deviceToHost->start();
-            if (quorStatus_t s = quorExportToHostCopy(export_, outputBuffer_.data, options_.OutputWidth, pitch,
-                                                      resultHeight, &exportParameters);
-                s != QUOR_OK)
-                return s;
-            if (info_) {
-                const float copyTime = deviceToHost->stop();
-                std::printf("Device-to-host transfer = %.2f ms\n\n", static_cast<double>(copyTime));
-                totalTime += copyTime;
-            }
-        }
-        std::printf("Result configuration: %dx%d pixels\n", static_cast<int>(options_.OutputWidth),
-                    static_cast<int>(resultHeight));
-        std::printf("Output image: %s\nOutput image size: %dx%d pixels\n\n", image.outputFileName.c_str(),
-                    static_cast<int>(options_.OutputWidth), static_cast<int>(resultHeight));
-
-        std::string outputName = image.outputFileName;
-        if (quorStatus_t s = saveImage(outputName, static_cast<const uint8_t*>(outputBuffer_.data), image.surfaceFmt,
-                                       resultHeight, options_.OutputWidth, pitch);
+    resultHeight = 0;
+    for (uint32_t repeat = 0; repeat < options_.RepeatCount; ++repeat) {
+        step = RunStep::Import;
+        if (info_) timers.hostToDevice->start();
+        if (quorStatus_t s = quorImportFromHostCopy(import_, image.data.get(), image.width, image.pitch, image.height);
             s != QUOR_OK)
             return s;
-        totalPixels += static_cast<double>(options_.RepeatCount) * static_cast<uint32_t>(image.width * image.height);
-    }
+        if (info_) {
+            const float t = timers.hostToDevice->stop();
+            std::printf("Host-to-device transfer = %.2f ms\n", static_cast<double>(t));
+            timers.totalTime += t;
+        }
 
+        step = RunStep::Resize;
+        timers.resize.start();
+        quorStatus_t resized = QUOR_OK;
+        if (options_.HeightSet) {
+            resized = quorResizeTransformStretch(resize_, QUOR_LANCZOS, image.width, image.height, options_.OutputWidth,
+                                                 options_.OutputHeight);
+            resultHeight = options_.OutputHeight;
+        } else {
+            resized = quorResizeTransform(resize_, QUOR_LANCZOS, image.width, image.height, options_.OutputWidth,
+                                          &resultHeight);
+        }
+        if (resized != QUOR_OK) return resized;
+        const float t = timers.resize.stop();
+        timers.totalTime += t;
+        timers.resizeTime += t;
+        timers.minimum = std::min(t, timers.minimum);
+        timers.maximum = std::max(t, timers.maximum);
+
+        step = RunStep::Export;
+        if (info_) timers.deviceToHost->start();
+        if (quorStatus_t s = quorExportToHostCopy(export_, output, options_.OutputWidth, outputPitch(), resultHeight,
+                                                  &exportParameters);
+            s != QUOR_OK)
+            return s;
+        if (info_) {
+            const float copyTime = timers.deviceToHost->stop();
+            std::printf("Device-to-host transfer = %.2f ms\n\n", static_cast<double>(copyTime));
+            timers.totalTime += copyTime;
+        }
+    }
+    std::printf("Result configuration: %dx%d pixels\n", static_cast<int>(options_.OutputWidth),
+                static_cast<int>(resultHeight));
+    std::printf("Output image: %s\nOutput image size: %dx%d pixels\n\n", image.outputFileName.c_str(),
+                static_cast<int>(options_.OutputWidth), static_cast<int>(resultHeight));
+    timers.totalPixels += static_cast<double>(options_.RepeatCount) * static_cast<uint32_t>(image.width * image.height);
+    return QUOR_OK;
+}
+
+quorStatus_t ResizerSample::saveResult(std::string outputName, quorSurfaceFormat_t format, uint32_t maxValue,
+                                       const void* output, uint32_t resultHeight) const
+{
+    const SaveSettings settings{maxValue, options_.ConvertToBGR, static_cast<int>(options_.Quality)};
+    return saveImage(outputName, static_cast<const uint8_t*>(output), format, resultHeight, options_.OutputWidth,
+                     outputPitch(), settings);
+}
+
+void ResizerSample::finishImages(size_t imageCount)
+{
+    Timers& timers = *timers_;
     // Skipped images count too: n is what was asked for.
-    const double n = static_cast<double>(options_.RepeatCount) * static_cast<double>(images.size());
-    const double total = totalTime;
+    const double n = static_cast<double>(options_.RepeatCount) * static_cast<double>(imageCount);
+    const double total = timers.totalTime;
     const int count = static_cast<int>(n);
-    if (resizeTime <= 0.0f) minimum = maximum = 0.0f;  // nothing was timed
+    if (timers.resizeTime <= 0.0f) timers.minimum = timers.maximum = 0.0f;  // nothing was timed
     if (info_) {
         std::printf("Processing time on GPU for %d images including all transfers = %.2f ms; %.0f MPixel/s;  %.0f FPS\n",
-                    count, total, perTime(totalPixels, total * 1000.0), perTime(n * 1000.0, total));
-        const double resize = resizeTime;
-        const float average = n > 0 ? resizeTime / static_cast<float>(n) : 0.0f;
+                    count, total, perTime(timers.totalPixels, total * 1000.0), perTime(n * 1000.0, total));
+        const double resize = timers.resizeTime;
+        const float average = n > 0 ? timers.resizeTime / static_cast<float>(n) : 0.0f;
         std::printf("Processing time on GPU for %d images excluding host-to-device and device-to-host transfers: "
                     "average = %.3f ms (%.0f MPixel/s;  %.0f FPS), min = %.3f ms, max = %.3f ms\n",
-                    count, static_cast<double>(average), perTime(totalPixels, resize * 1000.0),
-                    perTime(n * 1000.0, resize), static_cast<double>(minimum), static_cast<double>(maximum));
+                    count, static_cast<double>(average), perTime(timers.totalPixels, resize * 1000.0),
+                    perTime(n * 1000.0, resize), static_cast<double>(timers.minimum),
+                    static_cast<double>(timers.maximum));
     } else {
         std::printf("Processing time on GPU for %d images excluding host-to-device and device-to-host transfers = "
                     "%.2f ms; %.0f MPixel/s;  %.0f FPS\n",
-                    count, total, perTime(totalPixels, total * 1000.0), perTime(n * 1000.0, total));
+                    count, total, perTime(timers.totalPixels, total * 1000.0), perTime(n * 1000.0, total));
     }
-    return QUOR_OK;
+    timers_.reset();
 }
 
 quorStatus_t ResizerSample::destroyComponents()
@@ -239,33 +231,92 @@ quorStatus_t ResizerSample::destroyComponents()
     return first;
 }
 
-// Fills the image list; in folder mode the images of another format than the
-// first are skipped by the loader and counted here.
-quorStatus_t loadImages(ResizerSampleOptions& options, ImageList& images, size_t& skipped)
+quorStatus_t checkScaleFactor(const ResizerSampleOptions& options, double runScale, StepFailure& failure)
 {
-    if (options.IsFolder) {
-        if (quorStatus_t s = loadFolder(options.InputPath, options.OutputPath, images); s != QUOR_OK) return s;
-        std::vector<std::string> names;
-        enumerateFiles(options.InputPath, names);
-        skipped += names.size() - images.size();
-        size_t index = 0;
-        for (HostImage& image : images) {
-            image.outputFileName = outputNameFor(options.OutputPath, index++);
-            options.SurfaceFmt = image.surfaceFmt;
+    if (runScale <= kMaxScaleFactor) return QUOR_OK;
+    std::fprintf(stderr, "Incorrect image scale factor (%.3f). Max scale factor is %d\n", runScale,
+                 static_cast<int>(kMaxScaleFactor));
+    failure = {options.InputPath, RunStep::Components, QUOR_INVALID_VALUE, componentSizeRefusal(options, runScale)};
+    return QUOR_INVALID_VALUE;
+}
+
+quorStatus_t createRunComponents(ResizerSample& sample, const ResizerSampleOptions& options, double scaleFactor,
+                                 StepFailure& failure)
+{
+    failure = {options.InputPath, RunStep::Components, QUOR_OK, ""};
+    if (options.LogFile != nullptr) {
+        if (quorStatus_t s = quorTraceOpen(options.LogFile); s != QUOR_OK) {
+            failure.reason = std::string("the trace log ") + options.LogFile + " cannot be written";
+            return s;
         }
-        return QUOR_OK;
     }
+    const quorStatus_t s = sample.createComponents(options, scaleFactor);
+    if (s != QUOR_OK) failure.reason = componentSizeRefusal(options, scaleFactor);
+    return s;
+}
+
+quorStatus_t endRun(ResizerSample& sample, const ResizerSampleOptions& options, StepFailure& failure)
+{
+    failure = {options.InputPath, RunStep::Components, QUOR_OK, ""};
+    if (quorStatus_t s = sample.destroyComponents(); s != QUOR_OK) return s;
+    if (options.LogFile != nullptr) return quorTraceClose();
+    return QUOR_OK;
+}
+
+namespace {
+
+// One image from a file: load, size the components for it, resize and save.
+quorStatus_t runSingleFile(ResizerSampleOptions& options, size_t& skipped, StepFailure& failure)
+{
     HostImage image;
-    const quorStatus_t s = loadImage(options.InputPath, options.OutputPath, image, options.MaxHeight,
-                                     options.MaxWidth, 8);
-    if (s == QUOR_IO_ERROR) std::fprintf(stderr, "Input image file %s has not been found!\n", options.InputPath);
-    if (s != QUOR_OK) return s;
+    const quorStatus_t loaded = loadImage(options.InputPath, options.OutputPath, image, options.MaxHeight,
+                                          options.MaxWidth, 8);
+    if (loaded == QUOR_IO_ERROR) std::fprintf(stderr, "Input image file %s has not been found!\n", options.InputPath);
+    if (loaded != QUOR_OK) {
+        failure = {options.InputPath, RunStep::Load, loaded, loadFailureReason(options.InputPath, loaded)};
+        return loaded;
+    }
     if (options.MaxHeight == 0) options.MaxHeight = image.height;
     if (options.MaxWidth == 0) options.MaxWidth = image.width;
     image.outputFileName = options.OutputPath;
     options.SurfaceFmt = image.surfaceFmt;
-    images.push_back(std::move(image));
-    return QUOR_OK;
+
+    const double runScale = runScaleFactor(options);
+    // Maxima given on the command line may be smaller than the image, which is then skipped.
+    const bool fits = image.width <= options.MaxWidth && image.height <= options.MaxHeight;
+    const ComponentSizes sizes = fits ? sizeForImage(options, runScale, image.width, image.height)
+                                      : sizeForImage(options, runScale, options.MaxWidth, options.MaxHeight);
+    if (!options.HeightSet) options.OutputHeight = sizes.maxOutputHeight;
+    if (quorStatus_t s = checkScaleFactor(options, runScale, failure); s != QUOR_OK) return s;
+
+    ResizerSample sample(options.Info);
+    if (quorStatus_t s = createRunComponents(sample, options, sizes.scaleFactor, failure); s != QUOR_OK) return s;
+    PinnedBuffer output;
+    if (quorStatus_t s = sample.allocateOutput(output); s != QUOR_OK) return s;
+
+    sample.startImages();
+    if (!fits) {
+        std::fprintf(stderr, "No decoder initialized with these parameters\n");
+        reportSkippedImage({image.inputFileName, RunStep::Import, QUOR_INVALID_SIZE,
+                            imageSizeRefusal(options, sizes.scaleFactor, image.width, image.height)});
+        ++skipped;
+    } else {
+        failure = {image.inputFileName, RunStep::Import, QUOR_OK, ""};
+        uint32_t resultHeight = 0;
+        if (quorStatus_t s = sample.resizeImage(image, output.data(), resultHeight, failure.step); s != QUOR_OK) {
+            failure.reason = imageSizeRefusal(options, sizes.scaleFactor, image.width, image.height);
+            return s;
+        }
+        failure.step = RunStep::Save;
+        if (quorStatus_t s = sample.saveResult(image.outputFileName, image.surfaceFmt, image.maxValue, output.data(),
+                                                 resultHeight);
+            s != QUOR_OK) {
+            failure.reason = saveFailureReason(image.outputFileName, s);
+            return s;
+        }
+    }
+    sample.finishImages(1);
+    return endRun(sample, options, failure);
 }
 
 }  // namespace
@@ -273,31 +324,13 @@ quorStatus_t loadImages(ResizerSampleOptions& options, ImageList& images, size_t
 RunOutcome runResize(ResizerSampleOptions options)
 {
     RunOutcome outcome;
-    ImageList images;
-    if ((outcome.status = loadImages(options, images, outcome.skippedImages)) != QUOR_OK) return outcome;
-
-    double scale = static_cast<double>(options.MaxWidth) / options.OutputWidth;
-    if (options.HeightSet) scale = std::max(scale, static_cast<double>(options.MaxHeight) / options.OutputHeight);
-    scale *= kScaleMargin;
-    if (!options.HeightSet) {
-        // The aspect-preserving height with the same margin; it only sizes the components.
-        options.OutputHeight = static_cast<uint32_t>(options.MaxHeight * kHeightMargin / scale);
+    StepFailure failure;
+    outcome.status = options.IsFolder ? runFolder(options, outcome.skippedImages, failure)
+                                      : runSingleFile(options, outcome.skippedImages, failure);
+    if (outcome.status != QUOR_OK) {
+        failure.status = outcome.status;
+        reportRunFailure(failure);
     }
-    if (scale > kMaxScaleFactor) {
-        std::fprintf(stderr, "Incorrect image scale factor (%.3f). Max scale factor is %d\n", scale,
-                     static_cast<int>(kMaxScaleFactor));
-        outcome.status = QUOR_INVALID_VALUE;
-        return outcome;
-    }
-    if (options.IsFolder) std::printf("Maximum scale factor: %.3f\n", scale);
-
-    ResizerSample sample(options.Info);
-    // Reopening truncates the trace before the components are created.
-    if (options.LogFile != nullptr && (outcome.status = quorTraceOpen(options.LogFile)) != QUOR_OK) return outcome;
-    if ((outcome.status = sample.createComponents(options, scale)) != QUOR_OK) return outcome;
-    if ((outcome.status = sample.processImages(images, outcome.skippedImages)) != QUOR_OK) return outcome;
-    if ((outcome.status = sample.destroyComponents()) != QUOR_OK) return outcome;
-    if (options.LogFile != nullptr) outcome.status = quorTraceClose();
     return outcome;
 }
 

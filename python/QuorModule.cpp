@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/StatusNames.h"
 #include "quorsdk.h"
 
 namespace py = pybind11;
@@ -29,37 +30,6 @@ constexpr int64_t kMaxDimension = 65535;
 constexpr double kMaxScaleFactor = 40.0;
 constexpr double kScaleMargin = 1.01;
 constexpr double kHeightMargin = 1.0201;
-
-const char* statusName(quorStatus_t status)
-{
-    switch (status) {
-    case QUOR_OK: return "QUOR_OK";
-    case QUOR_INVALID_DEVICE: return "QUOR_INVALID_DEVICE";
-    case QUOR_INCOMPATIBLE_DEVICE: return "QUOR_INCOMPATIBLE_DEVICE";
-    case QUOR_INSUFFICIENT_DEVICE_MEMORY: return "QUOR_INSUFFICIENT_DEVICE_MEMORY";
-    case QUOR_INSUFFICIENT_HOST_MEMORY: return "QUOR_INSUFFICIENT_HOST_MEMORY";
-    case QUOR_INVALID_HANDLE: return "QUOR_INVALID_HANDLE";
-    case QUOR_INVALID_VALUE: return "QUOR_INVALID_VALUE";
-    case QUOR_UNAPPLICABLE_OPERATION: return "QUOR_UNAPPLICABLE_OPERATION";
-    case QUOR_INVALID_SIZE: return "QUOR_INVALID_SIZE";
-    case QUOR_UNALIGNED_DATA: return "QUOR_UNALIGNED_DATA";
-    case QUOR_INVALID_TABLE: return "QUOR_INVALID_TABLE";
-    case QUOR_BITSTREAM_CORRUPT: return "QUOR_BITSTREAM_CORRUPT";
-    case QUOR_EXECUTION_FAILURE: return "QUOR_EXECUTION_FAILURE";
-    case QUOR_INTERNAL_ERROR: return "QUOR_INTERNAL_ERROR";
-    case QUOR_UNSUPPORTED_SURFACE: return "QUOR_UNSUPPORTED_SURFACE";
-    case QUOR_IO_ERROR: return "QUOR_IO_ERROR";
-    case QUOR_INVALID_FORMAT: return "QUOR_INVALID_FORMAT";
-    case QUOR_UNSUPPORTED_FORMAT: return "QUOR_UNSUPPORTED_FORMAT";
-    case QUOR_END_OF_STREAM: return "QUOR_END_OF_STREAM";
-    case QUOR_CHILD_PROCESS_ERROR: return "QUOR_CHILD_PROCESS_ERROR";
-    case QUOR_TIMEOUT: return "QUOR_TIMEOUT";
-    case QUOR_OPEN_FILE_ERROR: return "QUOR_OPEN_FILE_ERROR";
-    case QUOR_UNRECOGNIZED_ERROR: return "QUOR_UNRECOGNIZED_ERROR";
-    case QUOR_UNSUPPORTED_DRIVER: return "QUOR_UNSUPPORTED_DRIVER";
-    }
-    return "QUOR_UNKNOWN_STATUS";
-}
 
 // A refused call or argument; becomes quor.Error(status, reason) in Python.
 struct Failure {
@@ -263,7 +233,7 @@ PYBIND11_MODULE(quor, module)
         try {
             if (pointer) std::rethrow_exception(pointer);
         } catch (const Failure& failure) {
-            const char* name = statusName(failure.status);
+            const char* name = quor::statusTraceName(failure.status);
             py::object exception = py::reinterpret_borrow<py::object>(error)(std::string(name) + ": " + failure.reason);
             exception.attr("status") = name;
             exception.attr("reason") = failure.reason;

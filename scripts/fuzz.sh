@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the PNM, BMP and TIFF readers with clang, libFuzzer
+# Builds the fuzz targets of the PNM, BMP, TIFF, PNG and JPEG readers with clang, libFuzzer
 # and AddressSanitizer in build-fuzz/, and runs each on its seed corpus
 # (tests/fuzz/corpus/<format>) for FUZZ_SECONDS seconds (default 60).
 # New inputs are kept in build-fuzz/corpus/; a crash stops the script with the
@@ -12,9 +12,10 @@ scripts/install-deps.sh
 seconds=${FUZZ_SECONDS:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOR_FUZZ=ON \
   -DQUOR_BUILD_TESTS=OFF -DQUOR_BUILD_BENCH=OFF > /dev/null
-cmake --build build-fuzz --parallel 2 --target quor_fuzz_pnm quor_fuzz_bmp quor_fuzz_tiff
+formats=(pnm bmp tiff png jpeg)
+cmake --build build-fuzz --parallel 2 --target "${formats[@]/#/quor_fuzz_}"
 
-for format in pnm bmp tiff; do
+for format in "${formats[@]}"; do
   echo "== fuzzing the $format reader for ${seconds}s"
   mkdir -p "build-fuzz/corpus/$format"
   log="build-fuzz/fuzz-$format.log"
@@ -26,4 +27,5 @@ for format in pnm bmp tiff; do
     exit 1
   fi
   grep -E "^(stat::number_of_executed_units|stat::new_units_added)" "$log"
+  grep -E "DONE" "$log" | tail -n 1
 done

@@ -12,11 +12,14 @@ packages=(
   libboost-context-dev           # fibers of the host kernel engine
   libhwy-dev libtbb-dev          # native executor: Highway vectors, oneTBB threads
   libtiff-dev                    # TIFF input
+  libspng-dev                    # PNG input and output
+  libturbojpeg0-dev              # JPEG input and output (libjpeg-turbo)
   libtiff-tools netpbm           # independent readers for the image file round-trip tests
+  python3-pil libjpeg-turbo-progs  # Pillow and djpeg: independent PNG and JPEG writers and readers for the tests
   clang libclang-rt-dev          # libFuzzer for the image file fuzz targets
   python3-dev pybind11-dev       # the Python module quor
   python3-numpy python3-pytest   # its tests (run with /usr/bin/python3)
-  python3-dask python3-pil       # the Dask folder example and its images
+  python3-dask                   # the Dask folder example
   python3-venv                   # trying `pip install python/` in a virtual environment
   libvips-tools time             # bench/compare.sh: the peer tool, peak memory (with python3-pil, python3-numpy)
 )

@@ -77,17 +77,16 @@ bool mapToGray(uint8_t* row, uint32_t width, const GrayPalette& palette)
 
 }  // namespace
 
-int loadBmp(ImageBuffer& buffer, quor::QuorAllocator& allocator, uint32_t& height, uint32_t& width,
-            uint32_t& pitch, uint32_t& channels, const std::string& path)
+quorStatus_t loadBmp(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& result)
 {
     std::ifstream in(path, std::ios::binary);
     uint8_t headerBytes[kHeadersSize];
-    if (!in.read(reinterpret_cast<char*>(headerBytes), kHeadersSize)) return kBmpReadError;
+    if (!in.read(reinterpret_cast<char*>(headerBytes), kHeadersSize)) return QUOR_IO_ERROR;
     const BmpHeader header = parseHeaders(headerBytes);
 
-    if (headerBytes[0] != 'B' || headerBytes[1] != 'M') return kBmpInvalid;
+    if (headerBytes[0] != 'B' || headerBytes[1] != 'M') return QUOR_INVALID_FORMAT;
     if ((header.bitsPerPixel != 8 && header.bitsPerPixel != 24) || header.compression != 0 || header.width <= 0)
-        return kBmpUnsupported;
+        return QUOR_UNSUPPORTED_FORMAT;
 
     // 64-bit arithmetic throughout: every product below stays far from overflow.
     const uint64_t paletteEntries =
@@ -98,52 +97,61 @@ int loadBmp(ImageBuffer& buffer, quor::QuorAllocator& allocator, uint32_t& heigh
     const uint64_t paletteEnd = kHeadersSize + 4 * paletteEntries;
     if (rows == 0 || paletteEntries > kMaxPaletteEntries || (header.imageSize != 0 && header.imageSize < dataSize) ||
         header.dataOffset < paletteEnd || header.fileSize < dataSize + paletteEnd) {
-        return kBmpInvalid;
+        return QUOR_INVALID_FORMAT;
     }
 
     uint8_t paletteBytes[4 * kMaxPaletteEntries];
     if (!in.read(reinterpret_cast<char*>(paletteBytes), static_cast<std::streamsize>(4 * paletteEntries)))
-        return kBmpReadError;
+        return QUOR_IO_ERROR;
     const GrayPalette palette = parsePalette(paletteBytes, static_cast<uint32_t>(paletteEntries));
-    if (header.bitsPerPixel == 8 && !palette.gray) return kBmpUnsupported;
+    if (header.bitsPerPixel == 8 && !palette.gray) return QUOR_UNSUPPORTED_FORMAT;
 
     // The file size field bounds the pixel data below 4 GiB, so the image
     // always fits; the file row size equals the pitch of the image rows.
     const uint32_t sampleCount = header.bitsPerPixel == 8 ? 1 : 3;
     const std::optional<uint32_t> rowPitch = imagePitch(static_cast<uint32_t>(header.width), rows, sampleCount, 1);
-    if (!rowPitch || *rowPitch != fileRowSize) return kBmpInvalid;
+    if (!rowPitch || *rowPitch != fileRowSize) return QUOR_INVALID_FORMAT;
     const auto imageHeight = static_cast<uint32_t>(rows);
     // Rows beyond the end of the file are a read error, found before allocating for them.
-    if (!in.seekg(header.dataOffset) || !hasBytes(in, dataSize)) return kBmpReadError;
+    if (!in.seekg(header.dataOffset) || !hasBytes(in, dataSize)) return QUOR_IO_ERROR;
     ImageBuffer image = allocateImage(allocator, *rowPitch, imageHeight);
 
     const bool topDown = header.height < 0;
     const bool mapped = sampleCount == 1 && !palette.identity;
     for (uint32_t r = 0; r < imageHeight; ++r) {
         uint8_t* row = image.get() + static_cast<uint64_t>(topDown ? r : imageHeight - 1 - r) * *rowPitch;
-        if (!in.read(reinterpret_cast<char*>(row), *rowPitch)) return kBmpReadError;
-        if (mapped && !mapToGray(row, static_cast<uint32_t>(header.width), palette)) return kBmpInvalid;
+        if (!in.read(reinterpret_cast<char*>(row), *rowPitch)) return QUOR_IO_ERROR;
+        if (mapped && !mapToGray(row, static_cast<uint32_t>(header.width), palette)) return QUOR_INVALID_FORMAT;
     }
 
-    buffer = std::move(image);
-    height = imageHeight;
-    width = static_cast<uint32_t>(header.width);
-    pitch = *rowPitch;
-    channels = sampleCount;
-    return kBmpOk;
+    result.data = std::move(image);
+    result.height = imageHeight;
+    result.width = static_cast<uint32_t>(header.width);
+    result.pitch = *rowPitch;
+    result.channels = sampleCount;
+    result.bits = 8;
+    result.maxValue = 255;
+    result.blueFirst = true;
+    return QUOR_OK;
 }
 
-int saveBmp(const std::string& path, const uint8_t* data, uint32_t channels, uint32_t height, uint32_t width,
-            uint32_t pitch)
+quorStatus_t saveBmp(const std::string& path, const PixelsToSave& image)
 {
+    const uint8_t* data = image.data;
+    const uint32_t channels = image.channels;
+    const uint32_t width = image.width;
+    const uint32_t height = image.height;
+    const uint32_t pitch = image.pitch;
     constexpr uint64_t kMaxField = std::numeric_limits<int32_t>::max();
-    if (data == nullptr || (channels != 1 && channels != 3) || width > kMaxField || height > kMaxField) return 1;
+    if (data == nullptr || (channels != 1 && channels != 3) || image.bytesPerSample != 1 || width > kMaxField ||
+        height > kMaxField)
+        return QUOR_UNSUPPORTED_FORMAT;
     const uint64_t rowBytes = static_cast<uint64_t>(width) * channels;
     const uint64_t rowLength = (rowBytes + 3) / 4 * 4;
     const uint32_t paletteEntries = channels == 1 ? kMaxPaletteEntries : 0;
     const uint64_t dataOffset = kHeadersSize + 4 * paletteEntries;
     const uint64_t fileSize = rowLength * height + dataOffset;
-    if (rowBytes > pitch || fileSize > std::numeric_limits<uint32_t>::max()) return 1;
+    if (rowBytes > pitch || fileSize > std::numeric_limits<uint32_t>::max()) return QUOR_UNSUPPORTED_FORMAT;
 
     uint8_t header[kHeadersSize] = {'B', 'M'};
     writeLe32(header + 2, static_cast<uint32_t>(fileSize));
@@ -158,10 +166,10 @@ int saveBmp(const std::string& path, const uint8_t* data, uint32_t channels, uin
     writeLe32(header + 50, paletteEntries);
 
     OutputFile file(path);
-    if (!file.write(header, sizeof(header))) return 1;
+    if (!file.write(header, sizeof(header))) return QUOR_IO_ERROR;
     for (uint32_t i = 0; i < paletteEntries; ++i) {
         const uint8_t entry[4] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
-        if (!file.write(entry, sizeof(entry))) return 1;
+        if (!file.write(entry, sizeof(entry))) return QUOR_IO_ERROR;
     }
     // Rows go out bottom up; the padding to the row length is written as zeros
     // rather than taken from beyond the row's pixels.
@@ -169,9 +177,9 @@ int saveBmp(const std::string& path, const uint8_t* data, uint32_t channels, uin
     for (uint32_t r = height; r-- > 0;) {
         const uint8_t* source = data + static_cast<uint64_t>(r) * pitch;
         std::copy(source, source + rowBytes, row.begin());
-        if (!file.write(row.data(), row.size())) return 1;
+        if (!file.write(row.data(), row.size())) return QUOR_IO_ERROR;
     }
-    return file.commit() ? 0 : 1;
+    return file.commit() ? QUOR_OK : QUOR_IO_ERROR;
 }
 
 }  // namespace quor_app

@@ -5,27 +5,18 @@
 #include <cstdint>
 #include <string>
 
-#include "app/imageio/ImageBuffer.h"
+#include "app/imageio/ImageFile.h"
 
 namespace quor_app {
 
-// Results of loadBmp.
-enum BmpResult : int {
-    kBmpOk = 0,
-    kBmpReadError = 1,
-    kBmpInvalid = 2,
-    kBmpUnsupported = 3,
-};
-
-// Fills buffer with |height| rows of pitch bytes, top row first; channels is
-// 1 (gray) or 3 (blue, green, red). Returns a BmpResult.
-int loadBmp(ImageBuffer& buffer, quor::QuorAllocator& allocator, uint32_t& height, uint32_t& width,
-            uint32_t& pitch, uint32_t& channels, const std::string& path);
+// Fills image with |height| rows, top row first; 1 channel (gray) or 3
+// (blue, green, red). QUOR_IO_ERROR for a file that cannot be read or ends
+// early, QUOR_INVALID_FORMAT for an invalid one, QUOR_UNSUPPORTED_FORMAT for
+// a variant other than 8-bit gray or 24-bit colour.
+quorStatus_t loadBmp(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& image);
 
 // Writes an 8-bit file with the identity gray palette (one channel) or a
-// 24-bit file (three channels, data already blue, green, red), rows bottom
-// up. 0 on success, non-zero on failure.
-int saveBmp(const std::string& path, const uint8_t* data, uint32_t channels, uint32_t height, uint32_t width,
-            uint32_t pitch);
+// 24-bit file (three channels, data already blue, green, red), rows bottom up.
+quorStatus_t saveBmp(const std::string& path, const PixelsToSave& image);
 
 }  // namespace quor_app

@@ -27,6 +27,7 @@ quorStatus_t appendImageCopy(ImageList& images, const HostImage& image)
     copy.bitsPerChannel = image.bitsPerChannel;
     copy.surfaceFmt = image.surfaceFmt;
     copy.isRaw = image.isRaw;
+    copy.maxValue = image.maxValue;
     images.push_back(std::move(copy));
     return QUOR_OK;
 }

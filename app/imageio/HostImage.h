@@ -21,6 +21,9 @@ struct HostImage {
     uint32_t bitsPerChannel = 8;  // significant bits of each sample
     quorSurfaceFormat_t surfaceFmt = QUOR_I8;
     bool isRaw = false;  // read from a headerless ".raw" file
+    // The largest sample value of the file (a PNM maxval; else the full range
+    // of its samples): results are clamped to it and keep it when saved.
+    uint32_t maxValue = 255;
 };
 
 // Elements never move once appended.

@@ -6,14 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <limits>
 #include <new>
 
-#include "app/FileTypes.h"
-#include "app/imageio/BmpFile.h"
-#include "app/imageio/PnmFile.h"
-#include "app/imageio/TiffFile.h"
+#include "app/imageio/ImageFileTypes.h"
+#include "app/imageio/RawFile.h"
 #include "core/SurfaceFormat.h"
 
 namespace quor_app {
@@ -22,7 +18,7 @@ namespace {
 
 const char kFormatMessage[] = "Input file has unappropriate format\n";
 
-// Surface format of PNM and TIFF images from their significant bits and samples per pixel.
+// Surface format of images in red, green, blue order from their significant bits and samples per pixel.
 quorSurfaceFormat_t formatFromSamples(uint32_t bits, uint32_t channels)
 {
     struct Row {
@@ -40,73 +36,34 @@ quorSurfaceFormat_t formatFromSamples(uint32_t bits, uint32_t channels)
     return QUOR_I8;
 }
 
-// Headerless gray samples: height x width x bits bits, rows without padding.
-bool loadRaw(const std::string& path, HostImage& image, uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits)
-{
-    const uint64_t size = (static_cast<uint64_t>(rawHeight) * rawWidth * rawBits + 7) / 8;
-    if (size == 0 || size > std::numeric_limits<uint32_t>::max()) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !hasBytes(in, size)) return false;
-    quor::QuorAllocator allocator;
-    ImageBuffer data = allocateImage(allocator, static_cast<uint32_t>(size), 1);
-    if (!in.read(reinterpret_cast<char*>(data.get()), static_cast<std::streamsize>(size))) return false;
-
-    image.data = std::move(data);
-    image.width = rawWidth;
-    image.height = rawHeight;
-    image.pitch = static_cast<uint32_t>(static_cast<uint64_t>(rawWidth) * rawBits / 8);
-    image.isRaw = true;
-    image.surfaceFmt = formatFromSamples(rawBits, 1);
-    return true;
-}
-
 // Reads by extension; the status of the reader's failure after its message.
 quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t rawHeight, uint32_t rawWidth,
                              uint32_t rawBits)
 {
-    const char* name = path.c_str();
-    quor::QuorAllocator allocator;
-    ImageBuffer data;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t pitch = 0;
-    uint32_t bits = 0;
-    uint32_t channels = 0;
-
-    if (hasExtension(name, ".bmp") || hasExtension(name, ".dib")) {
-        const int result = loadBmp(data, allocator, height, width, pitch, channels, path);
-        if (result != kBmpOk) {
-            std::fputs(kFormatMessage, stderr);
-            return result == kBmpInvalid ? QUOR_INVALID_FORMAT
-                   : result == kBmpUnsupported ? QUOR_UNSUPPORTED_FORMAT
-                                               : QUOR_IO_ERROR;
-        }
-        image.surfaceFmt = channels == 1 ? QUOR_I8 : QUOR_BGR8;
-    } else if (hasExtension(name, ".pgm") || hasExtension(name, ".pgm16") || hasExtension(name, ".ppm") ||
-               hasExtension(name, ".ppm16") || hasExtension(name, ".tif") || hasExtension(name, ".tiff")) {
-        const bool tiff = hasExtension(name, ".tif") || hasExtension(name, ".tiff");
-        const int loaded = tiff ? loadTiff(path, data, allocator, width, pitch, height, bits, channels)
-                                : loadPnm(path, data, allocator, width, pitch, height, bits, channels);
-        if (loaded == 0) {
-            std::fputs(kFormatMessage, stderr);
-            return QUOR_IO_ERROR;
-        }
-        image.surfaceFmt = formatFromSamples(bits, channels);
-    } else if (hasExtension(name, ".raw")) {
-        if (!loadRaw(path, image, rawHeight, rawWidth, rawBits)) {
-            std::fputs(kFormatMessage, stderr);
-            return QUOR_IO_ERROR;
-        }
-        return QUOR_OK;
-    } else {
+    const ImageFileType* type = imageFileTypeOf(path.c_str());
+    if (type == nullptr || type->read == nullptr) {
         std::fputs("Input file has inappropriate extension\n", stderr);
         return QUOR_UNSUPPORTED_FORMAT;
     }
-    image.data = std::move(data);
-    image.width = width;
-    image.height = height;
-    image.pitch = pitch;
-    image.isRaw = false;
+    quor::QuorAllocator allocator;
+    LoadedPixels pixels;
+    pixels.width = rawWidth;
+    pixels.height = rawHeight;
+    pixels.bits = rawBits;
+    if (const quorStatus_t status = type->read(path, allocator, pixels); status != QUOR_OK) {
+        std::fputs(kFormatMessage, stderr);
+        return status;
+    }
+    image.data = std::move(pixels.data);
+    image.width = pixels.width;
+    image.height = pixels.height;
+    image.pitch = pixels.pitch;
+    image.maxValue = pixels.maxValue;
+    image.isRaw = type->read == loadRaw;
+    if (pixels.blueFirst)
+        image.surfaceFmt = pixels.channels == 1 ? QUOR_I8 : QUOR_BGR8;
+    else
+        image.surfaceFmt = formatFromSamples(pixels.bits, pixels.channels);
     return QUOR_OK;
 }
 

@@ -12,10 +12,9 @@
 
 namespace quor_app {
 
-// Reads inputPath with the reader its extension names (".bmp", ".dib",
-// ".pgm", ".pgm16", ".ppm", ".ppm16", ".tif", ".tiff", ".raw") into image.
-// The raw values describe ".raw" files only. A failed load leaves the record
-// without a buffer.
+// Reads inputPath with the reader its extension names (the table of
+// ImageFileTypes) into image. The raw values describe ".raw" files only. A
+// failed load leaves the record without a buffer.
 quorStatus_t loadImage(const std::string& inputPath, const std::string& outputName, HostImage& image,
                        uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits);
 

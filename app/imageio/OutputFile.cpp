@@ -3,29 +3,59 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
+#include <filesystem>
+#include <system_error>
+#include <cstdio>
 
 namespace quor_app {
 
-OutputFile::OutputFile(const std::string& path) : path_(path)
+namespace {
+
+// Symbolic links are followed to the file they name (as opening the name for
+// writing would), so that the link stays and its target receives the image.
+// A chain longer than the system allows is left for the rename to refuse.
+std::string resolveLinks(const std::string& path)
 {
-    std::vector<char> name(path.begin(), path.end());
-    const char suffix[] = ".XXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof(suffix));  // with the terminating zero
-    const int descriptor = mkstemp(name.data());
-    if (descriptor < 0) return;
-    temporaryPath_ = name.data();
-    // mkstemp creates the file private; give it the mode a newly created file gets.
+    namespace fs = std::filesystem;
+    fs::path resolved = path;
+    std::error_code error;
+    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(resolved, error)); ++hop) {
+        const fs::path target = fs::read_symlink(resolved, error);
+        if (error) break;
+        resolved = target.is_absolute() ? target : resolved.parent_path() / target;
+    }
+    return resolved.string();
+}
+
+// The mode of the file being replaced, or what a newly created file gets.
+mode_t modeFor(const std::string& path)
+{
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) return existing.st_mode & 0777;
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(descriptor, static_cast<mode_t>(0666 & ~mask));
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& path) : path_(resolveLinks(path))
+{
+    // A short hidden name in the destination's folder: the rename stays within
+    // one file system, and the name fits wherever the final name fits.
+    const size_t slash = path_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
+    std::string name = folder + ".quorXXXXXX";
+    const int descriptor = mkstemp(name.data());
+    if (descriptor < 0) return;
+    temporaryPath_ = name;
+    fchmod(descriptor, modeFor(path_));
     file_ = fdopen(descriptor, "wb");
     if (file_ == nullptr) {
         close(descriptor);
         std::remove(temporaryPath_.c_str());
     }
 }
-
 OutputFile::~OutputFile()
 {
     if (file_ == nullptr) return;

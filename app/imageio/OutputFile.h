@@ -1,6 +1,8 @@
 // A file written under a temporary name beside its destination and renamed
 // onto the destination only when complete, so that a failed write never
-// leaves a truncated file where an earlier one stood.
+// leaves a truncated file where an earlier one stood. A destination that is a
+// symbolic link is written through to the file the link names; a file that
+// is replaced keeps its permissions.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,9 @@
 #include "app/imageio/PnmFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -9,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/imageio/LittleEndian.h"
 #include "app/imageio/OutputFile.h"
 
 namespace quor_app {
@@ -82,9 +85,16 @@ uint32_t bitsFor(uint64_t maxval)
     return bits;
 }
 
+// Whole 16-bit words in, whole words out: the compiler vectorises this form,
+// which matters on images of tens of megabytes.
 void swapSampleBytes(uint8_t* row, uint32_t rowBytes)
 {
-    for (uint32_t i = 0; i + 1 < rowBytes; i += 2) std::swap(row[i], row[i + 1]);
+    for (uint32_t i = 0; i + 1 < rowBytes; i += 2) {
+        uint16_t sample;
+        std::memcpy(&sample, row + i, 2);
+        sample = static_cast<uint16_t>((sample << 8) | (sample >> 8));
+        std::memcpy(row + i, &sample, 2);
+    }
 }
 
 bool readTextRows(std::istream& in, uint8_t* image, uint32_t width, uint32_t height, uint32_t pitch,
@@ -165,17 +175,21 @@ int readPnmHeader(std::istream& in, uint32_t& width, uint32_t& height, uint32_t&
     return 0;
 }
 
-int loadPnm(const std::string& path, ImageBuffer& buffer, quor::QuorAllocator& allocator, uint32_t& width,
-            uint32_t& pitch, uint32_t& height, uint32_t& bits, uint32_t& channels)
+quorStatus_t loadPnm(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& result)
 {
-    std::ifstream in(path, std::ios::binary);
+    // Rows are read through a buffer of a megabyte: the stream's own few
+    // kilobytes would cost a system call for every row or two of a large image.
+    std::vector<char> streamBuffer(size_t{1} << 20);
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(streamBuffer.data(), static_cast<std::streamsize>(streamBuffer.size()));
+    in.open(path, std::ios::binary);
     if (!in) {
         std::cout << "Failed to open: " << path << std::endl;
-        return 0;
+        return QUOR_IO_ERROR;
     }
     std::string magic;
     PnmHeader header;
-    if (!parseHeader(in, magic, header)) return 0;
+    if (!parseHeader(in, magic, header)) return QUOR_IO_ERROR;
 
     const uint32_t sampleBits = bitsFor(header.maxval);
     const uint32_t bytesPerSample = (sampleBits + 7) / 8;
@@ -185,7 +199,7 @@ int loadPnm(const std::string& path, ImageBuffer& buffer, quor::QuorAllocator& a
     // A text sample takes at least one byte of the file, a binary one all of its bytes.
     const uint64_t leastFileBytes =
         header.magic->binary ? uint64_t{rowBytes} * header.height : uint64_t{header.width} * header.height;
-    if (!rowPitch || !hasBytes(in, leastFileBytes)) return 0;
+    if (!rowPitch || !hasBytes(in, leastFileBytes)) return QUOR_IO_ERROR;
     ImageBuffer image = allocateImage(allocator, *rowPitch, header.height);
 
     const bool complete =
@@ -193,42 +207,68 @@ int loadPnm(const std::string& path, ImageBuffer& buffer, quor::QuorAllocator& a
             ? readBinaryRows(in, image.get(), rowBytes, header.height, *rowPitch,
                              header.magic->bigEndian && bytesPerSample == 2)
             : readTextRows(in, image.get(), header.width, header.height, *rowPitch, header.maxval);
-    if (!complete) return 0;
+    if (!complete) return QUOR_IO_ERROR;
 
-    buffer = std::move(image);
-    width = header.width;
-    height = header.height;
-    pitch = *rowPitch;
-    bits = sampleBits;
-    channels = sampleCount;
-    return 1;
+    result.data = std::move(image);
+    result.width = header.width;
+    result.height = header.height;
+    result.pitch = *rowPitch;
+    result.bits = sampleBits;
+    result.channels = sampleCount;
+    result.maxValue = header.maxval;
+    result.blueFirst = false;
+    return QUOR_OK;
 }
 
-int savePnm(const std::string& path, const uint8_t* data, uint32_t width, uint32_t pitch, uint32_t height,
-            uint32_t bits, uint32_t channels)
+quorStatus_t savePnm(const std::string& path, const PixelsToSave& image)
 {
-    if (data == nullptr || (channels != 1 && channels != 3) || bits == 0 || bits > 16) return 0;
-    const uint32_t bytesPerSample = (bits + 7) / 8;
-    const uint64_t rowBytes = static_cast<uint64_t>(width) * channels * bytesPerSample;
-    if (rowBytes > pitch) return 0;
+    const uint32_t inBytes = image.bytesPerSample;
+    if (image.data == nullptr || (image.channels != 1 && image.channels != 3) || (inBytes != 1 && inBytes != 2) ||
+        image.maxValue == 0 || image.maxValue >= (1u << (8 * inBytes)))
+        return QUOR_UNSUPPORTED_FORMAT;
+    const uint64_t samplesPerRow = uint64_t{image.width} * image.channels;
+    if (samplesPerRow * inBytes > image.pitch) return QUOR_UNSUPPORTED_FORMAT;
+    // The maxval, not the buffer, decides the file's sample size.
+    const uint32_t outBytes = image.maxValue > 255 ? 2 : 1;
 
     OutputFile file(path);
-    if (!file.isOpen()) return 0;
-    const std::string header = std::string(channels == 1 ? "P5\n" : "P6\n") + std::to_string(width) + "\n" +
-                               std::to_string(height) + "\n" + std::to_string((1u << bits) - 1) + "\n";
-    if (!file.write(header.data(), header.size())) return 0;
+    if (!file.isOpen()) return QUOR_IO_ERROR;
+    const std::string header = std::string(image.channels == 1 ? "P5\n" : "P6\n") + std::to_string(image.width) +
+                               "\n" + std::to_string(image.height) + "\n" + std::to_string(image.maxValue) + "\n";
+    if (!file.write(header.data(), header.size())) return QUOR_IO_ERROR;
 
-    std::vector<uint8_t> swapped(bytesPerSample == 2 ? rowBytes : 0);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = data + static_cast<uint64_t>(y) * pitch;
-        if (bytesPerSample == 2) {
-            std::copy(row, row + rowBytes, swapped.begin());
-            swapSampleBytes(swapped.data(), static_cast<uint32_t>(rowBytes));
-            row = swapped.data();
+    // Rows are converted into a block of about a megabyte and written with one
+    // call: one write per row costs thousands of calls on a large image.
+    const uint64_t rowBytes = samplesPerRow * outBytes;
+    const uint32_t rowsPerBlock = static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{1} << 20) / rowBytes));
+    std::vector<uint8_t> block(rowBytes * std::min(rowsPerBlock, image.height));
+    for (uint32_t y0 = 0; y0 < image.height; y0 += rowsPerBlock) {
+        const uint32_t rows = std::min(rowsPerBlock, image.height - y0);
+        for (uint32_t r = 0; r < rows; ++r) {
+            const uint8_t* source = image.data + static_cast<uint64_t>(y0 + r) * image.pitch;
+            uint8_t* row = block.data() + r * rowBytes;
+            // Filter overshoot beyond the range must not leave samples the maxval does not allow.
+            if (inBytes == 1 && image.maxValue >= 255) {
+                std::memcpy(row, source, samplesPerRow);
+            } else if (inBytes == 1) {
+                for (uint64_t i = 0; i < samplesPerRow; ++i)
+                    row[i] = static_cast<uint8_t>(std::min<uint32_t>(source[i], image.maxValue));
+            } else if (outBytes == 1) {
+                for (uint64_t i = 0; i < samplesPerRow; ++i)
+                    row[i] = static_cast<uint8_t>(std::min<uint32_t>(readLe16(source + 2 * i), image.maxValue));
+            } else {
+                for (uint64_t i = 0; i < samplesPerRow; ++i) {
+                    uint16_t sample;
+                    std::memcpy(&sample, source + 2 * i, 2);
+                    sample = std::min(sample, static_cast<uint16_t>(image.maxValue));
+                    sample = static_cast<uint16_t>((sample << 8) | (sample >> 8));
+                    std::memcpy(row + 2 * i, &sample, 2);
+                }
+            }
         }
-        if (!file.write(row, rowBytes)) return 0;
+        if (!file.write(block.data(), rows * rowBytes)) return QUOR_IO_ERROR;
     }
-    return file.commit() ? 1 : 0;
+    return file.commit() ? QUOR_OK : QUOR_IO_ERROR;
 }
 
 }  // namespace quor_app

@@ -6,7 +6,7 @@
 #include <istream>
 #include <string>
 
-#include "app/imageio/ImageBuffer.h"
+#include "app/imageio/ImageFile.h"
 
 namespace quor_app {
 
@@ -16,14 +16,13 @@ namespace quor_app {
 int readPnmHeader(std::istream& in, uint32_t& width, uint32_t& height, uint32_t& channels, uint32_t& bits,
                   std::string& magic);
 
-// Non-zero on success, 0 on failure. The buffer holds height rows of pitch
-// bytes, 2-byte samples little-endian.
-int loadPnm(const std::string& path, ImageBuffer& buffer, quor::QuorAllocator& allocator, uint32_t& width,
-            uint32_t& pitch, uint32_t& height, uint32_t& bits, uint32_t& channels);
+// Fills image; the maxval becomes its maxValue, 2-byte samples little-endian.
+// Every failure is QUOR_IO_ERROR.
+quorStatus_t loadPnm(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& image);
 
-// Writes P5 (one channel) or P6 (three channels) with maxval 2^bits - 1 and
-// big-endian 2-byte samples. Non-zero on success, 0 on failure.
-int savePnm(const std::string& path, const uint8_t* data, uint32_t width, uint32_t pitch, uint32_t height,
-            uint32_t bits, uint32_t channels);
+// Writes P5 (one channel) or P6 (three channels) with the image's maxValue as
+// the maxval, samples clamped to it; 2-byte samples (maxval above 255)
+// big-endian.
+quorStatus_t savePnm(const std::string& path, const PixelsToSave& image);
 
 }  // namespace quor_app

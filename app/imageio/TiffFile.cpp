@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 
@@ -24,8 +25,10 @@ struct TiffLayout {
     uint32_t bits = 0;
     uint32_t tileWidth = 0;
     uint32_t tileLength = 0;
-    uint32_t rowBytes = 0;  // packed samples of one image row
+    uint32_t rowBytes = 0;  // packed samples of one file row
     uint32_t pitch = 0;
+    bool minIsWhite = false;  // gray with 0 as white
+    bool palette = false;     // 8-bit indices into a colour map, delivered as RGB8
 };
 
 // The directory's layout, or false for an image we cannot deliver as packed
@@ -42,15 +45,24 @@ bool readLayout(TIFF* tiff, TiffLayout& layout)
         return false;
     }
     if (planar != PLANARCONFIG_CONTIG || (bits != 8 && bits != 16) || (samples != 1 && samples != 3)) return false;
+    // Files without the tag (as our own writer made them for gray) read as they always did.
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    layout.minIsWhite = samples == 1 && photometric == PHOTOMETRIC_MINISWHITE;
+    layout.palette = samples == 1 && photometric == PHOTOMETRIC_PALETTE;
+    if (layout.palette && bits != 8) {
+        std::fprintf(stderr, "TIFF palette images of %u bits are not supported\n", static_cast<unsigned>(bits));
+        return false;
+    }
     if (TIFFIsTiled(tiff) && (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &layout.tileWidth) ||
                               !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &layout.tileLength) ||
                               layout.tileWidth == 0 || layout.tileLength == 0)) {
         return false;
     }
-    layout.channels = samples;
+    layout.channels = layout.palette ? 3 : samples;
     layout.bits = bits;
     const uint32_t bytesPerSample = bits / 8;
-    const std::optional<uint32_t> pitch = imagePitch(layout.width, layout.height, samples, bytesPerSample);
+    const std::optional<uint32_t> pitch = imagePitch(layout.width, layout.height, layout.channels, bytesPerSample);
     if (!pitch) return false;
     layout.rowBytes = layout.width * samples * bytesPerSample;
     layout.pitch = *pitch;
@@ -101,33 +113,85 @@ bool readScanlines(TIFF* tiff, const TiffLayout& layout, uint8_t* image)
     return true;
 }
 
+// Colour map entries as 8-bit levels. Some writers store 8-bit values in the
+// 16-bit entries; as libtiff's own tools do, a map without any entry above 255
+// is taken as such.
+bool readColourMap(TIFF* tiff, std::array<std::array<uint8_t, 3>, 256>& levels)
+{
+    uint16_t* channels[3] = {};
+    if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &channels[0], &channels[1], &channels[2])) return false;
+    bool eightBit = true;
+    for (const uint16_t* channel : channels)
+        for (int i = 0; i < 256; ++i) eightBit = eightBit && channel[i] < 256;
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t value = channels[c][i];
+            levels[i][c] = static_cast<uint8_t>(eightBit ? value : (value * 255 + 32767) / 65535);
+        }
+    return true;
+}
+
+// Replaces each row's indices (its first width bytes) by their colours, from
+// the right end so that no index is overwritten before it is read.
+void expandPalette(uint8_t* image, const TiffLayout& layout, const std::array<std::array<uint8_t, 3>, 256>& levels)
+{
+    for (uint32_t y = 0; y < layout.height; ++y) {
+        uint8_t* row = image + static_cast<uint64_t>(y) * layout.pitch;
+        for (uint32_t x = layout.width; x-- > 0;) {
+            const auto& colour = levels[row[x]];
+            std::copy(colour.begin(), colour.end(), row + 3 * static_cast<uint64_t>(x));
+        }
+        clearRowPadding(row, 3 * layout.width, layout.pitch);
+    }
+}
+
+// Gray with 0 as white becomes gray with 0 as black.
+void invertGray(uint8_t* image, const TiffLayout& layout)
+{
+    for (uint32_t y = 0; y < layout.height; ++y) {
+        uint8_t* row = image + static_cast<uint64_t>(y) * layout.pitch;
+        if (layout.bits == 8) {
+            for (uint32_t x = 0; x < layout.width; ++x) row[x] = static_cast<uint8_t>(255 - row[x]);
+        } else {
+            // 16-bit samples arrive in the machine's byte order.
+            auto* samples = reinterpret_cast<uint16_t*>(row);
+            for (uint32_t x = 0; x < layout.width; ++x) samples[x] = static_cast<uint16_t>(65535 - samples[x]);
+        }
+    }
+}
+
 }  // namespace
 
-int loadTiff(const std::string& path, ImageBuffer& buffer, quor::QuorAllocator& allocator, uint32_t& width,
-             uint32_t& pitch, uint32_t& height, uint32_t& bits, uint32_t& channels)
+quorStatus_t loadTiff(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& result)
 {
     TiffHandle tiff(TIFFOpen(path.c_str(), "r"), &TIFFClose);
-    if (!tiff) return 0;
+    if (!tiff) return QUOR_IO_ERROR;
     const auto directories = TIFFNumberOfDirectories(tiff.get());
     if (directories > 1) {
         std::fprintf(stderr, "Number of directories more than 1 (%u)\n", static_cast<unsigned>(directories));
-        return 0;
+        return QUOR_IO_ERROR;
     }
     TiffLayout layout;
-    if (!readLayout(tiff.get(), layout)) return 0;
+    if (!readLayout(tiff.get(), layout)) return QUOR_IO_ERROR;
+    std::array<std::array<uint8_t, 3>, 256> colours{};
+    if (layout.palette && !readColourMap(tiff.get(), colours)) return QUOR_IO_ERROR;
 
     ImageBuffer image = allocateImage(allocator, layout.pitch, layout.height);
     const bool complete = TIFFIsTiled(tiff.get()) ? readTiles(tiff.get(), layout, image.get())
                                                   : readScanlines(tiff.get(), layout, image.get());
-    if (!complete) return 0;
+    if (!complete) return QUOR_IO_ERROR;
+    if (layout.palette) expandPalette(image.get(), layout, colours);
+    if (layout.minIsWhite) invertGray(image.get(), layout);
 
-    buffer = std::move(image);
-    width = layout.width;
-    pitch = layout.pitch;
-    height = layout.height;
-    bits = layout.bits;
-    channels = layout.channels;
-    return 1;
+    result.data = std::move(image);
+    result.width = layout.width;
+    result.pitch = layout.pitch;
+    result.height = layout.height;
+    result.bits = layout.bits;
+    result.channels = layout.channels;
+    result.maxValue = (1u << layout.bits) - 1;
+    result.blueFirst = false;
+    return QUOR_OK;
 }
 
 namespace {
@@ -135,7 +199,7 @@ namespace {
 constexpr uint16_t kTypeShort = 3;
 constexpr uint16_t kTypeLong = 4;
 constexpr uint16_t kPhotometricRgb = 2;
-constexpr uint16_t kPhotometricColourFilterArray = 32803;
+constexpr uint16_t kPhotometricMinIsBlack = 1;
 constexpr uint32_t kHeaderSize = 8;
 constexpr uint32_t kEntryCount = 8;
 constexpr uint32_t kDirectorySize = 2 + 12 * kEntryCount + 4;
@@ -148,34 +212,37 @@ struct DirectoryEntry {
 
 }  // namespace
 
-int saveTiff(const std::string& path, const uint8_t* data, uint32_t width, uint32_t pitch, uint32_t height,
-             uint32_t bytesPerChannel, uint32_t channels)
+quorStatus_t saveTiff(const std::string& path, const PixelsToSave& image)
 {
-    constexpr uint64_t kMaxShort = std::numeric_limits<uint16_t>::max();
-    if (data == nullptr || channels == 0 || channels > kMaxShort || bytesPerChannel == 0 ||
-        8 * bytesPerChannel > kMaxShort) {
-        return 0;
-    }
+    const uint8_t* data = image.data;
+    const uint32_t width = image.width;
+    const uint32_t height = image.height;
+    const uint32_t pitch = image.pitch;
+    const uint32_t channels = image.channels;
+    const uint32_t bytesPerChannel = image.bytesPerSample;
+    if (data == nullptr || (channels != 1 && channels != 3) || (bytesPerChannel != 1 && bytesPerChannel != 2))
+        return QUOR_UNSUPPORTED_FORMAT;
     const uint64_t rowBytes = static_cast<uint64_t>(width) * channels * bytesPerChannel;
     const uint64_t dataSize = rowBytes * height;
     // Offsets in the file are 32-bit.
-    if (rowBytes > pitch || kHeaderSize + dataSize + kDirectorySize > std::numeric_limits<uint32_t>::max()) return 0;
+    if (rowBytes > pitch || kHeaderSize + dataSize + kDirectorySize > std::numeric_limits<uint32_t>::max())
+        return QUOR_UNSUPPORTED_FORMAT;
     const auto directoryOffset = static_cast<uint32_t>(kHeaderSize + dataSize);
 
     OutputFile file(path);
     uint8_t header[kHeaderSize] = {'I', 'I'};
     writeLe16(header + 2, 42);
     writeLe32(header + 4, directoryOffset);
-    if (!file.write(header, sizeof(header))) return 0;
+    if (!file.write(header, sizeof(header))) return QUOR_IO_ERROR;
     for (uint32_t y = 0; y < height; ++y) {
-        if (!file.write(data + static_cast<uint64_t>(y) * pitch, rowBytes)) return 0;
+        if (!file.write(data + static_cast<uint64_t>(y) * pitch, rowBytes)) return QUOR_IO_ERROR;
     }
 
     const DirectoryEntry entries[kEntryCount] = {
         {TIFFTAG_IMAGEWIDTH, kTypeLong, width},
         {TIFFTAG_IMAGELENGTH, kTypeLong, height},
         {TIFFTAG_BITSPERSAMPLE, kTypeShort, 8 * bytesPerChannel},
-        {TIFFTAG_PHOTOMETRIC, kTypeShort, channels == 3 ? kPhotometricRgb : kPhotometricColourFilterArray},
+        {TIFFTAG_PHOTOMETRIC, kTypeShort, channels == 3 ? kPhotometricRgb : kPhotometricMinIsBlack},
         {TIFFTAG_STRIPOFFSETS, kTypeLong, kHeaderSize},
         {TIFFTAG_SAMPLESPERPIXEL, kTypeShort, channels},
         {TIFFTAG_ROWSPERSTRIP, kTypeLong, height},
@@ -192,8 +259,8 @@ int saveTiff(const std::string& path, const uint8_t* data, uint32_t width, uint3
         writeLe32(entry + 8, entries[i].value);
     }
     // The last four bytes, the offset of a next directory, stay 0.
-    if (!file.write(directory, sizeof(directory))) return 0;
-    return file.commit() ? 1 : 0;
+    if (!file.write(directory, sizeof(directory))) return QUOR_IO_ERROR;
+    return file.commit() ? QUOR_OK : QUOR_IO_ERROR;
 }
 
 }  // namespace quor_app

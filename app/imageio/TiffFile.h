@@ -6,18 +6,17 @@
 #include <cstdint>
 #include <string>
 
-#include "app/imageio/ImageBuffer.h"
+#include "app/imageio/ImageFile.h"
 
 namespace quor_app {
 
-// Non-zero on success, 0 on failure. The buffer holds height rows of pitch
-// bytes, samples as libtiff delivers them.
-int loadTiff(const std::string& path, ImageBuffer& buffer, quor::QuorAllocator& allocator, uint32_t& width,
-             uint32_t& pitch, uint32_t& height, uint32_t& bits, uint32_t& channels);
+// Fills image with the samples as libtiff delivers them; gray with 0 as white
+// is inverted to gray with 0 as black, 8-bit palette indices become their RGB8
+// colours. Every failure is QUOR_IO_ERROR.
+quorStatus_t loadTiff(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& image);
 
-// Writes the header, the unpadded rows and an eight-entry directory.
-// Non-zero on success, 0 on failure.
-int saveTiff(const std::string& path, const uint8_t* data, uint32_t width, uint32_t pitch, uint32_t height,
-             uint32_t bytesPerChannel, uint32_t channels);
+// Writes the header, the unpadded rows and an eight-entry directory; gray is
+// tagged MinIsBlack, colour RGB.
+quorStatus_t saveTiff(const std::string& path, const PixelsToSave& image);
 
 }  // namespace quor_app

@@ -1,18 +1,29 @@
 // Page-locked host memory of the substitute: ordinary host memory, tracked so
 // that freeing an unknown pointer is reported as CUDA reports it.
 #include <cstdlib>
+#include <deque>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "gpuruntime/host/HostState.h"
 #include "gpuruntime/host/runtime_api.h"
 
 namespace {
+using quor::gpu::host::kImageSizedBlock;
 using quor::gpu::host::reportError;
+
+struct Block {
+    void* address;
+    size_t size;
+};
 
 struct PinnedRegistry {
     std::mutex lock;
-    std::unordered_set<void*> blocks;
+    std::unordered_map<void*, size_t> blocks;  // live blocks and their sizes
+    // Image-sized blocks freed last, kept for the next request they fit: a
+    // batch that loads image after image then reuses pages that are already
+    // mapped, where fresh ones would cost the system a clearing pass each time.
+    std::deque<Block> spare;
 };
 
 PinnedRegistry& registry()
@@ -22,6 +33,21 @@ PinnedRegistry& registry()
 }
 
 constexpr size_t kPinnedAlignment = 256;
+constexpr size_t kSpareBlocks = 2;
+
+// A spare block of at least size bytes that wastes at most a quarter of
+// itself; its address is null when none fits.
+Block takeSpare(PinnedRegistry& r, size_t size)
+{
+    for (auto it = r.spare.begin(); it != r.spare.end(); ++it) {
+        if (it->size >= size && it->size - size <= it->size / 4) {
+            const Block block = *it;
+            r.spare.erase(it);
+            return block;
+        }
+    }
+    return {nullptr, 0};
+}
 }  // namespace
 
 cudaError_t cudaHostAlloc(void** ptr, size_t size, unsigned int flags)
@@ -33,14 +59,17 @@ cudaError_t cudaHostAlloc(void** ptr, size_t size, unsigned int flags)
     // Pinned memory cannot exceed the machine's physical memory; refusing larger
     // requests up front keeps them away from the heap (and from sanitizers).
     if (size > quor::gpu::host::hostPhysicalMemory()) return reportError(cudaErrorMemoryAllocation);
-    void* block = quor::gpu::host::allocateBlock(size, kPinnedAlignment);
-    if (block == nullptr) {
-        return reportError(cudaErrorMemoryAllocation);
-    }
     PinnedRegistry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.blocks.insert(block);
-    *ptr = block;
+    std::unique_lock<std::mutex> guard(r.lock);
+    Block block = size >= kImageSizedBlock ? takeSpare(r, size) : Block{nullptr, 0};
+    if (block.address == nullptr) {
+        guard.unlock();
+        block = {quor::gpu::host::allocateBlock(size, kPinnedAlignment), size};
+        if (block.address == nullptr) return reportError(cudaErrorMemoryAllocation);
+        guard.lock();
+    }
+    r.blocks.emplace(block.address, block.size);
+    *ptr = block.address;
     return cudaSuccess;
 }
 
@@ -50,8 +79,23 @@ cudaError_t cudaFreeHost(void* ptr)
 {
     if (ptr == nullptr) return cudaSuccess;
     PinnedRegistry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    if (r.blocks.erase(ptr) == 0) return reportError(cudaErrorInvalidValue);
-    std::free(ptr);
+    void* released = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        const auto found = r.blocks.find(ptr);
+        if (found == r.blocks.end()) return reportError(cudaErrorInvalidValue);
+        const Block block{found->first, found->second};
+        r.blocks.erase(found);
+        if (block.size < kImageSizedBlock) {
+            released = block.address;
+        } else {
+            r.spare.push_back(block);
+            if (r.spare.size() > kSpareBlocks) {
+                released = r.spare.front().address;
+                r.spare.pop_front();
+            }
+        }
+    }
+    std::free(released);
     return cudaSuccess;
 }

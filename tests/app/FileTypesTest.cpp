@@ -22,12 +22,12 @@ TEST(FileClass, TableOfClassesAndExtensions)
 {
     struct Case {
         int fileClass;
-        const char* accepted[6];
+        const char* accepted[8];
     };
     const Case cases[] = {
         {0, {"a.bmp", "a.ppm", "a.pgm", "a.tif", "a.tiff"}},
         {11, {"a.bmp", "a.ppm", "a.pgm", "a.tif", "a.tiff"}},
-        {1, {"a.bmp", "a.ppm", "a.ppm16", "a.tif", "a.tiff"}},
+        {1, {"a.bmp", "a.ppm", "a.ppm16", "a.tif", "a.tiff", "a.png", "a.jpg", "a.jpeg"}},
         {2, {"a.bmp", "a.pgm", "a.pgm16", "a.raw", "a.tif", "a.tiff"}},
         {3, {"a.bmp"}},
         {4, {"a.jpg", "a.jpeg", "a.jfif"}},
@@ -40,7 +40,7 @@ TEST(FileClass, TableOfClassesAndExtensions)
     };
     const char* everyExtension[] = {"a.bmp", "a.ppm", "a.pgm", "a.tif",  "a.tiff", "a.ppm16", "a.pgm16",
                                     "a.raw", "a.jpg", "a.jpeg", "a.jfif", "a.jp2", "a.j2k",  "a.avi",
-                                    "a.mp4", "a.mxf", "a.yv12", "a.sdi",  "a.png"};
+                                    "a.mp4", "a.mxf", "a.yv12", "a.sdi",  "a.png", "a.gif"};
     for (const Case& c : cases) {
         for (const char* name : everyExtension) {
             bool expected = false;
@@ -59,10 +59,14 @@ TEST(FileClass, CheckFileTypesResults)
         int expected;
     };
     const Case cases[] = {
-        {"x.PPM16", "y.TIF", 0}, {"x.pgm", "y.ppm", 1}, {"x.raw", "y.bmp", 1}, {"x.ppm", "y.png", 2},
-        {"x.jpg", "y.png", 3},   {nullptr, "y.ppm", 1}, {nullptr, "y.png", 1}, {"x.ppm", nullptr, 2},
-        {"x.png", nullptr, 2},   {nullptr, nullptr, 3},
+        {"x.PPM16", "y.TIF", 0}, {"x.pgm", "y.ppm", 1}, {"x.raw", "y.bmp", 1}, {"x.ppm", "y.gif", 2},
+        {"x.jfif", "y.gif", 3},  {nullptr, "y.ppm", 1}, {nullptr, "y.gif", 1}, {"x.ppm", nullptr, 2},
+        {"x.gif", nullptr, 2},   {nullptr, nullptr, 3}, {"x.png.gif", "y.jpg", 1}, {"x.jpeg", "y.png.bmp", 0},
     };
+    // PNG and JPEG in every combination with the other types, in any letter case.
+    const char* resizable[] = {"a.bmp", "a.PPM", "a.ppm16", "a.tif", "a.TIFF", "a.png", "a.PNG", "a.jpg", "a.JpG", "a.jpeg"};
+    for (const char* input : resizable)
+        for (const char* output : resizable) EXPECT_EQ(checkFileTypes(input, 1, output, 1), 0) << input << " " << output;
     for (const Case& c : cases) {
         EXPECT_EQ(checkFileTypes(c.input, 1, c.output, 1), c.expected)
             << (c.input ? c.input : "null") << " -> " << (c.output ? c.output : "null");

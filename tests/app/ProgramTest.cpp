@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/ImageBytes.h"
+#include "support/ProgramFiles.h"
 #include "support/ReadFile.h"
 #include "support/RunProgram.h"
 
@@ -33,6 +34,7 @@ const std::string kHelp =
     " -outputHeight <width> - output image height in pixels.\n"
     " -d <device ID> - GPU device ID to work, default is 0.\n"
     " -info - time / performance output is on, default is off.\n"
+    " -quality <1-100> - JPEG output quality, default is 90.\n"
     "\n"
     "Command line for image resize:\n"
     "quor_resize -i <input image> -o <output image> -outputWidth <width> -d <device ID> -info\n"
@@ -76,9 +78,9 @@ TEST(Program, CommandLineRefusalsAndHelp)
          "Input file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
         {"raw input refused", {"-i", "x.raw", "-o", "y.bmp", "-outputWidth", "64"}, 255, "report",
          "Input file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
-        {"png output refused", {"-i", "x.ppm", "-o", "y.png", "-outputWidth", "64"}, 255, "report",
+        {"gif output refused", {"-i", "x.ppm", "-o", "y.gif", "-outputWidth", "64"}, 255, "report",
          "Output file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
-        {"device beyond the installed ones", {"-i", "x.jpg", "-o", "y.ppm", "-outputWidth", "64", "-d", "5"}, 255,
+        {"device beyond the installed ones", {"-i", "x.gif", "-o", "y.ppm", "-outputWidth", "64", "-d", "5"}, 255,
          "report", "Device id 5 is not found. Set to default\nInput file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
         {"device id -1 is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64", "-d", "-1"}, 1, kHelp,
          "Incorrect -d option (-d -1): a number from 0 to 2147483647 is expected\n"},
@@ -93,9 +95,9 @@ TEST(Program, CommandLineRefusalsAndHelp)
          "Incorrect -outputWidth option (-outputWidth 4294967360): a number from 0 to 4294967295 is expected\n"},
         {"width with trailing letters is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64abc"}, 1, kHelp,
          "Incorrect -outputWidth option (-outputWidth 64abc): a number from 0 to 4294967295 is expected\n"},
-        {"unknown option named, the program goes on", {"-i", "x.jpg", "-o", "y.ppm", "-outputWidth", "64", "-bogus", "3"},
+        {"unknown option named, the program goes on", {"-i", "x.gif", "-o", "y.ppm", "-outputWidth", "64", "-bogus", "3"},
          255, "report", "Unknown option -bogus is ignored\nInput file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
-        {"both refused", {"-i", "x.jpg", "-o", "y.png", "-outputWidth", "64"}, 255, "report",
+        {"both refused", {"-i", "x.gif", "-o", "y.webp", "-outputWidth", "64"}, 255, "report",
          "Input and output file has unappropriate format.\nInput and output files should be ppm/bmp/tiff.\n"},
     };
     for (const Case& c : cases) {
@@ -254,4 +256,50 @@ TEST_F(ProgramFiles, RunsThatWouldWriteOverTheirOwnFilesAreRefused)
     const std::map<std::string, std::string> after = snapshot();
     for (const auto& [name, contents] : before) EXPECT_EQ(after.at(name), contents) << name;
     EXPECT_EQ(after.count("o/0.ppm") + after.count("o/1.ppm") + after.count("trace.txt"), 3u);
+}
+
+using ProgramRun = quor_test::ProgramFolder;
+
+// A failed run ends with one line that names the image, the step, the status
+// and the reason, after the messages of the step that failed; a run that
+// succeeds writes nothing of the kind.
+TEST_F(ProgramRun, FailedRunsEndWithWhereAndWhy)
+{
+    quor_test::writePnm(path("small.ppm"), quor_test::pattern(64, 48, 3));
+    quor_test::writePnm(path("narrow.ppm"), quor_test::pattern(20, 600, 1));
+    quor_test::writeBytes(path("corrupt.ppm"), "P6\n100 100\n255\n", {1, 2, 3});
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"output below the minimum", {"-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "32"},
+         "Run failed at the components step for small.ppm: QUOR_INVALID_VALUE "
+         "(output height 24 is below the minimum of 32)\n"},
+        {"input below the minimum", {"-i", "narrow.ppm", "-o", "out.ppm", "-outputWidth", "32"},
+         "Run failed at the components step for narrow.ppm: QUOR_INVALID_VALUE "
+         "(input width 20 is below the minimum of 32)\n"},
+        {"missing file", {"-i", "absent.ppm", "-o", "out.ppm", "-outputWidth", "32"},
+         "Can not open input file\nInput image file absent.ppm has not been found!\n"
+         "Run failed at the load step for absent.ppm: QUOR_IO_ERROR (the file does not exist)\n"},
+        {"corrupt file", {"-i", "corrupt.ppm", "-o", "out.ppm", "-outputWidth", "32"},
+         "Input file has unappropriate format\nInput image file corrupt.ppm has not been found!\n"
+         "Run failed at the load step for corrupt.ppm: QUOR_IO_ERROR (the file is not a valid image of its type)\n"},
+        {"output folder missing", {"-i", "small.ppm", "-o", "absent/out.ppm", "-outputWidth", "48"},
+         "Could not save to file\n"
+         "Run failed at the save step for small.ppm: QUOR_IO_ERROR (the folder absent does not exist)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const quor_test::ProgramResult result = run(c.args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_FALSE(exists("out.ppm"));
+    }
+
+    const quor_test::ProgramResult success = run({"-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "48"});
+    EXPECT_EQ(success.exitCode, 0);
+    EXPECT_EQ(success.err, "");
+    EXPECT_TRUE(exists("out.ppm"));
 }

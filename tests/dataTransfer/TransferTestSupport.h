@@ -83,4 +83,23 @@ inline void selectDevice() { ASSERT_EQ(quorInit(1, 0), QUOR_OK); }
 // The free-memory line that ends every memory report.
 inline const std::string kAvailableLine = "\tavailable memory \\(CUDA\\), KB: [0-9]+";
 
+// An import component for the test's lifetime.
+struct Import {
+    Import(quorSurfaceFormat_t format, uint32_t maxWidth, uint32_t maxHeight)
+    {
+        status = quorImportFromHostCreate(&handle, format, maxWidth, maxHeight, &output);
+    }
+    ~Import()
+    {
+        if (handle != nullptr) quorImportFromHostDestroy(handle);
+    }
+    quorStatus_t copy(const HostImage& image) const
+    {
+        return quorImportFromHostCopy(handle, image.bytes.data(), image.width, image.pitch, image.height);
+    }
+    quorStatus_t status;
+    quorImportFromHostHandle_t handle = nullptr;
+    quorDeviceSurfaceBufferHandle_t output = nullptr;
+};
+
 }  // namespace quor_test

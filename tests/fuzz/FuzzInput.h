@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/imageio/ImageBuffer.h"
+#include "app/imageio/ImageFile.h"
 
 namespace quor_fuzz {
 
@@ -27,13 +27,18 @@ inline const std::string& writeInput(const uint8_t* data, size_t size)
     return path;
 }
 
-// Reads every byte of an image the loader accepted, so that a buffer shorter
-// than pitch x height shows as an overflow.
-inline void touchImage(const quor_app::ImageBuffer& buffer, uint32_t pitch, uint32_t height)
+// Runs the reader on the input; reads every byte of an image it accepted, so
+// that a buffer shorter than pitch x height shows as an overflow.
+inline int readInput(quor_app::ImageReader reader, const uint8_t* data, size_t size)
 {
-    const uint64_t size = uint64_t{pitch} * height;
+    const std::string& path = writeInput(data, size);
+    quor::QuorAllocator allocator;
+    quor_app::LoadedPixels image;
+    if (reader(path, allocator, image) != QUOR_OK) return 0;
+    const uint64_t bytes = uint64_t{image.pitch} * image.height;
     volatile uint8_t sum = 0;
-    for (uint64_t i = 0; i < size; ++i) sum = static_cast<uint8_t>(sum + buffer[i]);
+    for (uint64_t i = 0; i < bytes; ++i) sum = static_cast<uint8_t>(sum + image.data[i]);
+    return 0;
 }
 
 }  // namespace quor_fuzz

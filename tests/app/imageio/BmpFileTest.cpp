@@ -8,7 +8,6 @@
 
 namespace {
 
-using quor_app::ImageBuffer;
 using quor_test::TempDir;
 
 // A BMP file as bytes; the fields can be changed after building.
@@ -50,21 +49,9 @@ std::vector<uint8_t> grayPalette(int n, Level level)
 
 const std::vector<uint8_t> kIdentity = grayPalette(256, [](int i) { return i; });
 
-struct LoadedBmp {
-    int result = -1;
-    ImageBuffer buffer;
-    uint32_t height = 0, width = 0, pitch = 0, channels = 0;
-    std::vector<uint8_t> bytes() const { return quor_test::bufferBytes(buffer.get(), size_t{pitch} * height); }
-};
+using LoadedBmp = quor_test::LoadedImage;
 
-LoadedBmp load(const std::string& path)
-{
-    quor::QuorAllocator allocator;
-    LoadedBmp image;
-    image.result = quor_app::loadBmp(image.buffer, allocator, image.height, image.width, image.pitch,
-                                     image.channels, path);
-    return image;
-}
+LoadedBmp load(const std::string& path) { return quor_test::loadWith(quor_app::loadBmp, path); }
 
 LoadedBmp loadBytes(const std::vector<uint8_t>& bytes)
 {
@@ -80,7 +67,7 @@ const std::vector<uint8_t> kColourRows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0,
 TEST(BmpLoad, BottomUpAndTopDownRowOrder)
 {
     const LoadedBmp bottomUp = loadBytes(BmpFixture(24, 3, 2, {}, kColourRows).bytes);
-    ASSERT_EQ(bottomUp.result, quor_app::kBmpOk);
+    ASSERT_EQ(bottomUp.status, QUOR_OK);
     EXPECT_EQ(bottomUp.width, 3u);
     EXPECT_EQ(bottomUp.height, 2u);
     EXPECT_EQ(bottomUp.pitch, 12u);
@@ -90,7 +77,7 @@ TEST(BmpLoad, BottomUpAndTopDownRowOrder)
                                                        1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0}));
 
     const LoadedBmp topDown = loadBytes(BmpFixture(24, 3, -2, {}, kColourRows).bytes);
-    ASSERT_EQ(topDown.result, quor_app::kBmpOk);
+    ASSERT_EQ(topDown.status, QUOR_OK);
     EXPECT_EQ(topDown.height, 2u);
     EXPECT_EQ(topDown.bytes(), kColourRows);
 }
@@ -113,7 +100,7 @@ TEST(BmpLoad, GrayPalettes)
         BmpFixture file(8, 5, 1, c.palette, rows);
         file.set32(46, 0);  // colours used 0: 256 entries
         const LoadedBmp image = loadBytes(file.bytes);
-        ASSERT_EQ(image.result, quor_app::kBmpOk);
+        ASSERT_EQ(image.status, QUOR_OK);
         EXPECT_EQ(image.channels, 1u);
         EXPECT_EQ(image.pitch, 8u);
         EXPECT_EQ(image.bytes(), c.expected);
@@ -125,13 +112,13 @@ TEST(BmpLoad, ShortGrayPaletteMapsOnlyIndicesItHas)
     BmpFixture file(8, 2, 1, grayPalette(2, [](int i) { return 100 + i; }), {1, 0, 0, 0});
     file.set32(46, 2);
     const LoadedBmp image = loadBytes(file.bytes);
-    ASSERT_EQ(image.result, quor_app::kBmpOk);
+    ASSERT_EQ(image.status, QUOR_OK);
     EXPECT_EQ(image.bytes(), (std::vector<uint8_t>{101, 100, 0, 0}));
 
     // An index beyond the palette has no gray level: the file is invalid.
     BmpFixture beyond(8, 2, 1, grayPalette(2, [](int i) { return 100 + i; }), {1, 7, 0, 0});
     beyond.set32(46, 2);
-    EXPECT_EQ(loadBytes(beyond.bytes).result, quor_app::kBmpInvalid);
+    EXPECT_EQ(loadBytes(beyond.bytes).status, QUOR_INVALID_FORMAT);
 }
 
 TEST(BmpLoad, RefusalsAndTheirResults)
@@ -142,7 +129,7 @@ TEST(BmpLoad, RefusalsAndTheirResults)
     struct Case {
         const char* name;
         BmpFixture file;
-        int result;
+        quorStatus_t result;
     };
     auto changed = [](BmpFixture file, auto change) {
         change(file);
@@ -151,41 +138,41 @@ TEST(BmpLoad, RefusalsAndTheirResults)
     const BmpFixture colour(24, 3, 2, {}, kColourRows);
     const BmpFixture gray(8, 3, 1, kIdentity, grayRow);
     const Case cases[] = {
-        {"8-bit colour palette", BmpFixture(8, 3, 1, colourPalette, grayRow), quor_app::kBmpUnsupported},
-        {"32 bits", BmpFixture(32, 1, 1, {}, {1, 2, 3, 4}), quor_app::kBmpUnsupported},
-        {"16 bits", BmpFixture(16, 2, 1, {}, {1, 2, 3, 4}), quor_app::kBmpUnsupported},
+        {"8-bit colour palette", BmpFixture(8, 3, 1, colourPalette, grayRow), QUOR_UNSUPPORTED_FORMAT},
+        {"32 bits", BmpFixture(32, 1, 1, {}, {1, 2, 3, 4}), QUOR_UNSUPPORTED_FORMAT},
+        {"16 bits", BmpFixture(16, 2, 1, {}, {1, 2, 3, 4}), QUOR_UNSUPPORTED_FORMAT},
         {"4 bits", BmpFixture(4, 8, 1, grayPalette(16, [](int i) { return i; }), {1, 2, 3, 4}),
-         quor_app::kBmpUnsupported},
-        {"RLE compressed", changed(gray, [](BmpFixture& f) { f.set32(30, 1); }), quor_app::kBmpUnsupported},
-        {"width 0", changed(colour, [](BmpFixture& f) { f.set32(18, 0); }), quor_app::kBmpUnsupported},
-        {"negative width", changed(colour, [](BmpFixture& f) { f.set32(18, 0xFFFFFFFD); }), quor_app::kBmpUnsupported},
-        {"not BM", changed(colour, [](BmpFixture& f) { f.bytes[1] = 'A'; }), quor_app::kBmpInvalid},
-        {"height 0", changed(colour, [](BmpFixture& f) { f.set32(22, 0); }), quor_app::kBmpInvalid},
+         QUOR_UNSUPPORTED_FORMAT},
+        {"RLE compressed", changed(gray, [](BmpFixture& f) { f.set32(30, 1); }), QUOR_UNSUPPORTED_FORMAT},
+        {"width 0", changed(colour, [](BmpFixture& f) { f.set32(18, 0); }), QUOR_UNSUPPORTED_FORMAT},
+        {"negative width", changed(colour, [](BmpFixture& f) { f.set32(18, 0xFFFFFFFD); }), QUOR_UNSUPPORTED_FORMAT},
+        {"not BM", changed(colour, [](BmpFixture& f) { f.bytes[1] = 'A'; }), QUOR_INVALID_FORMAT},
+        {"height 0", changed(colour, [](BmpFixture& f) { f.set32(22, 0); }), QUOR_INVALID_FORMAT},
         {"image size below the pixel data", changed(colour, [](BmpFixture& f) { f.set32(34, 23); }),
-         quor_app::kBmpInvalid},
+         QUOR_INVALID_FORMAT},
         {"more than 256 palette entries", changed(gray, [](BmpFixture& f) { f.set32(46, 257); }),
-         quor_app::kBmpInvalid},
+         QUOR_INVALID_FORMAT},
         {"data offset inside the palette", changed(gray, [](BmpFixture& f) { f.set32(10, 54 + 1020); }),
-         quor_app::kBmpInvalid},
+         QUOR_INVALID_FORMAT},
         {"file size field below the data", changed(colour, [](BmpFixture& f) { f.set32(2, 54 + 23); }),
-         quor_app::kBmpInvalid},
+         QUOR_INVALID_FORMAT},
         {"height -2^31 with a small file", changed(colour, [](BmpFixture& f) { f.set32(22, 0x80000000); }),
-         quor_app::kBmpInvalid},
+         QUOR_INVALID_FORMAT},
         {"huge width and height", changed(colour, [](BmpFixture& f) { f.set32(18, 0x7FFFFFFF); f.set32(22, 0x7FFFFFFF); }),
-         quor_app::kBmpInvalid},
+         QUOR_INVALID_FORMAT},
         {"pixel rows end early", changed(colour, [](BmpFixture& f) { f.bytes.resize(f.bytes.size() - 1); }),
-         quor_app::kBmpReadError},
-        {"palette ends early", changed(gray, [](BmpFixture& f) { f.bytes.resize(100); }), quor_app::kBmpReadError},
-        {"header ends early", changed(colour, [](BmpFixture& f) { f.bytes.resize(53); }), quor_app::kBmpReadError},
+         QUOR_IO_ERROR},
+        {"palette ends early", changed(gray, [](BmpFixture& f) { f.bytes.resize(100); }), QUOR_IO_ERROR},
+        {"header ends early", changed(colour, [](BmpFixture& f) { f.bytes.resize(53); }), QUOR_IO_ERROR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const LoadedBmp image = loadBytes(c.file.bytes);
-        EXPECT_EQ(image.result, c.result);
+        EXPECT_EQ(image.status, c.result);
         EXPECT_EQ(image.buffer, nullptr);
     }
     TempDir dir;
-    EXPECT_EQ(load(dir.file("missing.bmp")).result, quor_app::kBmpReadError);
+    EXPECT_EQ(load(dir.file("missing.bmp")).status, QUOR_IO_ERROR);
 }
 
 TEST(BmpSave, HeaderFieldsAndFileSizes)
@@ -197,7 +184,7 @@ TEST(BmpSave, HeaderFieldsAndFileSizes)
     for (const Case c : {Case{1, 1094, 1078, 8, 16, 256}, Case{3, 86, 54, 24, 32, 0}}) {
         SCOPED_TRACE(c.channels);
         const std::vector<uint8_t> data(16 * 2, 7);
-        ASSERT_EQ(quor_app::saveBmp(dir.file("s.bmp"), data.data(), c.channels, 2, 5, 16), 0);
+        ASSERT_EQ(quor_app::saveBmp(dir.file("s.bmp"), quor_test::pixelsOf(data.data(), 5, 2, 16, c.channels)), QUOR_OK);
         const std::string file = quor_test::readFile(dir.file("s.bmp"));
         ASSERT_EQ(file.size(), c.fileSize);
         const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
@@ -230,7 +217,7 @@ TEST(BmpSave, WritesRowsBottomUpWithZeroPadding)
     TempDir dir;
     // Gray 3 x 2 with an unpadded pitch of 3 (as raw images have): rows are padded to 4 with zeros.
     const uint8_t data[] = {1, 2, 3, 4, 5, 6};
-    ASSERT_EQ(quor_app::saveBmp(dir.file("g.bmp"), data, 1, 2, 3, 3), 0);
+    ASSERT_EQ(quor_app::saveBmp(dir.file("g.bmp"), quor_test::pixelsOf(data, 3, 2, 3, 1)), QUOR_OK);
     EXPECT_EQ(quor_test::readFile(dir.file("g.bmp")).substr(1078), std::string("\x04\x05\x06\x00\x01\x02\x03\x00", 8));
 }
 
@@ -244,10 +231,10 @@ TEST(BmpSave, RoundTripsThroughOurReaderAndNetpbm)
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t i = 0; i < width * channels; ++i) data[y * pitch + i] = static_cast<uint8_t>(y * 40 + i * 7 + 1);
         const std::string path = dir.file("r.bmp");
-        ASSERT_EQ(quor_app::saveBmp(path, data.data(), channels, height, width, pitch), 0);
+        ASSERT_EQ(quor_app::saveBmp(path, quor_test::pixelsOf(data.data(), width, height, pitch, channels)), QUOR_OK);
 
         const LoadedBmp image = load(path);
-        ASSERT_EQ(image.result, quor_app::kBmpOk);
+        ASSERT_EQ(image.status, QUOR_OK);
         EXPECT_EQ(image.channels, channels);
         EXPECT_EQ(image.bytes(), data);
 
@@ -269,9 +256,9 @@ TEST(BmpSave, RefusesWhatItCannotWrite)
 {
     TempDir dir;
     const uint8_t data[16] = {};
-    EXPECT_NE(quor_app::saveBmp(dir.file("x.bmp"), data, 4, 1, 1, 4), 0);  // four channels
-    EXPECT_NE(quor_app::saveBmp(dir.file("x.bmp"), data, 3, 1, 2, 4), 0);  // pitch below the row
-    EXPECT_NE(quor_app::saveBmp(dir.file("no/dir/x.bmp"), data, 1, 1, 1, 4), 0);
+    EXPECT_NE(quor_app::saveBmp(dir.file("x.bmp"), quor_test::pixelsOf(data, 1, 1, 4, 4)), QUOR_OK);  // four channels
+    EXPECT_NE(quor_app::saveBmp(dir.file("x.bmp"), quor_test::pixelsOf(data, 2, 1, 4, 3)), QUOR_OK);  // pitch below the row
+    EXPECT_NE(quor_app::saveBmp(dir.file("no/dir/x.bmp"), quor_test::pixelsOf(data, 1, 1, 4, 1)), QUOR_OK);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

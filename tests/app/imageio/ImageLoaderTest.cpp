@@ -44,29 +44,32 @@ TEST(LoadImage, FormatAndBitsFollowTheReadersResults)
 {
     TempDir dir;
     const uint8_t rgb[12] = {};
-    ASSERT_NE(quor_app::saveTiff(dir.file("colour16.tif"), rgb, 2, 12, 1, 2, 3), 0);
-    ASSERT_NE(quor_app::saveTiff(dir.file("gray8.TIFF"), rgb, 4, 4, 1, 1, 1), 0);
-    ASSERT_EQ(quor_app::saveBmp(dir.file("colour.bmp"), rgb, 3, 1, 2, 8), 0);
-    ASSERT_EQ(quor_app::saveBmp(dir.file("gray.dib"), rgb, 1, 1, 4, 4), 0);
+    ASSERT_EQ(quor_app::saveTiff(dir.file("colour16.tif"), quor_test::pixelsOf(rgb, 2, 1, 12, 3, 16)), QUOR_OK);
+    ASSERT_EQ(quor_app::saveTiff(dir.file("gray8.TIFF"), quor_test::pixelsOf(rgb, 4, 1, 4, 1, 8)), QUOR_OK);
+    ASSERT_EQ(quor_app::saveBmp(dir.file("colour.bmp"), quor_test::pixelsOf(rgb, 2, 1, 8, 3)), QUOR_OK);
+    ASSERT_EQ(quor_app::saveBmp(dir.file("gray.dib"), quor_test::pixelsOf(rgb, 4, 1, 4, 1)), QUOR_OK);
     struct Case {
         std::string name;
         std::string contents;  // empty: the file was written above
         quorSurfaceFormat_t format;
         uint32_t bitsPerChannel;
+        uint32_t maxValue;  // the file's sample range, kept for saving
     };
     const Case cases[] = {
-        {"picture.PPM", pnm("P5", 255), QUOR_I8, 8},  // the magic, not the extension, decides gray
-        {"nine.pgm", pnm("P5", 511), QUOR_I10, 10},
-        {"ten.ppm", pnm("P6", 1023), QUOR_RGB12, 12},
-        {"twelve.pgm", pnm("P5", 4095), QUOR_I12, 12},
-        {"fourteen.pgm16", pnm("P15", 16383), QUOR_I14, 14},
-        {"fourteen.ppm16", pnm("P16", 16383), QUOR_RGB16, 16},
-        {"sixteen.pgm", pnm("P2", 65535), QUOR_I16, 16},
-        {"colour8.ppm", pnm("P6", 255), QUOR_RGB8, 8},
-        {"colour16.tif", "", QUOR_RGB16, 16},
-        {"gray8.TIFF", "", QUOR_I8, 8},
-        {"colour.bmp", "", QUOR_BGR8, 8},
-        {"gray.dib", "", QUOR_I8, 8},
+        {"picture.PPM", pnm("P5", 255), QUOR_I8, 8, 255},  // the magic, not the extension, decides gray
+        {"nine.pgm", pnm("P5", 511), QUOR_I10, 10, 511},
+        {"ten.ppm", pnm("P6", 1023), QUOR_RGB12, 12, 1023},
+        {"twelve.pgm", pnm("P5", 4095), QUOR_I12, 12, 4095},
+        {"hundred.pgm", pnm("P5", 100), QUOR_I8, 8, 100},
+        {"three-hundred.pgm", pnm("P5", 300), QUOR_I10, 10, 300},
+        {"fourteen.pgm16", pnm("P15", 16383), QUOR_I14, 14, 16383},
+        {"fourteen.ppm16", pnm("P16", 16383), QUOR_RGB16, 16, 16383},
+        {"sixteen.pgm", pnm("P2", 65535), QUOR_I16, 16, 65535},
+        {"colour8.ppm", pnm("P6", 255), QUOR_RGB8, 8, 255},
+        {"colour16.tif", "", QUOR_RGB16, 16, 65535},
+        {"gray8.TIFF", "", QUOR_I8, 8, 255},
+        {"colour.bmp", "", QUOR_BGR8, 8, 255},
+        {"gray.dib", "", QUOR_I8, 8, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,6 +80,7 @@ TEST(LoadImage, FormatAndBitsFollowTheReadersResults)
         EXPECT_EQ(loaded.err, "");
         EXPECT_EQ(image.surfaceFmt, c.format);
         EXPECT_EQ(image.bitsPerChannel, c.bitsPerChannel);
+        EXPECT_EQ(image.maxValue, c.maxValue);
         EXPECT_EQ(image.inputFileName, dir.file(c.name));
         EXPECT_EQ(image.outputFileName, "out.ppm");
         EXPECT_NE(image.data, nullptr);
@@ -95,7 +99,7 @@ TEST(LoadImage, FailuresGiveTheirMessageAndStatusAndNoBuffer)
     std::vector<uint8_t> bmp32(58, 0);
     bmp32[0] = 'B', bmp32[1] = 'M', bmp32[18] = 1, bmp32[22] = 1, bmp32[28] = 32;
     writeFile(dir.file("deep.bmp"), bmp32);
-    writeFile(dir.file("image.jpg"), "jpeg");
+    writeFile(dir.file("image.gif"), "GIF89a");
     const std::string format = "Input file has unappropriate format\n";
     const std::tuple<std::string, quorStatus_t, std::string> cases[] = {
         {"missing.ppm", QUOR_IO_ERROR, "Can not open input file\n"},
@@ -105,7 +109,7 @@ TEST(LoadImage, FailuresGiveTheirMessageAndStatusAndNoBuffer)
         {"nobm.bmp", QUOR_INVALID_FORMAT, format},
         {"deep.bmp", QUOR_UNSUPPORTED_FORMAT, format},
         {"short.bmp", QUOR_IO_ERROR, format},
-        {"image.jpg", QUOR_UNSUPPORTED_FORMAT, "Input file has inappropriate extension\n"},
+        {"image.gif", QUOR_UNSUPPORTED_FORMAT, "Input file has inappropriate extension\n"},
     };
     TIFFSetErrorHandler(nullptr);
     for (const auto& [name, status, message] : cases) {
@@ -259,9 +263,9 @@ TEST(AppendImageCopy, CopiesFieldsAndPixelsIntoANewBuffer)
     EXPECT_NE(copy.data.get(), image.data.get());
     EXPECT_EQ(quor_test::bufferBytes(copy.data.get(), 16), quor_test::bufferBytes(image.data.get(), 16));
     EXPECT_EQ(std::tie(copy.inputFileName, copy.outputFileName, copy.width, copy.height, copy.pitch,
-                       copy.bitsPerChannel, copy.surfaceFmt, copy.isRaw),
+                       copy.bitsPerChannel, copy.surfaceFmt, copy.isRaw, copy.maxValue),
               std::tie(image.inputFileName, image.outputFileName, image.width, image.height, image.pitch,
-                       image.bitsPerChannel, image.surfaceFmt, image.isRaw));
+                       image.bitsPerChannel, image.surfaceFmt, image.isRaw, image.maxValue));
 }
 
 }  // namespace

@@ -63,12 +63,67 @@ TEST(SaveImage, TwelveBitColourTiffHasSixteenBitSamples)
 {
     TempDir dir;
     ASSERT_EQ(save(dir, "c.tif", QUOR_RGB12).status, QUOR_OK);
-    quor::QuorAllocator allocator;
-    quor_app::ImageBuffer buffer;
-    uint32_t width = 0, pitch = 0, height = 0, bits = 0, channels = 0;
-    ASSERT_NE(quor_app::loadTiff(dir.file("c.tif"), buffer, allocator, width, pitch, height, bits, channels), 0);
-    EXPECT_EQ(bits, 16u);
-    EXPECT_EQ(channels, 3u);
+    const quor_test::LoadedImage image = quor_test::loadWith(quor_app::loadTiff, dir.file("c.tif"));
+    ASSERT_EQ(image.status, QUOR_OK);
+    EXPECT_EQ(image.bits, 16u);
+    EXPECT_EQ(image.channels, 3u);
+}
+
+std::string saveWithSettings(const TempDir& dir, const std::string& name, quorSurfaceFormat_t format,
+                             const std::vector<uint8_t>& data, uint32_t width, const quor_app::SaveSettings& settings)
+{
+    std::string path = dir.file(name);
+    const uint32_t pitch = static_cast<uint32_t>(data.size());
+    EXPECT_EQ(quor_app::saveImage(path, data.data(), format, 1, width, pitch, settings), QUOR_OK);
+    return quor_test::readFile(path);
+}
+
+TEST(SaveImage, PnmKeepsTheSourceRangeWithSamplesClampedToIt)
+{
+    TempDir dir;
+    // One row of 8-bit samples from a file with maxval 100; overshoot to 104 and 255 is clamped.
+    EXPECT_EQ(saveWithSettings(dir, "a.pgm", QUOR_I8, {0, 50, 100, 104, 255}, 5, {100}),
+              std::string("P5\n5\n1\n100\n") + std::string("\x00\x32\x64\x64\x64", 5));
+    // 10-bit samples from files with maxval 300 and 256: two big-endian bytes each.
+    const std::vector<uint8_t> tenBit = {0x2C, 0x01, 0x2D, 0x01, 0xFF, 0x03, 0x00, 0x01};  // 300, 301, 1023, 256
+    EXPECT_EQ(saveWithSettings(dir, "b.pgm", QUOR_I10, tenBit, 4, {300}),
+              std::string("P5\n4\n1\n300\n") + std::string("\x01\x2C\x01\x2C\x01\x2C\x01\x00", 8));
+    EXPECT_EQ(saveWithSettings(dir, "c.pgm", QUOR_I10, tenBit, 4, {256}),
+              std::string("P5\n4\n1\n256\n") + std::string("\x01\x00\x01\x00\x01\x00\x01\x00", 8));
+    // Without a source range the format's own applies, and a larger one is cut to it.
+    EXPECT_EQ(saveWithSettings(dir, "d.pgm", QUOR_I10, tenBit, 4, {}).substr(0, 12), "P5\n4\n1\n1023\n");
+    EXPECT_EQ(saveWithSettings(dir, "e.pgm", QUOR_I10, tenBit, 4, {70000}).substr(0, 12), "P5\n4\n1\n1023\n");
+}
+
+TEST(SaveImage, OtherFilesGetTheSourceRangeScaledToTheirFullRange)
+{
+    TempDir dir;
+    // maxval 100 to 8-bit TIFF: 50 becomes 128 (127.5 rounded), 104 is clamped first.
+    const std::string eight = saveWithSettings(dir, "a.tif", QUOR_I8, {0, 50, 100, 104, 1}, 5, {100});
+    EXPECT_EQ(eight.substr(8, 5), std::string("\x00\x80\xFF\xFF\x03", 5));
+    // 12-bit samples to 16-bit TIFF: 4095 becomes 65535, 2048 becomes 32776.
+    const std::vector<uint8_t> twelve = {0xFF, 0x0F, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(saveWithSettings(dir, "b.tif", QUOR_I12, twelve, 4, {}).substr(8, 8),
+              std::string("\xFF\xFF\x08\x80\x00\x00\x00\x00", 8));
+    // 10-bit samples of a file with maxval 300: 300 and beyond become 65535, 150 becomes 32768.
+    const std::vector<uint8_t> ten = {0x2C, 0x01, 0xFF, 0x03, 0x96, 0x00, 0x00, 0x00};
+    EXPECT_EQ(saveWithSettings(dir, "c.tif", QUOR_I10, ten, 4, {300}).substr(8, 8),
+              std::string("\xFF\xFF\xFF\xFF\x00\x80\x00\x00", 8));
+    // A full 16-bit range is written as it is.
+    const std::vector<uint8_t> sixteen = {0x34, 0x12, 0xFF, 0xFF};
+    EXPECT_EQ(saveWithSettings(dir, "d.tif", QUOR_I16, sixteen, 2, {}).substr(8, 4), std::string("\x34\x12\xFF\xFF", 4));
+}
+
+TEST(SaveImage, ColourChannelsGoInTheOrderOfTheFileType)
+{
+    TempDir dir;
+    const std::vector<uint8_t> pixel = {10, 20, 30, 0};
+    // Red, green, blue rows: BMP stores blue first, PNM red first.
+    EXPECT_EQ(saveWithSettings(dir, "a.bmp", QUOR_RGB8, pixel, 1, {}).substr(54, 3), "\x1E\x14\x0A");
+    EXPECT_EQ(saveWithSettings(dir, "b.ppm", QUOR_RGB8, pixel, 1, {}).substr(11, 3), "\x0A\x14\x1E");
+    // Blue, green, red rows.
+    EXPECT_EQ(saveWithSettings(dir, "c.bmp", QUOR_BGR8, pixel, 1, {0, true}).substr(54, 3), "\x0A\x14\x1E");
+    EXPECT_EQ(saveWithSettings(dir, "d.ppm", QUOR_BGR8, pixel, 1, {0, true}).substr(11, 3), "\x1E\x14\x0A");
 }
 
 TEST(SaveImage, RefusalsAndWriterFailures)
@@ -77,9 +132,17 @@ TEST(SaveImage, RefusalsAndWriterFailures)
         {"g.bmp", QUOR_I12, QUOR_UNSUPPORTED_FORMAT, "BMP file is not support two byte per channel format.\n"},
         {"c.bmp", QUOR_RGB16, QUOR_UNSUPPORTED_FORMAT, "BMP file is not support two byte per channel format.\n"},
         {"c.ppm16", QUOR_RGB16, QUOR_UNSUPPORTED_FORMAT, "Input file has inappropriate extension\n"},
-        {"c.jpg", QUOR_RGB8, QUOR_UNSUPPORTED_FORMAT, "Input file has inappropriate extension\n"},
+        {"c.gif", QUOR_RGB8, QUOR_UNSUPPORTED_FORMAT, "Input file has inappropriate extension\n"},
+        {"c.jpg", QUOR_RGB16, QUOR_UNSUPPORTED_FORMAT,
+         "JPEG file holds 8-bit samples only: save a result of more than 8 bits as PNG, TIFF or PGM/PPM.\n"},
+        {"g.JPEG", QUOR_I12, QUOR_UNSUPPORTED_FORMAT,
+         "JPEG file holds 8-bit samples only: save a result of more than 8 bits as PNG, TIFF or PGM/PPM.\n"},
+        {"none/c.png", QUOR_RGB8, QUOR_IO_ERROR, "Could not save to file\n"},
+        {"none/c.jpg", QUOR_RGB8, QUOR_IO_ERROR, "Could not save to file\n"},
         {"x.pgm", QUOR_BGRX8, QUOR_IO_ERROR, "Unappropriate output file format. Set to PPM\nCould not save to file\n"},
         {"none/c.tif", QUOR_RGB8, QUOR_IO_ERROR, "Could not save to file\n"},
+        {"c32.tif", QUOR_RGB32, QUOR_IO_ERROR, "Could not save to file\n"},
+        {"c32.png", QUOR_RGB32, QUOR_IO_ERROR, "Could not save to file\n"},
         {"none/c.bmp", QUOR_RGB8, QUOR_IO_ERROR, "Could not save to file\n"},
         {"none/c.ppm", QUOR_RGB8, QUOR_IO_ERROR, "Could not save to file\n"},
     };

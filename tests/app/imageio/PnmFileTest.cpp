@@ -81,7 +81,7 @@ TEST(PnmLoad, PitchesBitsAndSampleOrder)
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
         const LoadedImage image = loadBytes(c.file);
-        ASSERT_NE(image.result, 0);
+        ASSERT_EQ(image.status, QUOR_OK);
         EXPECT_EQ(image.width, c.width);
         EXPECT_EQ(image.height, c.height);
         EXPECT_EQ(image.pitch, c.pitch);
@@ -94,7 +94,7 @@ TEST(PnmLoad, PitchesBitsAndSampleOrder)
 TEST(PnmLoad, LargeGrayImageHasUnpaddedPitch)
 {
     const LoadedImage image = loadBytes("P5 640 480 255\n" + std::string(640 * 480, '\x7F'));
-    ASSERT_NE(image.result, 0);
+    ASSERT_EQ(image.status, QUOR_OK);
     EXPECT_EQ(image.pitch, 640u);
     EXPECT_EQ(image.bits, 8u);
     EXPECT_EQ(image.bytes(), std::vector<uint8_t>(640 * 480, 0x7F));
@@ -123,7 +123,7 @@ TEST(PnmLoad, RefusesMalformedFilesWithoutHandingOutABuffer)
     for (const auto& [name, file] : cases) {
         SCOPED_TRACE(name);
         const LoadedImage image = loadBytes(file);
-        EXPECT_EQ(image.result, 0);
+        EXPECT_EQ(image.status, QUOR_IO_ERROR);
         EXPECT_EQ(image.buffer, nullptr);
     }
 }
@@ -134,7 +134,7 @@ TEST(PnmLoad, UnknownMagicIsReportedOnStdout)
         testing::internal::CaptureStdout();
         const LoadedImage image = loadBytes(file);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Not supported format\n") << file;
-        EXPECT_EQ(image.result, 0) << file;
+        EXPECT_EQ(image.status, QUOR_IO_ERROR) << file;
     }
 }
 
@@ -144,7 +144,7 @@ TEST(PnmLoad, MissingFileIsReportedOnStdout)
     testing::internal::CaptureStdout();
     const LoadedImage image = load(dir.file("none.ppm"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open: " + dir.file("none.ppm") + "\n");
-    EXPECT_EQ(image.result, 0);
+    EXPECT_EQ(image.status, QUOR_IO_ERROR);
 }
 
 TEST(PnmSave, WritesHeaderAndBigEndianUnpaddedRows)
@@ -153,13 +153,13 @@ TEST(PnmSave, WritesHeaderAndBigEndianUnpaddedRows)
     // 12-bit gray, 3 x 2, pitch 8: the two padding bytes of each row are not written.
     const uint8_t gray[] = {0x23, 0x01, 0x56, 0x04, 0xFF, 0x0F, 0xEE, 0xEE,
                             0x00, 0x00, 0x01, 0x00, 0x00, 0x08, 0xEE, 0xEE};
-    ASSERT_NE(quor_app::savePnm(dir.file("g.pgm"), gray, 3, 8, 2, 12, 1), 0);
+    ASSERT_EQ(quor_app::savePnm(dir.file("g.pgm"), quor_test::pixelsOf(gray, 3, 2, 8, 1, 12)), QUOR_OK);
     EXPECT_EQ(quor_test::readFile(dir.file("g.pgm")),
               std::string("P5\n3\n2\n4095\n") + std::string("\x01\x23\x04\x56\x0F\xFF\x00\x00\x00\x01\x08\x00", 12));
 
     // 8-bit colour, 2 x 1, pitch 8.
     const uint8_t colour[] = {1, 2, 3, 4, 5, 6, 0xEE, 0xEE};
-    ASSERT_NE(quor_app::savePnm(dir.file("c.ppm"), colour, 2, 8, 1, 8, 3), 0);
+    ASSERT_EQ(quor_app::savePnm(dir.file("c.ppm"), quor_test::pixelsOf(colour, 2, 1, 8, 3, 8)), QUOR_OK);
     EXPECT_EQ(quor_test::readFile(dir.file("c.ppm")), std::string("P6\n2\n1\n255\n\x01\x02\x03\x04\x05\x06"));
 }
 
@@ -185,10 +185,10 @@ TEST(PnmSave, RoundTripsThroughOurReaderAndNetpbm)
             }
         }
         const std::string path = dir.file(c.channels == 1 ? "r.pgm" : "r.ppm");
-        ASSERT_NE(quor_app::savePnm(path, data.data(), width, pitch, height, c.bits, c.channels), 0);
+        ASSERT_EQ(quor_app::savePnm(path, quor_test::pixelsOf(data.data(), width, height, pitch, c.channels, c.bits)), QUOR_OK);
 
         const LoadedImage image = load(path);
-        ASSERT_NE(image.result, 0);
+        ASSERT_EQ(image.status, QUOR_OK);
         EXPECT_EQ(image.bits, c.bits);
         EXPECT_EQ(image.channels, c.channels);
         EXPECT_EQ(image.pitch, pitch);
@@ -204,10 +204,10 @@ TEST(PnmSave, RefusesWhatItCannotWrite)
 {
     TempDir dir;
     const uint8_t data[16] = {};
-    EXPECT_EQ(quor_app::savePnm(dir.file("x.ppm"), data, 1, 4, 1, 8, 2), 0);            // two channels
-    EXPECT_EQ(quor_app::savePnm(dir.file("x.ppm"), data, 1, 8, 1, 32, 3), 0);           // beyond 16 bits
-    EXPECT_EQ(quor_app::savePnm(dir.file("x.ppm"), data, 3, 4, 1, 16, 1), 0);           // pitch below the row
-    EXPECT_EQ(quor_app::savePnm(dir.file("no/such/dir/x.pgm"), data, 1, 4, 1, 8, 1), 0);
+    EXPECT_NE(quor_app::savePnm(dir.file("x.ppm"), quor_test::pixelsOf(data, 1, 1, 4, 2, 8)), QUOR_OK);            // two channels
+    EXPECT_NE(quor_app::savePnm(dir.file("x.ppm"), quor_test::pixelsOf(data, 1, 1, 8, 3, 32)), QUOR_OK);           // beyond 16 bits
+    EXPECT_NE(quor_app::savePnm(dir.file("x.ppm"), quor_test::pixelsOf(data, 3, 1, 4, 1, 16)), QUOR_OK);           // pitch below the row
+    EXPECT_NE(quor_app::savePnm(dir.file("no/such/dir/x.pgm"), quor_test::pixelsOf(data, 1, 1, 4, 1, 8)), QUOR_OK);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

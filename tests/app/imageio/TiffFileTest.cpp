@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 
@@ -25,7 +26,14 @@ struct TiffLayout {
     uint16_t planar = PLANARCONFIG_CONTIG;
     int pages = 1;
     uint16_t compression = COMPRESSION_NONE;
+    int photometric = -1;  // -1: MinIsBlack for one sample, RGB for more
 };
+
+// The colour map of the palette files: index i is red i, green 255 - i, blue 7i mod 256.
+std::array<uint8_t, 3> paletteColour(uint32_t index)
+{
+    return {static_cast<uint8_t>(index), static_cast<uint8_t>(255 - index), static_cast<uint8_t>(index * 7 % 256)};
+}
 
 // Byte i of the packed image row y.
 uint8_t patternByte(uint32_t y, uint64_t i) { return static_cast<uint8_t>(y * 31 + i * 7 + i / 251); }
@@ -55,7 +63,17 @@ void writeTiff(const std::string& path, const TiffLayout& layout)
         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, layout.bits);
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.planar);
         TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+        const uint16_t photometric = layout.photometric >= 0 ? static_cast<uint16_t>(layout.photometric)
+                                     : layout.samples >= 3    ? PHOTOMETRIC_RGB
+                                                              : PHOTOMETRIC_MINISBLACK;
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+        if (photometric == PHOTOMETRIC_PALETTE) {
+            const uint32_t entries = 1u << layout.bits;
+            std::vector<uint16_t> map[3];
+            for (uint32_t i = 0; i < entries; ++i)
+                for (int c = 0; c < 3; ++c) map[c].push_back(static_cast<uint16_t>(paletteColour(i)[c] * 257));
+            TIFFSetField(tiff, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
+        }
         if (layout.planar == PLANARCONFIG_SEPARATE || layout.tileWidth != 0) {
             // These layouts only need to be refused or read; their content is written as zeros.
             if (layout.tileWidth != 0) {
@@ -115,13 +133,87 @@ TEST(TiffLoad, StripsAndTilesGiveThePackedRows)
         SCOPED_TRACE(c.name);
         writeTiff(dir.file("t.tif"), c.layout);
         const LoadedImage image = load(dir.file("t.tif"));
-        ASSERT_NE(image.result, 0);
+        ASSERT_EQ(image.status, QUOR_OK);
         EXPECT_EQ(image.width, c.layout.width);
         EXPECT_EQ(image.height, c.layout.height);
         EXPECT_EQ(image.bits, c.layout.bits);
         EXPECT_EQ(image.channels, c.layout.samples);
         EXPECT_EQ(image.pitch, c.pitch);
         EXPECT_EQ(image.bytes(), expectedImage(c.layout, c.pitch));
+    }
+}
+
+// The image an independent reader (netpbm's tifftopnm) makes of the file, as plain samples.
+std::vector<int> samplesByNetpbm(const TempDir& dir, const std::string& path)
+{
+    const quor_test::ProgramResult pnm = quor_test::runProgram("/usr/bin/tifftopnm", {path});
+    EXPECT_EQ(pnm.exitCode, 0) << pnm.err;
+    quor_test::writeFile(dir.file("netpbm.pnm"), pnm.out);
+    return quor_test::plainSamples(quor_test::runProgram("/usr/bin/pnmtoplainpnm", {dir.file("netpbm.pnm")}).out);
+}
+
+std::vector<int> pixelSamples(const LoadedImage& image)
+{
+    std::vector<int> samples;
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t i = 0; i < image.width * image.channels; ++i) samples.push_back(image.buffer[y * image.pitch + i]);
+    return samples;
+}
+
+TEST(TiffLoad, PaletteImagesAreExpandedToTheirColours)
+{
+    TempDir dir;
+    for (uint32_t tile : {0u, 16u}) {
+        SCOPED_TRACE(tile);
+        TiffLayout layout{37, 20, 1, 8, tile, tile};
+        layout.photometric = PHOTOMETRIC_PALETTE;
+        writeTiff(dir.file("palette.tif"), layout);
+        const LoadedImage image = load(dir.file("palette.tif"));
+        ASSERT_EQ(image.status, QUOR_OK);
+        EXPECT_EQ(image.channels, 3u);
+        EXPECT_EQ(image.bits, 8u);
+        EXPECT_EQ(image.pitch, 112u);
+        std::vector<uint8_t> expected(size_t{image.pitch} * layout.height, 0);
+        for (uint32_t y = 0; y < layout.height; ++y)
+            for (uint32_t x = 0; x < layout.width; ++x) {
+                const auto colour = paletteColour(patternByte(y, x));
+                std::copy(colour.begin(), colour.end(), expected.begin() + y * image.pitch + 3 * x);
+            }
+        EXPECT_EQ(image.bytes(), expected);
+        EXPECT_EQ(pixelSamples(image), samplesByNetpbm(dir, dir.file("palette.tif")));
+    }
+}
+
+TEST(TiffLoad, PalettesOfOtherDepthsAreRefusedWithAMessage)
+{
+    TempDir dir;
+    TiffLayout layout{16, 2, 1, 16};
+    layout.photometric = PHOTOMETRIC_PALETTE;
+    writeTiff(dir.file("deep.tif"), layout);
+    testing::internal::CaptureStderr();
+    const LoadedImage image = load(dir.file("deep.tif"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "TIFF palette images of 16 bits are not supported\n");
+    EXPECT_EQ(image.status, QUOR_IO_ERROR);
+    EXPECT_EQ(image.buffer, nullptr);
+}
+
+TEST(TiffLoad, GrayWithZeroAsWhiteIsReadWithZeroAsBlack)
+{
+    TempDir dir;
+    for (uint16_t bits : {uint16_t{8}, uint16_t{16}}) {
+        SCOPED_TRACE(bits);
+        TiffLayout layout{7, 3, 1, bits};
+        layout.photometric = PHOTOMETRIC_MINISWHITE;
+        writeTiff(dir.file("white.tif"), layout);
+        const LoadedImage image = load(dir.file("white.tif"));
+        ASSERT_EQ(image.status, QUOR_OK);
+        std::vector<uint8_t> expected = expectedImage(layout, image.pitch);
+        for (uint32_t y = 0; y < layout.height; ++y)
+            for (uint32_t i = 0; i < packedRowBytes(layout); ++i) expected[y * image.pitch + i] ^= 0xFF;
+        EXPECT_EQ(image.bytes(), expected);
+        if (bits == 8) {
+            EXPECT_EQ(pixelSamples(image), samplesByNetpbm(dir, dir.file("white.tif")));
+        }
     }
 }
 
@@ -134,7 +226,7 @@ TEST(TiffLoad, MultiPageFileIsRefusedWithTheCount)
     testing::internal::CaptureStderr();
     const LoadedImage image = load(dir.file("pages.tif"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Number of directories more than 1 (3)\n");
-    EXPECT_EQ(image.result, 0);
+    EXPECT_EQ(image.status, QUOR_IO_ERROR);
     EXPECT_EQ(image.buffer, nullptr);
 }
 
@@ -157,7 +249,7 @@ TEST(TiffLoad, RefusesLayoutsItCannotDeliver)
         SCOPED_TRACE(name);
         writeTiff(dir.file("r.tif"), layout);
         const LoadedImage image = load(dir.file("r.tif"));
-        EXPECT_EQ(image.result, 0);
+        EXPECT_EQ(image.status, QUOR_IO_ERROR);
         EXPECT_EQ(image.buffer, nullptr);
     }
 }
@@ -177,12 +269,12 @@ TEST(TiffLoad, ReadErrorsFailTheLoad)
         file << std::string(8, '\xAB');
         file.close();
         const LoadedImage image = load(dir.file("corrupt.tif"));
-        EXPECT_EQ(image.result, 0);
+        EXPECT_EQ(image.status, QUOR_IO_ERROR);
         EXPECT_EQ(image.buffer, nullptr);
     }
     quor_test::writeFile(dir.file("bad.tif"), std::string("II*\0garbage", 11));
-    EXPECT_EQ(load(dir.file("bad.tif")).result, 0);
-    EXPECT_EQ(load(dir.file("missing.tif")).result, 0);
+    EXPECT_EQ(load(dir.file("bad.tif")).status, QUOR_IO_ERROR);
+    EXPECT_EQ(load(dir.file("missing.tif")).status, QUOR_IO_ERROR);
 }
 
 TEST(TiffSave, WritesTheSingleStripLayout)
@@ -192,7 +284,7 @@ TEST(TiffSave, WritesTheSingleStripLayout)
     std::vector<uint8_t> data(32, 0xEE);
     for (int y = 0; y < 2; ++y)
         for (int i = 0; i < 15; ++i) data[y * 16 + i] = static_cast<uint8_t>(y * 15 + i);
-    ASSERT_NE(quor_app::saveTiff(dir.file("c.tif"), data.data(), 5, 16, 2, 1, 3), 0);
+    ASSERT_EQ(quor_app::saveTiff(dir.file("c.tif"), quor_test::pixelsOf(data.data(), 5, 2, 16, 3, 8)), QUOR_OK);
     const std::string file = quor_test::readFile(dir.file("c.tif"));
     ASSERT_EQ(file.size(), 140u);
     const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
@@ -213,14 +305,14 @@ TEST(TiffSave, WritesTheSingleStripLayout)
     }
     EXPECT_EQ(quor_app::readLe32(bytes + 136), 0u);
 
-    // One channel of 16 bits: BitsPerSample 16, colour filter array.
+    // One channel of 16 bits: BitsPerSample 16, gray with 0 as black.
     const uint8_t gray[] = {1, 2, 3, 4};
-    ASSERT_NE(quor_app::saveTiff(dir.file("g.tif"), gray, 2, 4, 1, 2, 1), 0);
+    ASSERT_EQ(quor_app::saveTiff(dir.file("g.tif"), quor_test::pixelsOf(gray, 2, 1, 4, 1, 16)), QUOR_OK);
     const std::string grayFile = quor_test::readFile(dir.file("g.tif"));
     ASSERT_EQ(grayFile.size(), 4u + 110u);
     const auto* grayBytes = reinterpret_cast<const uint8_t*>(grayFile.data());
     EXPECT_EQ(quor_app::readLe32(grayBytes + 14 + 2 * 12 + 8), 16u);
-    EXPECT_EQ(quor_app::readLe32(grayBytes + 14 + 3 * 12 + 8), 32803u);
+    EXPECT_EQ(quor_app::readLe32(grayBytes + 14 + 3 * 12 + 8), 1u);
 }
 
 TEST(TiffSave, RoundTripsThroughOurReaderAndLibtiffTools)
@@ -237,10 +329,10 @@ TEST(TiffSave, RoundTripsThroughOurReaderAndLibtiffTools)
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t i = 0; i < rowBytes; ++i) data[y * pitch + i] = patternByte(y, i);
         const std::string path = dir.file("r.tif");
-        ASSERT_NE(quor_app::saveTiff(path, data.data(), width, pitch, height, c.bytesPerChannel, c.channels), 0);
+        ASSERT_EQ(quor_app::saveTiff(path, quor_test::pixelsOf(data.data(), width, height, pitch, c.channels, 8 * c.bytesPerChannel)), QUOR_OK);
 
         const LoadedImage image = load(path);
-        ASSERT_NE(image.result, 0);
+        ASSERT_EQ(image.status, QUOR_OK);
         EXPECT_EQ(image.bits, 8 * c.bytesPerChannel);
         EXPECT_EQ(image.channels, c.channels);
         EXPECT_EQ(image.bytes(), data);
@@ -255,11 +347,28 @@ TEST(TiffSave, RoundTripsThroughOurReaderAndLibtiffTools)
     }
 }
 
+TEST(TiffSave, GrayReadsBackAsGrayInPillow)
+{
+    TempDir dir;
+    // 8-bit 3 x 2 with pitch 4, and 16-bit 2 x 2 with pitch 4.
+    const uint8_t gray8[] = {0, 128, 255, 0xEE, 7, 8, 9, 0xEE};
+    ASSERT_EQ(quor_app::saveTiff(dir.file("g8.tif"), quor_test::pixelsOf(gray8, 3, 2, 4, 1)), QUOR_OK);
+    const quor_test::PillowImage eight = quor_test::readWithPillow(dir.file("g8.tif"));
+    EXPECT_EQ(eight.mode, "L");
+    EXPECT_EQ(eight.samples, (std::vector<int>{0, 128, 255, 7, 8, 9}));
+
+    const uint8_t gray16[] = {0x34, 0x12, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00};
+    ASSERT_EQ(quor_app::saveTiff(dir.file("g16.tif"), quor_test::pixelsOf(gray16, 2, 2, 4, 1, 16)), QUOR_OK);
+    const quor_test::PillowImage sixteen = quor_test::readWithPillow(dir.file("g16.tif"));
+    EXPECT_EQ(sixteen.mode, "I;16");
+    EXPECT_EQ(sixteen.samples, (std::vector<int>{0x1234, 65535, 0, 1}));
+}
+
 TEST(TiffSave, ColourPixelsReadBackThroughNetpbm)
 {
     TempDir dir;
     const uint8_t data[] = {10, 20, 30, 40, 50, 60, 0, 0, 70, 80, 90, 100, 110, 120, 0, 0};  // 2 x 2 RGB, pitch 8
-    ASSERT_NE(quor_app::saveTiff(dir.file("c.tif"), data, 2, 8, 2, 1, 3), 0);
+    ASSERT_EQ(quor_app::saveTiff(dir.file("c.tif"), quor_test::pixelsOf(data, 2, 2, 8, 3, 8)), QUOR_OK);
     const quor_test::ProgramResult pnm = quor_test::runProgram("/usr/bin/tifftopnm", {dir.file("c.tif")});
     ASSERT_EQ(pnm.exitCode, 0) << pnm.err;
     quor_test::writeFile(dir.file("c.pnm"), pnm.out);
@@ -271,9 +380,9 @@ TEST(TiffSave, RefusesWhatItCannotWrite)
 {
     TempDir dir;
     const uint8_t data[16] = {};
-    EXPECT_EQ(quor_app::saveTiff(dir.file("x.tif"), data, 3, 4, 1, 2, 1), 0);  // pitch below the row
-    EXPECT_EQ(quor_app::saveTiff(dir.file("x.tif"), data, 1, 4, 1, 0, 1), 0);  // no bytes per channel
-    EXPECT_EQ(quor_app::saveTiff(dir.file("no/dir/x.tif"), data, 1, 4, 1, 1, 1), 0);
+    EXPECT_NE(quor_app::saveTiff(dir.file("x.tif"), quor_test::pixelsOf(data, 3, 1, 4, 1, 16)), QUOR_OK);  // pitch below the row
+    EXPECT_NE(quor_app::saveTiff(dir.file("x.tif"), quor_test::pixelsOf(data, 1, 1, 4, 1, 0 * 8)), QUOR_OK);  // no bytes per channel
+    EXPECT_NE(quor_app::saveTiff(dir.file("no/dir/x.tif"), quor_test::pixelsOf(data, 1, 1, 4, 1, 8)), QUOR_OK);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

@@ -1,0 +1,162 @@
+// Folder mode, streamed, against loading, resizing and saving the same images
+// one after another on one thread: N images of 2000 x 1500 RGB (hard links of
+// one PPM file) resized to 1024 pixels wide. The program's report goes to
+// /dev/null while a batch runs. bench/folder_batch.sh adds the peak memory.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/FolderBatch.h"
+#include "app/OutputSizing.h"
+#include "app/ResizerSample.h"
+#include "app/imageio/ImageLoader.h"
+#include "quorsdk.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 2000;
+constexpr uint32_t kHeight = 1500;
+constexpr uint32_t kOutputWidth = 1024;
+
+// A scratch folder with `count` inputs and an output folder, removed afterwards.
+class Folder {
+public:
+    explicit Folder(int count)
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "quor_folder_bench_XXXXXX").string();
+        root_ = mkdtemp(name.data());
+        std::filesystem::create_directory(root_ / "out");
+        const std::filesystem::path first = root_ / "img_0000.ppm";
+        std::ofstream file(first, std::ios::binary);
+        file << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+        std::vector<char> row(size_t{kWidth} * 3);
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            for (uint32_t i = 0; i < row.size(); ++i) row[i] = static_cast<char>((i * 7 + y * 3 + i / 97) % 251);
+            file.write(row.data(), static_cast<std::streamsize>(row.size()));
+        }
+        file.close();
+        for (int i = 1; i < count; ++i) {
+            char linkName[32];
+            std::snprintf(linkName, sizeof linkName, "img_%04d.ppm", i);
+            std::filesystem::create_hard_link(first, root_ / linkName);
+        }
+        mask_ = (root_ / "img_*.ppm").string();
+        pattern_ = (root_ / "out" / "r_*.ppm").string();
+    }
+    ~Folder() { std::filesystem::remove_all(root_); }
+
+    quor_app::ResizerSampleOptions options() const
+    {
+        quor_app::ResizerSampleOptions options;
+        options.InputPath = mask_.c_str();
+        options.OutputPath = pattern_.c_str();
+        options.IsFolder = true;
+        options.MaxWidth = kWidth;
+        options.MaxHeight = kHeight;
+        options.OutputWidth = kOutputWidth;
+        options.RepeatCount = 1;
+        options.SurfaceFmt = QUOR_RGB8;
+        return options;
+    }
+
+private:
+    std::filesystem::path root_;
+    std::string mask_;
+    std::string pattern_;
+};
+
+// Sends standard output to /dev/null for the lifetime of the object.
+class QuietOutput {
+public:
+    QuietOutput() : saved_(dup(STDOUT_FILENO))
+    {
+        std::fflush(stdout);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~QuietOutput()
+    {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+
+private:
+    int saved_;
+};
+
+void BM_FolderStreamed(benchmark::State& state)
+{
+    const Folder folder(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        quor_app::ResizerSampleOptions options = folder.options();
+        size_t skipped = 0;
+        quor_app::StepFailure failure;
+        const QuietOutput quiet;
+        if (quor_app::runFolder(options, skipped, failure) != QUOR_OK || skipped != 0) state.SkipWithError("batch failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same work with no overlap: each image loaded, resized and saved before the next.
+void BM_FolderOneAfterAnother(benchmark::State& state)
+{
+    const Folder folder(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        quor_app::ResizerSampleOptions options = folder.options();
+        const double runScale = quor_app::runScaleFactor(options);
+        const quor_app::ComponentSizes sizes = quor_app::sizeForMaxima(options, runScale);
+        options.OutputHeight = sizes.maxOutputHeight;
+        std::vector<std::string> paths;
+        quor_app::enumerateFiles(options.InputPath, paths);
+
+        const QuietOutput quiet;
+        quor_app::ResizerSample sample(false);
+        quor_app::StepFailure failure;
+        quor_app::PinnedBuffer output;
+        if (quor_app::createRunComponents(sample, options, sizes.scaleFactor, failure) != QUOR_OK ||
+            sample.allocateOutput(output) != QUOR_OK) {
+            state.SkipWithError("components not created");
+            break;
+        }
+        sample.startImages();
+        for (size_t i = 0; i < paths.size(); ++i) {
+            quor_app::HostImage image;
+            const std::string outputName = quor_app::outputNameFor(options.OutputPath, i);
+            uint32_t height = 0;
+            if (quor_app::loadImage(paths[i], outputName, image, 0, 0, 0) != QUOR_OK ||
+                sample.resizeImage(image, output.data(), height, failure.step) != QUOR_OK ||
+                sample.saveResult(outputName, image.surfaceFmt, image.maxValue, output.data(), height) != QUOR_OK) {
+                state.SkipWithError("image failed");
+                break;
+            }
+        }
+        sample.finishImages(paths.size());
+        quor_app::endRun(sample, options, failure);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_FolderStreamed)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_FolderOneAfterAnother)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (quorInit(1, 0) != QUOR_OK) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,123 @@
+// Folder mode on the built program: the streamed batch with files it must
+// skip, and its lines and outputs in list order whatever its threads do.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/ProgramFiles.h"
+#include "support/ReadFile.h"
+
+namespace {
+
+using quor_test::FileImage;
+using quor_test::pattern;
+using quor_test::readPnm;
+using quor_test::writePnm;
+using FolderMode = quor_test::ProgramFolder;
+
+// The rest of each line of the text that starts with prefix, in order.
+std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> values;
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        if (at != 0 && text[at - 1] != '\n') continue;
+        const size_t start = at + prefix.size();
+        values.push_back(text.substr(start, text.find('\n', start) - start));
+    }
+    return values;
+}
+
+}  // namespace
+
+TEST_F(FolderMode, BadFilesAreSkippedAndTheBatchGoesOn)
+{
+    const FileImage first = pattern(200, 150, 1);
+    const FileImage square = pattern(100, 100, 1);  // another aspect ratio: more rows than the maxima give
+    const FileImage last = pattern(160, 120, 1);
+    writePnm(path("a.ppm"), first);
+    writePnm(path("b.ppm"), square);
+    quor_test::writeBytes(path("c.ppm"), "P5\n100 100\n255\n", {1, 2, 3});  // corrupt: short of pixels
+    writePnm(path("d.ppm"), pattern(300, 100, 1));                             // above the maxima
+    writePnm(path("e.ppm"), pattern(120, 90, 3));                              // colour among gray
+    writePnm(path("f.ppm"), last);
+    quor_test::writeBytes(path("out_0.pgm"), "an older result", {});
+
+    const auto result = run({"-if", "*.ppm", "-o", "out_*.ppm", "-maxWidth", "200", "-maxHeight", "150",
+                             "-outputWidth", "64"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(linesStarting(result.err, "Skipped "),
+              (std::vector<std::string>{
+                  "c.ppm at the load step: QUOR_IO_ERROR (the file is not a valid image of its type)",
+                  "d.ppm at the import step: QUOR_INVALID_SIZE (input size 300x100 is above the maxima 200x150)",
+                  "e.ppm at the import step: QUOR_UNSUPPORTED_FORMAT (its pixel format RGB8 differs from I8 of the "
+                  "first image)"}));
+    EXPECT_NE(result.err.find("Input file has unappropriate format\n"), std::string::npos);
+    EXPECT_NE(result.err.find("No decoder initialized with these parameters\n"), std::string::npos);
+
+    // Only the images resized have lines, in list order, and the summary ends the report.
+    EXPECT_EQ(linesStarting(result.out, "Input image: "), (std::vector<std::string>{"a.ppm", "b.ppm", "f.ppm"}));
+    EXPECT_EQ(linesStarting(result.out, "Output image: "),
+              (std::vector<std::string>{"out_0.ppm", "out_1.ppm", "out_5.ppm"}));
+    EXPECT_EQ(linesStarting(result.out, "Result configuration: "),
+              (std::vector<std::string>{"64x48 pixels", "64x64 pixels", "64x48 pixels"}));
+    const std::string summary = "3 of 6 images resized, 3 skipped\n";
+    ASSERT_GE(result.out.size(), summary.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - summary.size()), summary);
+    EXPECT_NE(result.out.find("Processing time on GPU for 6 images excluding"), std::string::npos);
+
+    quor_test::expectMatchesReference(first, readPnm(path("out_0.pgm")));  // the older file replaced
+    quor_test::expectMatchesReference(square, readPnm(path("out_1.pgm")));
+    quor_test::expectMatchesReference(last, readPnm(path("out_5.pgm")));
+    for (const char* skipped : {"out_2.pgm", "out_3.pgm", "out_4.pgm"}) EXPECT_FALSE(exists(skipped)) << skipped;
+    // Nothing else was written: no temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 9);
+}
+
+TEST_F(FolderMode, EveryImageUnderItsOwnNameInListOrder)
+{
+    std::vector<FileImage> inputs;
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < 12; ++i) {
+        // Sizes and content differ, so a result saved under another image's name shows.
+        inputs.push_back(pattern(96 + 8 * i, 100 + 4 * (i % 5), 3));
+        names.push_back("in_" + std::string(1, static_cast<char>('a' + i)) + ".ppm");
+        writePnm(path(names.back()), inputs.back());
+    }
+    const auto result = run({"-if", "in_*.ppm", "-o", "out_*.ppm", "-maxWidth", "184", "-maxHeight", "116",
+                             "-outputWidth", "64", "-info"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(linesStarting(result.out, "Input image: "), names);
+    std::vector<std::string> outputs;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        outputs.push_back("out_" + std::to_string(i) + ".ppm");
+        SCOPED_TRACE(outputs.back());
+        const FileImage output = readPnm(path(outputs.back()));
+        EXPECT_EQ(output.height, static_cast<uint32_t>(std::lround(inputs[i].height * 64.0 / inputs[i].width)));
+        quor_test::expectMatchesReference(inputs[i], output);
+    }
+    EXPECT_EQ(linesStarting(result.out, "Output image: "), outputs);
+    EXPECT_NE(result.out.find("12 of 12 images resized, 0 skipped\n"), std::string::npos);
+}
+
+TEST_F(FolderMode, NoFileAndNoImage)
+{
+    const auto none = run({"-if", "*.ppm", "-o", "out_*.ppm", "-maxWidth", "200", "-maxHeight", "150",
+                           "-outputWidth", "64"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err, "No input files found\n"
+                        "Run failed at the load step for *.ppm: QUOR_IO_ERROR (no file matches the mask)\n");
+
+    // Not one file loads: nothing to create the components for, every file skipped.
+    quor_test::writeBytes(path("a.ppm"), "P6\n", {});
+    quor_test::writeBytes(path("b.ppm"), "not an image", {});
+    const auto bad = run({"-if", "*.ppm", "-o", "out_*.ppm", "-maxWidth", "200", "-maxHeight", "150",
+                          "-outputWidth", "64"});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(linesStarting(bad.err, "Skipped ").size(), 2u);
+    EXPECT_NE(bad.out.find("0 of 2 images resized, 2 skipped\n"), std::string::npos);
+    EXPECT_EQ(bad.out.find("Requested GPU memory"), std::string::npos);
+}
