@@ -75,7 +75,8 @@ struct Job {
 
 // A thread's band buffer of floats, grown on demand and aligned to the cache
 // line: a vector access that straddles two lines costs two, and the filter
-// loops make one per multiply-add.
+// loops make one per multiply-add. Zeroed when grown: the unused lanes of a
+// last, partial band read floats that no row wrote.
 class Scratch {
 public:
     float* floats(size_t count)
@@ -83,6 +84,7 @@ public:
         if (count > size_) {
             data_ = hwy::AllocateAligned<float>(count);
             if (!data_) throw std::bad_alloc();
+            std::fill_n(data_.get(), count, 0.0f);
             size_ = count;
         }
         return data_.get();
