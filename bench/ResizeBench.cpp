@@ -88,7 +88,8 @@ void Rotation(benchmark::State& state)
 // The whole pipeline per format and executor of the host build, weights
 // cached after the first run. Arguments: format, executor (0 native,
 // 1 engine), and the size pair (0: 4000 x 3000 -> 1024 x 768, 1: 1024 x 768
-// -> 4000 x 3000, 2: 4000 x 3000 -> 2000 x 1500).
+// -> 4000 x 3000, 2: 4000 x 3000 -> 2000 x 1500). The CPU column is the
+// whole process's, all threads: steadier than the wall time on a busy machine.
 void WholeResize(benchmark::State& state)
 {
     const quorSurfaceFormat_t format = formatArgument(state);
@@ -136,6 +137,7 @@ BENCHMARK(Rotation<false>)->Name("RotateRight")->Arg(QUOR_I8)->Arg(QUOR_RGB8)->A
 BENCHMARK(WholeResize)
     ->ArgsProduct({{QUOR_I8, QUOR_I12, QUOR_I16, QUOR_RGB8, QUOR_RGB12_PLANAR, QUOR_RGB16_PLANAR}, {0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "native/FilterPasses.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/aligned_allocator.h>
 #include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "core/quorException.h"
@@ -69,6 +71,28 @@ struct Job {
     Plane dst;
     WeightTables vertical;
     WeightTables horizontal;
+};
+
+// A thread's band buffer of floats, grown on demand and aligned to the cache
+// line: a vector access that straddles two lines costs two, and the filter
+// loops make one per multiply-add. Zeroed when grown: the unused lanes of a
+// last, partial band read floats that no row wrote.
+class Scratch {
+public:
+    float* floats(size_t count)
+    {
+        if (count > size_) {
+            data_ = hwy::AllocateAligned<float>(count);
+            if (!data_) throw std::bad_alloc();
+            std::fill_n(data_.get(), count, 0.0f);
+            size_ = count;
+        }
+        return data_.get();
+    }
+
+private:
+    hwy::AlignedFreeUniquePtr<float[]> data_;
+    size_t size_ = 0;
 };
 
 // Output rows of one task of the scalar path: enough to amortise the task,
@@ -296,7 +320,7 @@ HWY_INLINE void verticalBlock(const Job& job, uint32_t o0, uint32_t rows, int lo
 // units: the source rows that the band's windows name are read row by row
 // and converted to floats once per band.
 template <typename Sample, class Sink>
-void verticalBand(const Job& job, uint32_t o0, uint32_t rows, std::vector<float>& staged, const Sink& sink)
+void verticalBand(const Job& job, uint32_t o0, uint32_t rows, Scratch& scratch, const Sink& sink)
 {
     const DF df;
     const size_t n = hn::Lanes(df);
@@ -310,13 +334,13 @@ void verticalBand(const Job& job, uint32_t o0, uint32_t rows, std::vector<float>
         high = std::max(high, t.end[o0 + r]);
     }
     high = std::max(high, low);  // empty windows read nothing: their outputs are 0
-    if (staged.size() < size_t(high - low) * kChunk) staged.resize(size_t(high - low) * kChunk);
+    float* const staged = scratch.floats(size_t(high - low) * kChunk);
 
     for (size_t u0 = 0; u0 < units; u0 += kChunk) {
         const size_t width = std::min(kChunk, units - u0);
         for (int s = low; s < high; ++s) {
             const Sample* line = job.src.row<const Sample>(static_cast<uint32_t>(s)) + u0;
-            float* into = staged.data() + size_t(s - low) * kChunk;
+            float* into = staged + size_t(s - low) * kChunk;
             // The row's next chunk is on its way while this one is used.
             if (u0 + kChunk < units) {
                 const size_t ahead = std::min(kChunk, units - u0 - kChunk) * sizeof(Sample);
@@ -327,8 +351,8 @@ void verticalBand(const Job& job, uint32_t o0, uint32_t rows, std::vector<float>
             for (; k < width; ++k) into[k] = float(line[k]);
         }
         size_t k = 0;
-        for (; k + 8 * n <= width; k += 8 * n) verticalBlock<8>(job, o0, rows, low, staged.data() + k, u0 + k, sink);
-        for (; k + n <= width; k += n) verticalBlock<1>(job, o0, rows, low, staged.data() + k, u0 + k, sink);
+        for (; k + 8 * n <= width; k += 8 * n) verticalBlock<8>(job, o0, rows, low, staged + k, u0 + k, sink);
+        for (; k + n <= width; k += n) verticalBlock<1>(job, o0, rows, low, staged + k, u0 + k, sink);
         for (; k < width; ++k) {
             for (uint32_t r = 0; r < rows; ++r) {
                 const uint32_t o = o0 + r;
@@ -450,11 +474,13 @@ void runVector(const Job& job)
     const uint32_t bands = static_cast<uint32_t>((rows + n - 1) / n);
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, bands, 1), [&](const tbb::blocked_range<uint32_t>& r) {
         // Per thread and kept: the band buffers are reused from call to call.
-        thread_local std::vector<float> staged, columns, tile(8 * n * n);
-        thread_local std::vector<float> out;
+        thread_local Scratch staged, columnScratch, tileScratch, outScratch;
+        float* const tile = tileScratch.floats(8 * n * n);
+        float* columns = nullptr;
+        float* out = nullptr;
         if (job.steps != Steps::Vertical) {
-            if (columns.size() < srcUnits * n) columns.resize(srcUnits * n);
-            if (out.size() < dstUnits * n) out.resize(dstUnits * n);
+            columns = columnScratch.floats(srcUnits * n);
+            out = outScratch.floats(dstUnits * n);
         }
         for (uint32_t band = r.begin(); band != r.end(); ++band) {
             const uint32_t y0 = band * static_cast<uint32_t>(n);
@@ -465,19 +491,19 @@ void runVector(const Job& job)
                 continue;
             case Steps::Horizontal:
                 for (uint32_t lane = 0; lane < count; ++lane) {
-                    rowToColumns(job.src.row<const Sample>(y0 + lane), srcUnits, columns.data(), lane);
+                    rowToColumns(job.src.row<const Sample>(y0 + lane), srcUnits, columns, lane);
                 }
                 break;
             case Steps::Both:
-                verticalBand<Sample>(job, y0, count, staged, ColumnSink<Sample>{columns.data(), tile.data(), job.layout.maxValue});
+                verticalBand<Sample>(job, y0, count, staged, ColumnSink<Sample>{columns, tile, job.layout.maxValue});
                 break;
             }
             if (upp == 3) {
-                filterColumns<3>(job, columns.data(), out.data());
+                filterColumns<3>(job, columns, out);
             } else {
-                filterColumns<1>(job, columns.data(), out.data());
+                filterColumns<1>(job, columns, out);
             }
-            columnsToRows<Sample>(out.data(), dstUnits, job.dst, y0, count);
+            columnsToRows<Sample>(out, dstUnits, job.dst, y0, count);
         }
     });
 }
