@@ -33,7 +33,7 @@ PinnedRegistry& registry()
 }
 
 constexpr size_t kPinnedAlignment = 256;
-constexpr size_t kSpareBlocks = 2;
+constexpr size_t kSpareBlocks = 1;
 
 // A spare block of at least size bytes that wastes at most a quarter of
 // itself; its address is null when none fits.
