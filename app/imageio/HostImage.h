@@ -1,9 +1,7 @@
-// One image in host memory, as the readers fill it and the run consumes it,
-// and the run's list of images.
+// One image in host memory, as the readers fill it and the run consumes it.
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <string>
 
 #include "app/imageio/ImageBuffer.h"
@@ -25,13 +23,5 @@ struct HostImage {
     // of its samples): results are clamped to it and keep it when saved.
     uint32_t maxValue = 255;
 };
-
-// Elements never move once appended.
-using ImageList = std::list<HostImage>;
-
-// Appends a deep copy of image, its pixels in a new pinned buffer. On an
-// allocation failure writes "Memory allocation failed: ..." and returns
-// QUOR_INSUFFICIENT_HOST_MEMORY, leaving the list as it was.
-quorStatus_t appendImageCopy(ImageList& images, const HostImage& image);
 
 }  // namespace quor_app

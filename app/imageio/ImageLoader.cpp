@@ -95,33 +95,6 @@ quorStatus_t loadImage(const std::string& inputPath, const std::string& outputNa
     return QUOR_OK;
 }
 
-quorStatus_t loadFolder(const std::string& mask, const std::string& outputPattern, ImageList& images)
-{
-    std::vector<std::string> paths;
-    enumerateFiles(mask, paths);
-    if (paths.empty()) {
-        std::fputs("No input files found\n", stderr);
-        return QUOR_IO_ERROR;
-    }
-    bool haveFormat = false;
-    quorSurfaceFormat_t format = QUOR_I8;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        HostImage image;
-        const quorStatus_t status = loadImage(paths[i], outputNameFor(outputPattern, i), image, 0, 0, 0);
-        if (status != QUOR_OK) return status;
-        if (haveFormat && image.surfaceFmt != format) {
-            std::fprintf(stderr, "Image %s skipped: its pixel format %s differs from %s of the first image\n",
-                         paths[i].c_str(), quor::formatTraceName(image.surfaceFmt), quor::formatTraceName(format));
-            continue;
-        }
-        haveFormat = true;
-        format = image.surfaceFmt;
-        const quorStatus_t appended = appendImageCopy(images, image);
-        if (appended != QUOR_OK) return appended;
-    }
-    return QUOR_OK;
-}
-
 void enumerateFiles(const std::string& mask, std::vector<std::string>& names)
 {
     names.clear();

@@ -18,11 +18,6 @@ namespace quor_app {
 quorStatus_t loadImage(const std::string& inputPath, const std::string& outputName, HostImage& image,
                        uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits);
 
-// Appends every file that matches mask, in enumeration order, with its output
-// name from outputPattern. Images whose surface format differs from the first
-// image's are skipped with a message: the run processes one format.
-quorStatus_t loadFolder(const std::string& mask, const std::string& outputPattern, ImageList& images);
-
 // Replaces names with the files that match mask ('*' and '?' in its last
 // component; '\' accepted as '/'), hidden entries and directories skipped,
 // sorted byte-wise.
