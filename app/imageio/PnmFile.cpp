@@ -118,6 +118,16 @@ bool readTextRows(std::istream& in, uint8_t* image, uint32_t width, uint32_t hei
 bool readBinaryRows(std::istream& in, uint8_t* image, uint32_t rowBytes, uint32_t height, uint32_t pitch,
                     bool swapBytes)
 {
+    // Rows without padding are one block: read at once, it goes from the file
+    // straight into the image instead of through the stream's buffer.
+    if (pitch == rowBytes) {
+        const uint64_t bytes = uint64_t{rowBytes} * height;
+        if (!in.read(reinterpret_cast<char*>(image), static_cast<std::streamsize>(bytes))) return false;
+        if (swapBytes) {
+            for (uint32_t y = 0; y < height; ++y) swapSampleBytes(image + uint64_t{y} * pitch, rowBytes);
+        }
+        return true;
+    }
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* row = image + static_cast<uint64_t>(y) * pitch;
         // A file that ends early fails rather than leaving unread bytes in the image.
