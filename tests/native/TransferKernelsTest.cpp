@@ -40,6 +40,19 @@ std::string caseName(uint32_t width, uint32_t height, const ExtraBytes& extra)
            std::to_string(extra.destination);
 }
 
+// Runs check(width, height, extra) for every size and pitch pair, each under
+// its case name. The sizes arrive as parameters, which lambdas can capture.
+template <class Sizes, class Pitches, class Check>
+void forEachCase(const Sizes& sizes, const Pitches& pitches, const Check& check)
+{
+    for (const auto& [width, height] : sizes) {
+        for (const ExtraBytes& extra : pitches) {
+            SCOPED_TRACE(caseName(width, height, extra));
+            check(static_cast<uint32_t>(width), static_cast<uint32_t>(height), extra);
+        }
+    }
+}
+
 // A two-image case: source and destination of the given pitches, filled with
 // different patterns so that every byte the kernel writes shows.
 template <class Convert>
@@ -57,61 +70,46 @@ void expectSameConversion(uint32_t sourcePitch, uint32_t destinationPitch, size_
 
 TEST(NativeTransferKernels, ReplaceGivesTheKernelsBytes)
 {
-    for (const auto& [w, h] : kTransferSizes) {
-        const uint32_t width = w;  // named copies: lambdas capture variables, not bindings
-        const uint32_t height = h;
-        for (const ExtraBytes& extra : kPitches) {
-            SCOPED_TRACE(caseName(width, height, extra));
-            const uint32_t sourcePitch = quor::pitch(QUOR_RGB8, width) + extra.source;
-            const uint32_t destinationPitch = quor::pitch(QUOR_RGB8, width) + extra.destination;
-            expectSameConversion(sourcePitch, destinationPitch, height, height, [&](void* source, void* destination) {
-                quor::replaceChannels(QUOR_RGB8, source, sourcePitch, destination, destinationPitch, width, height);
+    forEachCase(kTransferSizes, kPitches, [&](uint32_t width, uint32_t height, const ExtraBytes& extra) {
+        const uint32_t sourcePitch = quor::pitch(QUOR_RGB8, width) + extra.source;
+        const uint32_t destinationPitch = quor::pitch(QUOR_RGB8, width) + extra.destination;
+        expectSameConversion(sourcePitch, destinationPitch, height, height, [&](void* source, void* destination) {
+            quor::replaceChannels(QUOR_RGB8, source, sourcePitch, destination, destinationPitch, width, height);
+        });
+        // In place, as the import and the export use it.
+        expectSameOnBothExecutors([&] {
+            return deviceCase({patternBytes(size_t{destinationPitch} * height, 5)}, [&](Buffers& b) {
+                quor::replaceChannels(QUOR_RGB8, b[0]->get(), destinationPitch, b[0]->get(), destinationPitch,
+                                      width, height);
             });
-            // In place, as the import and the export use it.
-            expectSameOnBothExecutors([&] {
-                return deviceCase({patternBytes(size_t{destinationPitch} * height, 5)}, [&](Buffers& b) {
-                    quor::replaceChannels(QUOR_RGB8, b[0]->get(), destinationPitch, b[0]->get(), destinationPitch,
-                                          width, height);
-                });
-            });
-        }
-    }
+        });
+    });
 }
 
 TEST(NativeTransferKernels, PackGivesTheKernelsBytes)
 {
-    for (const auto& [w, h] : kTransferSizes) {
-        const uint32_t width = w;  // named copies: lambdas capture variables, not bindings
-        const uint32_t height = h;
-        for (const ExtraBytes& extra : kPitches) {
-            SCOPED_TRACE(caseName(width, height, extra));
-            const uint32_t sourcePitch = quor::pitch(QUOR_BGRX8, width) + extra.source;
-            const uint32_t destinationPitch = quor::pitch(QUOR_RGB8, width) + extra.destination;
-            expectSameConversion(sourcePitch, destinationPitch, height, height, [&](void* source, void* destination) {
-                quor::packBGRX(QUOR_BGRX8, source, sourcePitch, destination, destinationPitch, width, height);
-            });
-        }
-    }
+    forEachCase(kTransferSizes, kPitches, [&](uint32_t width, uint32_t height, const ExtraBytes& extra) {
+        const uint32_t sourcePitch = quor::pitch(QUOR_BGRX8, width) + extra.source;
+        const uint32_t destinationPitch = quor::pitch(QUOR_RGB8, width) + extra.destination;
+        expectSameConversion(sourcePitch, destinationPitch, height, height, [&](void* source, void* destination) {
+            quor::packBGRX(QUOR_BGRX8, source, sourcePitch, destination, destinationPitch, width, height);
+        });
+    });
 }
 
 TEST(NativeTransferKernels, SplitGivesTheKernelsBytes)
 {
-    for (const auto& [w, h] : kSplitSizes) {
-        const uint32_t width = w;
-        const uint32_t height = h;
-        for (const ExtraBytes& extra : kPitches) {
-            SCOPED_TRACE(caseName(width, height, extra));
-            const uint32_t sourcePitch = quor::pitch(QUOR_RGB16, width) + extra.source;
-            const uint32_t planePitch = quor::pitch(QUOR_RGB16_PLANAR, width) + extra.destination;
-            const size_t plane = size_t{planePitch} * height;
-            expectSameConversion(sourcePitch, planePitch, 3 * size_t{height}, height,
-                                 [&](void* source, void* planes) {
-                                     auto* bytes = static_cast<uint8_t*>(planes);
-                                     quor::splitChannels(QUOR_RGB16, bytes, bytes + plane, bytes + 2 * plane,
-                                                         planePitch, source, sourcePitch, width, height);
-                                 });
-        }
-    }
+    forEachCase(kSplitSizes, kPitches, [&](uint32_t width, uint32_t height, const ExtraBytes& extra) {
+        const uint32_t sourcePitch = quor::pitch(QUOR_RGB16, width) + extra.source;
+        const uint32_t planePitch = quor::pitch(QUOR_RGB16_PLANAR, width) + extra.destination;
+        const size_t plane = size_t{planePitch} * height;
+        expectSameConversion(sourcePitch, planePitch, 3 * size_t{height}, height,
+                             [&](void* source, void* planes) {
+                                 auto* bytes = static_cast<uint8_t*>(planes);
+                                 quor::splitChannels(QUOR_RGB16, bytes, bytes + plane, bytes + 2 * plane,
+                                                     planePitch, source, sourcePitch, width, height);
+                             });
+    });
 }
 
 TEST(NativeTransferKernels, MergeGivesTheKernelsBytes)
@@ -119,24 +117,19 @@ TEST(NativeTransferKernels, MergeGivesTheKernelsBytes)
     // The merge's grid covers the plane pitch, so wider planes need a
     // destination three times as much wider (the kernel trusts its caller).
     const ExtraBytes pitches[] = {{0, 0}, {0, 516}, {8, 28}};
-    for (const auto& [w, h] : kTransferSizes) {
-        const uint32_t width = w;  // named copies: lambdas capture variables, not bindings
-        const uint32_t height = h;
-        for (const ExtraBytes& extra : pitches) {
-            SCOPED_TRACE(caseName(width, height, extra));
-            const uint32_t planePitch = quor::pitch(QUOR_RGB16_PLANAR, width) + extra.source;
-            const uint32_t destinationPitch = quor::pitch(QUOR_RGB16, width) + extra.destination;
-            const size_t plane = size_t{planePitch} * height;
-            expectSameOnBothExecutors([&] {
-                return deviceCase({patternBytes(3 * plane, 6), patternBytes(size_t{destinationPitch} * height, 7)},
-                                  [&](Buffers& b) {
-                                      quor::mergeChannels(QUOR_RGB12_PLANAR, b[1]->get(), destinationPitch,
-                                                          b[0]->bytes(), b[0]->bytes(plane), b[0]->bytes(2 * plane),
-                                                          planePitch, width, height);
-                                  });
-            });
-        }
-    }
+    forEachCase(kTransferSizes, pitches, [&](uint32_t width, uint32_t height, const ExtraBytes& extra) {
+        const uint32_t planePitch = quor::pitch(QUOR_RGB16_PLANAR, width) + extra.source;
+        const uint32_t destinationPitch = quor::pitch(QUOR_RGB16, width) + extra.destination;
+        const size_t plane = size_t{planePitch} * height;
+        expectSameOnBothExecutors([&] {
+            return deviceCase({patternBytes(3 * plane, 6), patternBytes(size_t{destinationPitch} * height, 7)},
+                              [&](Buffers& b) {
+                                  quor::mergeChannels(QUOR_RGB12_PLANAR, b[1]->get(), destinationPitch,
+                                                      b[0]->bytes(), b[0]->bytes(plane), b[0]->bytes(2 * plane),
+                                                      planePitch, width, height);
+                              });
+        });
+    });
 }
 
 TEST(NativeTransferKernels, EmptyImagesAreRefusedAsTheEngineRefusesThem)
