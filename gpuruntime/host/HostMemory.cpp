@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "gpuruntime/host/HostState.h"
 #include "gpuruntime/host/runtime_api.h"
@@ -24,6 +25,7 @@ struct PinnedRegistry {
     // batch that loads image after image then reuses pages that are already
     // mapped, where fresh ones would cost the system a clearing pass each time.
     std::deque<Block> spare;
+    size_t spareBytes = 0;
 };
 
 PinnedRegistry& registry()
@@ -33,7 +35,11 @@ PinnedRegistry& registry()
 }
 
 constexpr size_t kPinnedAlignment = 256;
-constexpr size_t kSpareBlocks = 1;
+// Enough for a streamed batch's images in flight (those queued, the one
+// being loaded, the one being imported), within a bound on memory the
+// process holds for reuse.
+constexpr size_t kSpareBlocks = 6;
+constexpr size_t kSpareBytes = size_t{256} << 20;
 
 // A spare block of at least size bytes that wastes at most a quarter of
 // itself; its address is null when none fits.
@@ -43,6 +49,7 @@ Block takeSpare(PinnedRegistry& r, size_t size)
         if (it->size >= size && it->size - size <= it->size / 4) {
             const Block block = *it;
             r.spare.erase(it);
+            r.spareBytes -= block.size;
             return block;
         }
     }
@@ -79,23 +86,25 @@ cudaError_t cudaFreeHost(void* ptr)
 {
     if (ptr == nullptr) return cudaSuccess;
     PinnedRegistry& r = registry();
-    void* released = nullptr;
+    std::vector<void*> released;
     {
         std::lock_guard<std::mutex> guard(r.lock);
         const auto found = r.blocks.find(ptr);
         if (found == r.blocks.end()) return reportError(cudaErrorInvalidValue);
         const Block block{found->first, found->second};
         r.blocks.erase(found);
-        if (block.size < kImageSizedBlock) {
-            released = block.address;
+        if (block.size < kImageSizedBlock || block.size > kSpareBytes) {
+            released.push_back(block.address);
         } else {
             r.spare.push_back(block);
-            if (r.spare.size() > kSpareBlocks) {
-                released = r.spare.front().address;
+            r.spareBytes += block.size;
+            while (r.spare.size() > kSpareBlocks || r.spareBytes > kSpareBytes) {
+                released.push_back(r.spare.front().address);
+                r.spareBytes -= r.spare.front().size;
                 r.spare.pop_front();
             }
         }
     }
-    std::free(released);
+    for (void* address : released) std::free(address);
     return cudaSuccess;
 }

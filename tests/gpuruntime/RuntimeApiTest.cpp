@@ -202,6 +202,29 @@ TEST_F(Runtime, PinnedHostMemory)
     EXPECT_EQ(cudaGetLastError(), cudaErrorMemoryAllocation);
 }
 
+// Freed image-sized blocks are kept for reuse: each one taken again must be
+// handed out once, stay tracked, and be freed exactly once.
+TEST_F(Runtime, PinnedImageBlocksAreReusedOnce)
+{
+    constexpr size_t kBlocks = 8;
+    constexpr size_t kBytes = size_t{3} << 20;
+    std::vector<void*> first(kBlocks), second(kBlocks);
+    for (void*& block : first) ASSERT_EQ(cudaMallocHost(&block, kBytes), cudaSuccess);
+    for (void* block : first) ASSERT_EQ(cudaFreeHost(block), cudaSuccess);
+    for (size_t i = 0; i < kBlocks; ++i) {
+        ASSERT_EQ(cudaMallocHost(&second[i], kBytes), cudaSuccess);
+        std::memset(second[i], static_cast<int>(i), kBytes);
+    }
+    for (size_t i = 0; i < kBlocks; ++i) {
+        const auto* bytes = static_cast<const unsigned char*>(second[i]);
+        EXPECT_EQ(bytes[0], i);
+        EXPECT_EQ(bytes[kBytes - 1], i);
+        EXPECT_EQ(cudaFreeHost(second[i]), cudaSuccess);
+        EXPECT_EQ(cudaFreeHost(second[i]), cudaErrorInvalidValue);
+    }
+    cudaGetLastError();
+}
+
 TEST_F(Runtime, LinearCopiesRoundTrip)
 {
     std::vector<unsigned char> source(1000);
