@@ -88,7 +88,8 @@ void Rotation(benchmark::State& state)
 // The whole pipeline per format and executor of the host build, weights
 // cached after the first run. Arguments: format, executor (0 native,
 // 1 engine), and the size pair (0: 4000 x 3000 -> 1024 x 768, 1: 1024 x 768
-// -> 4000 x 3000, 2: 4000 x 3000 -> 2000 x 1500). The CPU column is the
+// -> 4000 x 3000, 2: 4000 x 3000 -> 2000 x 1500, 3: 2000 x 1500 -> 1024 x 768,
+// the folder benchmark's images). The CPU column is the
 // whole process's, all threads: steadier than the wall time on a busy machine.
 void WholeResize(benchmark::State& state)
 {
@@ -97,7 +98,7 @@ void WholeResize(benchmark::State& state)
         uint32_t srcW, srcH, dstW, dstH;
     };
     constexpr SizePair kPairs[] = {{kWidth, kHeight, 1024, 768}, {1024, 768, kWidth, kHeight},
-                                   {kWidth, kHeight, kWidth / 2, kHeight / 2}};
+                                   {kWidth, kHeight, kWidth / 2, kHeight / 2}, {kWidth / 2, kHeight / 2, 1024, 768}};
     const SizePair size = kPairs[state.range(2)];
 #if !defined(QUOR_CUDA)
     const quor::native::ScopedHostBackend backend(state.range(1) == 0 ? quor::native::HostBackend::Native
@@ -135,7 +136,7 @@ BENCHMARK(FilterPass)->Arg(QUOR_I8)->Arg(QUOR_RGB8)->Arg(QUOR_I16)->Unit(benchma
 BENCHMARK(Rotation<true>)->Name("RotateLeft")->Arg(QUOR_I8)->Arg(QUOR_RGB8)->Arg(QUOR_I16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Rotation<false>)->Name("RotateRight")->Arg(QUOR_I8)->Arg(QUOR_RGB8)->Arg(QUOR_I16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeResize)
-    ->ArgsProduct({{QUOR_I8, QUOR_I12, QUOR_I16, QUOR_RGB8, QUOR_RGB12_PLANAR, QUOR_RGB16_PLANAR}, {0, 1}, {0, 1, 2}})
+    ->ArgsProduct({{QUOR_I8, QUOR_I12, QUOR_I16, QUOR_RGB8, QUOR_RGB12_PLANAR, QUOR_RGB16_PLANAR}, {0, 1}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
