@@ -206,6 +206,17 @@ HWY_INLINE VF toSamples(VF acc, VF maxValue)
     return hn::Trunc(hn::Min(hn::IfThenElseZero(hn::Gt(v, hn::Zero(df)), v), maxValue));
 }
 
+// Stores N whole numbers from 0 to the sample's maximum as samples. They fit,
+// so dropping the high bytes (one instruction on AVX-512) gives what a
+// saturating narrowing would.
+template <typename Sample>
+HWY_INLINE void storeSamples(VF samples, Sample* to)
+{
+    const hn::RebindToUnsigned<DF> du;
+    const hn::Rebind<Sample, decltype(du)> ds;
+    hn::StoreU(hn::TruncateTo(ds, hn::BitCast(du, hn::ConvertTo(DI(), samples))), ds, to);
+}
+
 // Writes vertical outputs as samples into the rows of the destination.
 template <typename Sample>
 struct RowSink {
@@ -215,8 +226,7 @@ struct RowSink {
 
     HWY_INLINE void vector(size_t r, size_t u, VF acc, VF maxValues) const
     {
-        const hn::Rebind<Sample, DF> ds;
-        hn::StoreU(hn::DemoteTo(ds, hn::ConvertTo(DI(), toSamples(acc, maxValues))), ds, dst.row<Sample>(row0 + uint32_t(r)) + u);
+        storeSamples(toSamples(acc, maxValues), dst.row<Sample>(row0 + uint32_t(r)) + u);
     }
     HWY_INLINE void flush(size_t, size_t) const {}
     HWY_INLINE void scalar(size_t r, size_t u, float acc) const
@@ -446,16 +456,12 @@ template <typename Sample>
 void columnsToRows(const float* out, size_t units, const Plane& dst, uint32_t y0, uint32_t rows)
 {
     const DF df;
-    const DI di;
-    const hn::Rebind<Sample, DI> ds;
     constexpr size_t n = hn::MaxLanes(DF());
     HWY_ALIGN float tile[n * n];
     size_t u = 0;
     for (; u + n <= units; u += n) {
         transpose(df, out + u * n, n, tile);
-        for (uint32_t r = 0; r < rows; ++r) {
-            hn::StoreU(hn::DemoteTo(ds, hn::ConvertTo(di, hn::Load(df, tile + r * n))), ds, dst.row<Sample>(y0 + r) + u);
-        }
+        for (uint32_t r = 0; r < rows; ++r) storeSamples(hn::Load(df, tile + r * n), dst.row<Sample>(y0 + r) + u);
     }
     for (; u < units; ++u) {
         for (uint32_t r = 0; r < rows; ++r) dst.row<Sample>(y0 + r)[u] = static_cast<Sample>(out[u * n + r]);
