@@ -1,10 +1,10 @@
-// A batch streamed through three stages, each item in list order: load on a
-// worker thread, process on the calling thread, save on a second worker
-// thread, so that loading the next items and saving finished ones overlap
-// the processing. At most `depth` loaded items wait for the processing, so at
-// most depth + 2 are alive at once (one more being loaded, one being
-// processed); the results live in a fixed pool that process fills and save
-// gives back. Memory stays within that, whatever the number of items.
+// A batch streamed through three stages, each item processed in list order:
+// load on worker threads, several items at once, process on the calling
+// thread, save on one more worker thread, so that loading the next items and
+// saving finished ones overlap the processing. At most `window` loaded items
+// are alive at once (waiting, being loaded or being processed); the results
+// live in a fixed pool that process fills and save gives back. Memory stays
+// within that, whatever the number of items.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/BoundedQueue.h"
+#include "app/OrderedWindow.h"
 
 namespace quor_app {
 
@@ -23,36 +24,38 @@ enum class BatchStep { Save, Skip, Stop };
 
 template <typename Loaded, typename Result>
 struct BatchStages {
-    std::function<Loaded(size_t index)> load;                     // worker thread
+    std::function<Loaded(size_t index)> load;                        // loader threads, concurrently
     std::function<BatchStep(Loaded& item, Result& result)> process;  // calling thread
-    std::function<void(Result& result)> save;                     // worker thread
+    std::function<void(Result& result)> save;                        // saver thread
 };
 
-// Streams items 0 .. count - 1. True when every item was processed; false
-// when process stopped the batch (the results it made before are still
-// saved; items loaded ahead are dropped). An exception of a stage ends the
-// batch the same way and is rethrown once both workers have ended.
+// Streams items 0 .. count - 1 with `loaders` loader threads. True when
+// every item was processed; false when process stopped the batch (the
+// results it made before are still saved; items loaded ahead are dropped).
+// An exception of a stage ends the batch the same way and is rethrown once
+// every worker has ended.
 template <typename Loaded, typename Result>
-bool streamBatch(size_t count, size_t depth, std::vector<Result>& results, const BatchStages<Loaded, Result>& stages)
+bool streamBatch(size_t count, size_t loaders, size_t window, std::vector<Result>& results,
+                 const BatchStages<Loaded, Result>& stages)
 {
-    BoundedQueue<Loaded> loaded(depth);
+    OrderedWindow<Loaded> loaded(count, window);
     BoundedQueue<size_t> spare(results.size());  // indices of results free to fill
     BoundedQueue<size_t> filled(results.size());  // indices of results to save, in order
     for (size_t i = 0; i < results.size(); ++i) spare.push(i);
-    std::exception_ptr loadError;
+    std::vector<std::exception_ptr> loadErrors(loaders > 0 ? loaders : 1);
     std::exception_ptr saveError;
     std::exception_ptr processError;
 
-    std::thread loader([&] {
+    // A loader that fails closes the window: the processing then finds no item.
+    const auto loadItems = [&](std::exception_ptr& error) {
         try {
-            for (size_t i = 0; i < count && loaded.push(stages.load(i)); ++i) {
-            }
+            while (const std::optional<size_t> index = loaded.claim()) loaded.put(*index, stages.load(*index));
         } catch (...) {
-            loadError = std::current_exception();
+            error = std::current_exception();
+            loaded.close();
         }
-        loaded.close();
-    });
-    std::thread saver([&] {
+    };
+    const auto saveItems = [&] {
         try {
             while (const std::optional<size_t> slot = filled.pop()) {
                 stages.save(results[*slot]);
@@ -64,19 +67,33 @@ bool streamBatch(size_t count, size_t depth, std::vector<Result>& results, const
         // A saver that ends early must not leave the processing waiting for a result.
         spare.close();
         filled.close();
-    });
+    };
+    std::vector<std::thread> workers;
+    const auto endWorkers = [&] {
+        loaded.close();
+        filled.close();
+        for (std::thread& worker : workers) worker.join();
+    };
+    try {
+        for (std::exception_ptr& error : loadErrors) workers.emplace_back(loadItems, std::ref(error));
+        workers.emplace_back(saveItems);
+    } catch (...) {  // no thread to be had
+        endWorkers();
+        throw;
+    }
 
     bool completed = true;
     try {
         for (size_t i = 0; i < count && completed; ++i) {
-            std::optional<Loaded> item = loaded.pop();
+            std::optional<Loaded> item = loaded.take();
             const std::optional<size_t> slot = item ? spare.pop() : std::nullopt;
             if (!slot) {  // a worker ended early
                 completed = false;
                 break;
             }
             const BatchStep step = stages.process(*item, results[*slot]);
-            item.reset();  // the input is done with: free it before waiting on the saver
+            item.reset();  // the input is done with: free it, and its place, before waiting on the saver
+            loaded.release();
             if (step == BatchStep::Save) {
                 completed = filled.push(*slot);
             } else {
@@ -88,12 +105,11 @@ bool streamBatch(size_t count, size_t depth, std::vector<Result>& results, const
         processError = std::current_exception();
         completed = false;
     }
-    loaded.close();
-    filled.close();
-    loader.join();
-    saver.join();
-    for (const std::exception_ptr& error : {processError, loadError, saveError})
+    endWorkers();
+    if (processError) std::rethrow_exception(processError);
+    for (const std::exception_ptr& error : loadErrors)
         if (error) std::rethrow_exception(error);
+    if (saveError) std::rethrow_exception(saveError);
     return completed;
 }
 

@@ -12,6 +12,7 @@
 #include "app/BatchStream.h"
 #include "app/OutputSizing.h"
 #include "app/ResizerSample.h"
+#include "app/imageio/FileMessages.h"
 #include "app/imageio/ImageLoader.h"
 #include "core/SurfaceFormat.h"
 #include "gpuruntime/gpu_runtime.h"
@@ -22,7 +23,8 @@ namespace {
 
 struct LoadedImage {
     quorStatus_t status = QUOR_OK;
-    HostImage image;  // inputFileName and outputFileName are set even when the load failed
+    HostImage image;       // inputFileName and outputFileName are set even when the load failed
+    std::string messages;  // what the reader said, printed when the image's turn comes
 };
 
 struct FolderResult {
@@ -95,7 +97,7 @@ private:
     void skip(const StepFailure& reason);
 
     ResizerSampleOptions& options_;
-    // The device of this thread. The loader allocates the images' pinned
+    // The device of this thread. The loaders allocate the images' pinned
     // buffers on it too (it would otherwise start a context on device 0).
     int device_ = 0;
     const std::string pattern_;
@@ -119,7 +121,10 @@ LoadedImage FolderRun::load(size_t index) const
     cudaSetDevice(device_);
     LoadedImage item;
     const std::string outputName = outputNameFor(pattern_, index);
-    item.status = loadImage(paths_[index], outputName, item.image, 0, 0, 0);
+    {
+        const MessageCapture capture(item.messages);
+        item.status = loadImage(paths_[index], outputName, item.image, 0, 0, 0);
+    }
     // A failed load may leave the names unset: the report needs them.
     item.image.inputFileName = paths_[index];
     item.image.outputFileName = outputName;
@@ -132,6 +137,7 @@ BatchStep FolderRun::process(LoadedImage& item, FolderResult& result)
 {
     if (interruptRequested.load()) return BatchStep::Stop;
     progress_.clear();
+    if (!item.messages.empty()) progress_.message(item.messages);
     const BatchStep step = resize(item, result);
     ++processed_;
     progress_.show(processed_);
@@ -208,7 +214,7 @@ quorStatus_t FolderRun::run(size_t& skipped, StepFailure& failure)
     };
     std::vector<FolderResult> results(kResultBuffers);
     try {
-        streamBatch(paths_.size(), kFolderQueueDepth, results, stages);
+        streamBatch(paths_.size(), kFolderLoaders, kFolderWindow, results, stages);
     } catch (const std::bad_alloc& error) {
         std::fprintf(stderr, "Memory allocation failed: %s\n", error.what());
         failure_ = {options_.InputPath, RunStep::Load, QUOR_OK, ""};

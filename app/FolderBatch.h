@@ -1,6 +1,6 @@
 // Folder mode: every file that matches the input mask, resized with one set of
-// components as a stream. The files are enumerated and sorted first; then a
-// worker thread loads the next images and another saves finished ones while
+// components as a stream. The files are enumerated and sorted first; then
+// worker threads load the next images and another saves finished ones while
 // this thread resizes (every SDK call stays on this thread). A file that
 // cannot be loaded, an image beyond the components' sizes and one of another
 // pixel format than the first are reported and skipped; the batch goes on.
@@ -14,9 +14,11 @@
 
 namespace quor_app {
 
-// Loaded images waiting for the resize; with the one being loaded and the one
-// being resized, at most kFolderQueueDepth + 2 input images are in memory.
-constexpr size_t kFolderQueueDepth = 1;
+// Threads that load images, each its own image: decoding a compressed file
+// can take longer than its resize, and two loaders keep up with it.
+constexpr size_t kFolderLoaders = 2;
+// Input images in memory at once: being resized, loaded and waiting, or being loaded.
+constexpr size_t kFolderWindow = 3;
 
 // Runs folder mode on the options (InputPath the mask, OutputPath the name
 // pattern). Prints the per-image lines in list order, the timing summary and

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 
+#include "app/imageio/FileMessages.h"
 #include "app/imageio/ImageFileTypes.h"
 #include "app/imageio/RawFile.h"
 #include "core/SurfaceFormat.h"
@@ -42,7 +43,7 @@ quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t
 {
     const ImageFileType* type = imageFileTypeOf(path.c_str());
     if (type == nullptr || type->read == nullptr) {
-        std::fputs("Input file has inappropriate extension\n", stderr);
+        fileMessage("Input file has inappropriate extension\n");
         return QUOR_UNSUPPORTED_FORMAT;
     }
     quor::QuorAllocator allocator;
@@ -51,7 +52,7 @@ quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t
     pixels.height = rawHeight;
     pixels.bits = rawBits;
     if (const quorStatus_t status = type->read(path, allocator, pixels); status != QUOR_OK) {
-        std::fputs(kFormatMessage, stderr);
+        fileMessage("%s", kFormatMessage);
         return status;
     }
     image.data = std::move(pixels.data);
@@ -74,7 +75,7 @@ quorStatus_t loadImage(const std::string& inputPath, const std::string& outputNa
 {
     image.data.reset();
     if (access(inputPath.c_str(), R_OK) != 0) {
-        std::fputs("Can not open input file\n", stderr);
+        fileMessage("Can not open input file\n");
         return QUOR_IO_ERROR;
     }
     image.inputFileName = inputPath;
@@ -83,7 +84,7 @@ quorStatus_t loadImage(const std::string& inputPath, const std::string& outputNa
     try {
         status = readByExtension(inputPath, image, rawHeight, rawWidth, rawBits);
     } catch (const std::bad_alloc& error) {
-        std::fprintf(stderr, "Memory allocation failed: %s\n", error.what());
+        fileMessage("Memory allocation failed: %s\n", error.what());
         status = QUOR_INSUFFICIENT_HOST_MEMORY;
     }
     if (status != QUOR_OK) {

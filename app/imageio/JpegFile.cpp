@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/imageio/ExifOrientation.h"
+#include "app/imageio/FileMessages.h"
 #include "app/imageio/OutputFile.h"
 
 namespace quor_app {
@@ -21,7 +22,7 @@ using JpegHandle = std::unique_ptr<void, decltype(&tjDestroy)>;
 
 quorStatus_t damaged(tjhandle handle)
 {
-    std::fprintf(stderr, "JPEG file is damaged or truncated: %s\n", tjGetErrorStr2(handle));
+    fileMessage("JPEG file is damaged or truncated: %s\n", tjGetErrorStr2(handle));
     return QUOR_INVALID_FORMAT;
 }
 
@@ -57,7 +58,7 @@ quorStatus_t loadJpeg(const std::string& path, quor::QuorAllocator& allocator, L
                             &subsampling, &colourSpace) != 0)
         return damaged(jpeg);
     if (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK) {
-        std::fputs("JPEG image is in CMYK colours, which cannot be resized: convert it to RGB first\n", stderr);
+        fileMessage("JPEG image is in CMYK colours, which cannot be resized: convert it to RGB first\n");
         return QUOR_UNSUPPORTED_FORMAT;
     }
     const uint32_t channels = colourSpace == TJCS_GRAY ? 1 : 3;
@@ -65,7 +66,7 @@ quorStatus_t loadJpeg(const std::string& path, quor::QuorAllocator& allocator, L
     const std::optional<uint32_t> pitch =
         imagePitch(static_cast<uint32_t>(width), static_cast<uint32_t>(height), channels, 1);
     if (!pitch) {
-        std::fprintf(stderr, "JPEG image of %d x %d pixels is too large\n", width, height);
+        fileMessage("JPEG image of %d x %d pixels is too large\n", width, height);
         return QUOR_UNSUPPORTED_FORMAT;
     }
     ImageBuffer image = allocateImage(allocator, *pitch, static_cast<uint32_t>(height));
@@ -89,7 +90,7 @@ quorStatus_t loadJpeg(const std::string& path, quor::QuorAllocator& allocator, L
     result.blueFirst = false;
     if (!applyOrientation(result, exifOrientation(file->data(), file->size()), allocator)) {
         result.data.reset();
-        std::fprintf(stderr, "JPEG image of %d x %d pixels is too large\n", height, width);
+        fileMessage("JPEG image of %d x %d pixels is too large\n", height, width);
         return QUOR_UNSUPPORTED_FORMAT;
     }
     return QUOR_OK;

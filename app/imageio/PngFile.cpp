@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 
+#include "app/imageio/FileMessages.h"
 #include "app/imageio/OutputFile.h"
 
 namespace quor_app {
@@ -34,7 +35,7 @@ constexpr uint8_t kRgba = 6;
 
 quorStatus_t damaged(int error)
 {
-    std::fprintf(stderr, "PNG file is damaged or truncated: %s\n", spng_strerror(error));
+    fileMessage("PNG file is damaged or truncated: %s\n", spng_strerror(error));
     return QUOR_INVALID_FORMAT;
 }
 
@@ -75,10 +76,10 @@ quorStatus_t loadPng(const std::string& path, quor::QuorAllocator& allocator, Lo
     spng_trns transparency{};
     const bool transparent = spng_get_trns(png, &transparency) == 0;
     if (header.color_type == kGrayAlpha || header.color_type == kRgba || transparent) {
-        std::fputs(transparent ? "PNG image has transparency (a tRNS chunk), which cannot be resized: no pixel format "
-                                 "carries it\n"
-                               : "PNG image has an alpha channel, which cannot be resized: no pixel format carries it\n",
-                   stderr);
+        fileMessage("%s", transparent ? "PNG image has transparency (a tRNS chunk), which cannot be resized: no pixel "
+                                        "format carries it\n"
+                                      : "PNG image has an alpha channel, which cannot be resized: no pixel format "
+                                        "carries it\n");
         return QUOR_UNSUPPORTED_FORMAT;
     }
 
@@ -92,11 +93,11 @@ quorStatus_t loadPng(const std::string& path, quor::QuorAllocator& allocator, Lo
     const uint32_t bytesPerSample = sixteen ? 2 : 1;
     const std::optional<uint32_t> pitch = imagePitch(header.width, header.height, channels, bytesPerSample);
     if (!pitch) {
-        std::fprintf(stderr, "PNG image of %u x %u pixels is too large\n", header.width, header.height);
+        fileMessage("PNG image of %u x %u pixels is too large\n", header.width, header.height);
         return QUOR_UNSUPPORTED_FORMAT;
     }
     if (!fileCanHold(file.get(), header)) {
-        std::fprintf(stderr, "PNG file is damaged or truncated: too short for an image of %u x %u pixels\n",
+        fileMessage("PNG file is damaged or truncated: too short for an image of %u x %u pixels\n",
                      header.width, header.height);
         return QUOR_INVALID_FORMAT;
     }

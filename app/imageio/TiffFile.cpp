@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdarg>
 #include <cstdio>
 #include <limits>
 
+#include "app/imageio/FileMessages.h"
 #include "app/imageio/LittleEndian.h"
 #include "app/imageio/OutputFile.h"
 
@@ -16,6 +18,33 @@ namespace {
 
 using TiffHandle = std::unique_ptr<TIFF, decltype(&TIFFClose)>;
 using TiffBuffer = std::unique_ptr<void, decltype(&_TIFFfree)>;
+
+// libtiff's errors and warnings, worded as its own handlers word them, go
+// where the readers' other messages go.
+void tiffMessage(const char* module, const char* kind, const char* format, va_list arguments)
+{
+    if (module != nullptr) fileMessage("%s: ", module);
+    fileMessage("%s", kind);
+    fileMessageList(format, arguments);
+    fileMessage(".\n");
+}
+
+extern "C" void tiffError(const char* module, const char* format, va_list arguments)
+{
+    tiffMessage(module, "", format, arguments);
+}
+
+extern "C" void tiffWarning(const char* module, const char* format, va_list arguments)
+{
+    tiffMessage(module, "Warning, ", format, arguments);
+}
+
+// Installed when the program starts, before any file is opened.
+const bool kTiffHandlersInstalled = [] {
+    TIFFSetErrorHandler(tiffError);
+    TIFFSetWarningHandler(tiffWarning);
+    return true;
+}();
 
 // What the reader takes from the image directory.
 struct TiffLayout {
@@ -51,7 +80,7 @@ bool readLayout(TIFF* tiff, TiffLayout& layout)
     layout.minIsWhite = samples == 1 && photometric == PHOTOMETRIC_MINISWHITE;
     layout.palette = samples == 1 && photometric == PHOTOMETRIC_PALETTE;
     if (layout.palette && bits != 8) {
-        std::fprintf(stderr, "TIFF palette images of %u bits are not supported\n", static_cast<unsigned>(bits));
+        fileMessage("TIFF palette images of %u bits are not supported\n", static_cast<unsigned>(bits));
         return false;
     }
     if (TIFFIsTiled(tiff) && (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &layout.tileWidth) ||
@@ -168,7 +197,7 @@ quorStatus_t loadTiff(const std::string& path, quor::QuorAllocator& allocator, L
     if (!tiff) return QUOR_IO_ERROR;
     const auto directories = TIFFNumberOfDirectories(tiff.get());
     if (directories > 1) {
-        std::fprintf(stderr, "Number of directories more than 1 (%u)\n", static_cast<unsigned>(directories));
+        fileMessage("Number of directories more than 1 (%u)\n", static_cast<unsigned>(directories));
         return QUOR_IO_ERROR;
     }
     TiffLayout layout;

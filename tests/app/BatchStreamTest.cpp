@@ -27,7 +27,8 @@ struct Census {
 class Tracked {
 public:
     Tracked() = default;
-    Tracked(Census& census, size_t index) : census_(&census), index_(index), payload_(1 << 16, 1)
+    // Items cost more or less to make, so that several loaders finish out of order.
+    Tracked(Census& census, size_t index) : census_(&census), index_(index), payload_((1 << 14) << index % 3, 1)
     {
         ++census.loaded;
         const int now = ++census.alive;
@@ -101,31 +102,38 @@ std::vector<size_t> upTo(size_t count, size_t skipEvery = 0)
 
 TEST(BatchStream, EveryItemInOrderWithinTheBound)
 {
-    for (const size_t depth : {1u, 3u}) {
-        SCOPED_TRACE("depth " + std::to_string(depth));
+    struct Case {
+        size_t loaders;
+        size_t window;
+    };
+    for (const Case c : {Case{1, 1}, Case{1, 3}, Case{2, 1}, Case{2, 3}, Case{3, 4}}) {
+        SCOPED_TRACE(std::to_string(c.loaders) + " loaders, window " + std::to_string(c.window));
         Census census;
         Record record;
         std::vector<Result> results(2);
-        ASSERT_TRUE(streamBatch(200, depth, results, stages(census, record, SIZE_MAX, 7)));
+        ASSERT_TRUE(streamBatch(200, c.loaders, c.window, results, stages(census, record, SIZE_MAX, 7)));
         EXPECT_EQ(record.processed, upTo(200));
         EXPECT_EQ(record.saved, upTo(200, 7));
-        // Waiting in the queue, being loaded, being processed: never more.
-        EXPECT_LE(census.most.load(), static_cast<int>(depth) + 2);
+        // Waiting, being loaded, being processed: never more than the window.
+        EXPECT_LE(census.most.load(), static_cast<int>(c.window));
         EXPECT_EQ(census.alive.load(), 0);
     }
 }
 
 TEST(BatchStream, StopEndsTheBatchAndKeepsWhatWasDone)
 {
-    Census census;
-    Record record;
-    std::vector<Result> results(2);
-    EXPECT_FALSE(streamBatch(1000, 1, results, stages(census, record, 5)));
-    EXPECT_EQ(record.processed, upTo(6));
-    EXPECT_EQ(record.saved, upTo(5));  // everything before the stop is saved
-    // The loader stopped too: at most the queue and the one it was making beyond the stop.
-    EXPECT_LE(census.loaded.load(), 6 + 2);
-    EXPECT_EQ(census.alive.load(), 0);
+    for (const size_t loaders : {1u, 2u}) {
+        SCOPED_TRACE(std::to_string(loaders) + " loaders");
+        Census census;
+        Record record;
+        std::vector<Result> results(2);
+        EXPECT_FALSE(streamBatch(1000, loaders, 2, results, stages(census, record, 5)));
+        EXPECT_EQ(record.processed, upTo(6));
+        EXPECT_EQ(record.saved, upTo(5));  // everything before the stop is saved
+        // The loaders stopped too: at most a window beyond the stop.
+        EXPECT_LE(census.loaded.load(), 6 + 2);
+        EXPECT_EQ(census.alive.load(), 0);
+    }
 }
 
 TEST(BatchStream, AFailingStageEndsTheBatchAndIsRethrown)
@@ -154,7 +162,7 @@ TEST(BatchStream, AFailingStageEndsTheBatchAndIsRethrown)
             };
         }
         std::vector<Result> results(2);
-        EXPECT_THROW(streamBatch(1000, 1, results, throwing), std::runtime_error);
+        EXPECT_THROW(streamBatch(1000, 2, 2, results, throwing), std::runtime_error);
         EXPECT_LE(record.processed.size(), 3u + 2u);  // the save stage may be behind by the two results
         EXPECT_EQ(census.alive.load(), 0);
     }

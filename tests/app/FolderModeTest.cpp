@@ -42,38 +42,51 @@ TEST_F(FolderMode, BadFilesAreSkippedAndTheBatchGoesOn)
     quor_test::writeBytes(path("c.ppm"), "P5\n100 100\n255\n", {1, 2, 3});  // corrupt: short of pixels
     writePnm(path("d.ppm"), pattern(300, 100, 1));                             // above the maxima
     writePnm(path("e.ppm"), pattern(120, 90, 3));                              // colour among gray
+    quor_test::writeBytes(path("ea.ppm"), "P5\n99999 99999\n255\n", {});        // lies about its size
     writePnm(path("f.ppm"), last);
     quor_test::writeBytes(path("out_0.pgm"), "an older result", {});
 
     const auto result = run({"-if", "*.ppm", "-o", "out_*.ppm", "-maxWidth", "200", "-maxHeight", "150",
                              "-outputWidth", "64"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(linesStarting(result.err, "Skipped "),
-              (std::vector<std::string>{
-                  "c.ppm at the load step: QUOR_IO_ERROR (the file is not a valid image of its type)",
-                  "d.ppm at the import step: QUOR_INVALID_SIZE (input size 300x100 is above the maxima 200x150)",
-                  "e.ppm at the import step: QUOR_UNSUPPORTED_FORMAT (its pixel format RGB8 differs from I8 of the "
-                  "first image)"}));
-    EXPECT_NE(result.err.find("Input file has unappropriate format\n"), std::string::npos);
-    EXPECT_NE(result.err.find("No decoder initialized with these parameters\n"), std::string::npos);
+    // Each skipped file's messages, the reader's included, just before its line, in list order (the
+    // saver's notices about the gray outputs' names come when the saves do).
+    std::string messages;
+    for (size_t at = 0; at < result.err.size();) {
+        const size_t end = result.err.find('\n', at);
+        const std::string line = result.err.substr(at, end - at);
+        if (line != "Unappropriate output file format. Set to PGM") messages += line + "\n";
+        at = end == std::string::npos ? result.err.size() : end + 1;
+    }
+    EXPECT_EQ(messages,
+              "Input file has unappropriate format\n"
+              "Skipped c.ppm at the load step: QUOR_IO_ERROR (the file is not a valid image of its type)\n"
+              "No decoder initialized with these parameters\n"
+              "Skipped d.ppm at the import step: QUOR_INVALID_SIZE (input size 300x100 is above the maxima "
+              "200x150)\n"
+              "Skipped e.ppm at the import step: QUOR_UNSUPPORTED_FORMAT (its pixel format RGB8 differs from I8 "
+              "of the first image)\n"
+              "Input file has unappropriate format\n"
+              "Skipped ea.ppm at the load step: QUOR_IO_ERROR (the file is not a valid image of its type)\n");
 
     // Only the images resized have lines, in list order, and the summary ends the report.
     EXPECT_EQ(linesStarting(result.out, "Input image: "), (std::vector<std::string>{"a.ppm", "b.ppm", "f.ppm"}));
     EXPECT_EQ(linesStarting(result.out, "Output image: "),
-              (std::vector<std::string>{"out_0.ppm", "out_1.ppm", "out_5.ppm"}));
+              (std::vector<std::string>{"out_0.ppm", "out_1.ppm", "out_6.ppm"}));
     EXPECT_EQ(linesStarting(result.out, "Result configuration: "),
               (std::vector<std::string>{"64x48 pixels", "64x64 pixels", "64x48 pixels"}));
-    const std::string summary = "3 of 6 images resized, 3 skipped\n";
+    const std::string summary = "3 of 7 images resized, 4 skipped\n";
     ASSERT_GE(result.out.size(), summary.size());
     EXPECT_EQ(result.out.substr(result.out.size() - summary.size()), summary);
-    EXPECT_NE(result.out.find("Processing time on GPU for 6 images excluding"), std::string::npos);
+    EXPECT_NE(result.out.find("Processing time on GPU for 7 images excluding"), std::string::npos);
 
     quor_test::expectMatchesReference(first, readPnm(path("out_0.pgm")));  // the older file replaced
     quor_test::expectMatchesReference(square, readPnm(path("out_1.pgm")));
-    quor_test::expectMatchesReference(last, readPnm(path("out_5.pgm")));
-    for (const char* skipped : {"out_2.pgm", "out_3.pgm", "out_4.pgm"}) EXPECT_FALSE(exists(skipped)) << skipped;
+    quor_test::expectMatchesReference(last, readPnm(path("out_6.pgm")));
+    for (const char* skipped : {"out_2.pgm", "out_3.pgm", "out_4.pgm", "out_5.pgm"})
+        EXPECT_FALSE(exists(skipped)) << skipped;
     // Nothing else was written: no temporary file is left behind.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 9);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 10);
 }
 
 TEST_F(FolderMode, EveryImageUnderItsOwnNameInListOrder)
