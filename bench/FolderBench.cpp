@@ -1,15 +1,16 @@
 // Folder mode, streamed, against loading, resizing and saving the same images
 // one after another on one thread: N images of 2000 x 1500 RGB (hard links of
-// one PPM file) resized to 1024 pixels wide. The program's report goes to
-// /dev/null while a batch runs. bench/folder_batch.sh adds the peak memory.
+// one file) resized to 1024 pixels wide, PPM to PPM or, as photos come, JPEG
+// to JPEG (quality 90). The program's report goes to /dev/null while a batch
+// runs. bench/folder_batch.sh adds the peak memory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "app/OutputSizing.h"
 #include "app/ResizerSample.h"
 #include "app/imageio/ImageLoader.h"
+#include "app/imageio/ImageSaver.h"
 #include "quorsdk.h"
 
 namespace {
@@ -25,30 +27,37 @@ constexpr uint32_t kWidth = 2000;
 constexpr uint32_t kHeight = 1500;
 constexpr uint32_t kOutputWidth = 1024;
 
-// A scratch folder with `count` inputs and an output folder, removed afterwards.
+// A scratch folder with `count` inputs of one file type and an output
+// folder, removed afterwards. The image looks like a photograph to a JPEG
+// coder: smooth shading with fine grain.
 class Folder {
 public:
-    explicit Folder(int count)
+    Folder(int count, const std::string& extension)
     {
         std::string name = (std::filesystem::temp_directory_path() / "quor_folder_bench_XXXXXX").string();
         root_ = mkdtemp(name.data());
         std::filesystem::create_directory(root_ / "out");
-        const std::filesystem::path first = root_ / "img_0000.ppm";
-        std::ofstream file(first, std::ios::binary);
-        file << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-        std::vector<char> row(size_t{kWidth} * 3);
+        const uint32_t pitch = kWidth * 3;
+        std::vector<uint8_t> pixels(size_t{pitch} * kHeight);
+        uint32_t grain = 12345;
         for (uint32_t y = 0; y < kHeight; ++y) {
-            for (uint32_t i = 0; i < row.size(); ++i) row[i] = static_cast<char>((i * 7 + y * 3 + i / 97) % 251);
-            file.write(row.data(), static_cast<std::streamsize>(row.size()));
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                for (uint32_t c = 0; c < 3; ++c) {
+                    grain = grain * 1103515245u + 12345u;
+                    const uint32_t shade = (x * (c + 1) / 16 + y * (3 - c) / 12 + (x * y) / 9000) % 200;
+                    pixels[size_t{y} * pitch + x * 3 + c] = static_cast<uint8_t>(shade + (grain >> 27));
+                }
+            }
         }
-        file.close();
+        std::string first = (root_ / ("img_0000." + extension)).string();
+        if (quor_app::saveImage(first, pixels.data(), QUOR_RGB8, kHeight, kWidth, pitch) != QUOR_OK) std::abort();
         for (int i = 1; i < count; ++i) {
             char linkName[32];
-            std::snprintf(linkName, sizeof linkName, "img_%04d.ppm", i);
-            std::filesystem::create_hard_link(first, root_ / linkName);
+            std::snprintf(linkName, sizeof linkName, "img_%04d.", i);
+            std::filesystem::create_hard_link(first, root_ / (linkName + extension));
         }
-        mask_ = (root_ / "img_*.ppm").string();
-        pattern_ = (root_ / "out" / "r_*.ppm").string();
+        mask_ = (root_ / ("img_*." + extension)).string();
+        pattern_ = (root_ / "out" / ("r_*." + extension)).string();
     }
     ~Folder() { std::filesystem::remove_all(root_); }
 
@@ -95,9 +104,12 @@ private:
     int saved_;
 };
 
+// Arguments: the number of images, and the file type (0 PPM, 1 JPEG).
+const char* const kExtensions[] = {"ppm", "jpg"};
+
 void BM_FolderStreamed(benchmark::State& state)
 {
-    const Folder folder(static_cast<int>(state.range(0)));
+    const Folder folder(static_cast<int>(state.range(0)), kExtensions[state.range(1)]);
     for (auto _ : state) {
         quor_app::ResizerSampleOptions options = folder.options();
         size_t skipped = 0;
@@ -111,7 +123,7 @@ void BM_FolderStreamed(benchmark::State& state)
 // The same work with no overlap: each image loaded, resized and saved before the next.
 void BM_FolderOneAfterAnother(benchmark::State& state)
 {
-    const Folder folder(static_cast<int>(state.range(0)));
+    const Folder folder(static_cast<int>(state.range(0)), kExtensions[state.range(1)]);
     for (auto _ : state) {
         quor_app::ResizerSampleOptions options = folder.options();
         const double runScale = quor_app::runScaleFactor(options);
@@ -147,8 +159,11 @@ void BM_FolderOneAfterAnother(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_FolderStreamed)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(2);
-BENCHMARK(BM_FolderOneAfterAnother)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(2);
+// The CPU column is the whole process's, all threads.
+BENCHMARK(BM_FolderStreamed)->Args({16, 0})->Args({64, 0})->Args({16, 1})->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()->UseRealTime()->Iterations(2);
+BENCHMARK(BM_FolderOneAfterAnother)->Args({16, 0})->Args({64, 0})->Args({16, 1})->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()->UseRealTime()->Iterations(2);
 
 }  // namespace
 

@@ -109,8 +109,12 @@ void enumerateFiles(const std::string& mask, std::vector<std::string>& names)
     std::filesystem::directory_iterator entries(directory.empty() ? "." : directory, error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::string name = entries->path().filename().string();
+        // Folders and special files are left out: reading a pipe would wait
+        // for a writer forever. A broken link stays, to be reported.
+        using std::filesystem::file_type;
         std::error_code typeError;
-        if (name[0] == '.' || entries->is_directory(typeError)) continue;
+        const file_type type = entries->status(typeError).type();
+        if (name[0] == '.' || (type != file_type::regular && type != file_type::not_found)) continue;
         if (fnmatch(namePattern.c_str(), name.c_str(), FNM_NOESCAPE) == 0) names.push_back(directory + name);
     }
     std::sort(names.begin(), names.end());

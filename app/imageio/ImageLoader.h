@@ -19,8 +19,8 @@ quorStatus_t loadImage(const std::string& inputPath, const std::string& outputNa
                        uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits);
 
 // Replaces names with the files that match mask ('*' and '?' in its last
-// component; '\' accepted as '/'), hidden entries and directories skipped,
-// sorted byte-wise.
+// component; '\' accepted as '/'), sorted byte-wise. Hidden entries, folders
+// and special files (pipes, sockets, devices) are skipped.
 void enumerateFiles(const std::string& mask, std::vector<std::string>& names);
 
 // pattern with its first '*' replaced by index.

@@ -1,5 +1,6 @@
 // Loading by extension, the format tables, raw files and folder mode.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include "app/imageio/BmpFile.h"
@@ -179,14 +180,18 @@ TEST(EnumerateFiles, SortedVisibleFilesThatMatch)
     for (const char* name : {"b.ppm", "a.ppm", ".hidden.ppm", "c.bmp", "B.ppm", "ab.ppm"})
         writeFile(dir.file(std::string("in/") + name), "x");
     const std::string in = dir.file("in");
+    // A pipe would hang the batch; a broken link is listed, to be reported when it fails to load.
+    ASSERT_EQ(mkfifo((in + "/p.ppm").c_str(), 0600), 0);
+    std::filesystem::create_symlink(in + "/gone.ppm", in + "/l.ppm");
     std::vector<std::string> names = {"stale"};
 
     quor_app::enumerateFiles(in + "/*.ppm", names);
-    EXPECT_EQ(names, (std::vector<std::string>{in + "/B.ppm", in + "/a.ppm", in + "/ab.ppm", in + "/b.ppm"}));
+    EXPECT_EQ(names, (std::vector<std::string>{in + "/B.ppm", in + "/a.ppm", in + "/ab.ppm", in + "/b.ppm",
+                                               in + "/l.ppm"}));
 
     std::string backslashed = in + "\\?.ppm";
     quor_app::enumerateFiles(backslashed, names);
-    EXPECT_EQ(names, (std::vector<std::string>{in + "/B.ppm", in + "/a.ppm", in + "/b.ppm"}));
+    EXPECT_EQ(names, (std::vector<std::string>{in + "/B.ppm", in + "/a.ppm", in + "/b.ppm", in + "/l.ppm"}));
 
     quor_app::enumerateFiles(in + "/*.tif", names);
     EXPECT_TRUE(names.empty());
