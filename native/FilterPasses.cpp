@@ -206,15 +206,18 @@ HWY_INLINE VF toSamples(VF acc, VF maxValue)
     return hn::Trunc(hn::Min(hn::IfThenElseZero(hn::Gt(v, hn::Zero(df)), v), maxValue));
 }
 
-// Stores N whole numbers from 0 to the sample's maximum as samples. They fit,
-// so dropping the high bytes (one instruction on AVX-512) gives what a
-// saturating narrowing would.
+// Stores N whole numbers from 0 to the sample's maximum as samples. Plus
+// 2^23, such a number is exact and sits in the low bits of the mantissa: one
+// addition and dropping the high bytes stand for a conversion to integers and
+// a narrowing.
 template <typename Sample>
 HWY_INLINE void storeSamples(VF samples, Sample* to)
 {
+    const DF df;
     const hn::RebindToUnsigned<DF> du;
     const hn::Rebind<Sample, decltype(du)> ds;
-    hn::StoreU(hn::TruncateTo(ds, hn::BitCast(du, hn::ConvertTo(DI(), samples))), ds, to);
+    const VF biased = hn::Add(samples, hn::Set(df, 8388608.0f));
+    hn::StoreU(hn::TruncateTo(ds, hn::BitCast(du, biased)), ds, to);
 }
 
 // Writes vertical outputs as samples into the rows of the destination.
