@@ -312,9 +312,9 @@ inline size_t wholeChunks(size_t units) { return (units + kChunk - 1) / kChunk *
 // from u on, from the staged source rows (row s at staged + (s - low) *
 // kChunk): every output sample accumulates its taps in increasing source row
 // with fused multiply-adds, as the kernels' threads do.
-template <class Sink>
+template <class Sink, class Staging>
 HWY_INLINE void verticalBlock(const Job& job, uint32_t o0, uint32_t rows, int low, const float* staged, size_t u,
-                              const Sink& sink)
+                              const Sink& sink, Staging& staging)
 {
     const DF df;
     const size_t n = hn::Lanes(df);
@@ -324,6 +324,7 @@ HWY_INLINE void verticalBlock(const Job& job, uint32_t o0, uint32_t rows, int lo
         const uint32_t o = o0 + r;
         const int first = t.first[o], end = t.end[o];
         const float* w = t.weights + size_t{o} * t.taps;
+        staging.cover(first, end);
         VF acc[kBlock];
 #pragma GCC unroll 8
         for (size_t v = 0; v < kBlock; ++v) acc[v] = hn::Zero(df);
@@ -339,6 +340,60 @@ HWY_INLINE void verticalBlock(const Job& job, uint32_t o0, uint32_t rows, int lo
     sink.flush(u);
 }
 
+// The band's source rows of one chunk of units as floats (row s at staged +
+// (s - low) * kChunk), converted as the output rows come to need them: so the
+// conversions, which wait for the source, run among the multiply-adds instead
+// of in one burst before them.
+template <typename Sample>
+class StagedChunk {
+public:
+    StagedChunk(const Plane& src, int low, float* staged, size_t u0, size_t units)
+        : src_(src), low_(low), staged_(staged), u0_(u0), width_(std::min(kChunk, units - u0)), units_(units)
+    {
+    }
+
+    // Rows [first, end) are staged from here on.
+    HWY_INLINE void cover(int first, int end)
+    {
+        if (first >= end) return;
+        if (from_ >= to_) {
+            stage(first, end);
+            from_ = first;
+            to_ = end;
+            return;
+        }
+        if (first < from_) stage(first, from_);
+        if (end > to_) stage(to_, end);
+        from_ = std::min(from_, first);
+        to_ = std::max(to_, end);
+    }
+
+private:
+    void stage(int first, int end) const
+    {
+        const DF df;
+        const size_t n = hn::Lanes(df);
+        for (int s = first; s < end; ++s) {
+            const Sample* line = src_.row<const Sample>(static_cast<uint32_t>(s)) + u0_;
+            float* into = staged_ + size_t(s - low_) * kChunk;
+            // The row's next chunk is on its way while this one is used.
+            if (u0_ + kChunk < units_) {
+                const size_t ahead = std::min(kChunk, units_ - u0_ - kChunk) * sizeof(Sample);
+                for (size_t b = 0; b < ahead; b += 64) hwy::Prefetch(reinterpret_cast<const uint8_t*>(line + kChunk) + b);
+            }
+            size_t k = 0;
+            for (; k + n <= width_; k += n) hn::StoreU(loadSamples(line + k), df, into + k);
+            for (; k < width_; ++k) into[k] = float(line[k]);
+        }
+    }
+
+    const Plane& src_;
+    int low_;
+    float* staged_;
+    size_t u0_, width_, units_;
+    int from_ = 0, to_ = 0;  // the rows staged so far
+};
+
 // Output rows o0 ... o0 + rows - 1 of the vertical kernels, chunk by chunk of
 // units: the source rows that the band's windows name are read row by row
 // and converted to floats once per band. A row's last, partial block runs
@@ -347,8 +402,7 @@ HWY_INLINE void verticalBlock(const Job& job, uint32_t o0, uint32_t rows, int lo
 template <typename Sample, class Sink>
 void verticalBand(const Job& job, uint32_t o0, uint32_t rows, Scratch& scratch, const Sink& sink)
 {
-    const DF df;
-    const size_t n = hn::Lanes(df);
+    const size_t n = hn::Lanes(DF());
     // Blocks start at multiples of kBlock N: ColumnSink's tile relies on it.
     static_assert(kChunk % (kBlock * hn::MaxLanes(DF())) == 0, "a chunk holds whole blocks");
     const size_t units = size_t{job.layout.unitsPerPixel} * job.src.width;
@@ -363,19 +417,10 @@ void verticalBand(const Job& job, uint32_t o0, uint32_t rows, Scratch& scratch, 
 
     for (size_t u0 = 0; u0 < units; u0 += kChunk) {
         const size_t width = std::min(kChunk, units - u0);
-        for (int s = low; s < high; ++s) {
-            const Sample* line = job.src.row<const Sample>(static_cast<uint32_t>(s)) + u0;
-            float* into = staged + size_t(s - low) * kChunk;
-            // The row's next chunk is on its way while this one is used.
-            if (u0 + kChunk < units) {
-                const size_t ahead = std::min(kChunk, units - u0 - kChunk) * sizeof(Sample);
-                for (size_t b = 0; b < ahead; b += 64) hwy::Prefetch(reinterpret_cast<const uint8_t*>(line + kChunk) + b);
-            }
-            size_t k = 0;
-            for (; k + n <= width; k += n) hn::StoreU(loadSamples(line + k), df, into + k);
-            for (; k < width; ++k) into[k] = float(line[k]);
+        StagedChunk<Sample> staging(job.src, low, staged, u0, units);
+        for (size_t k = 0; k < width; k += kBlock * n) {
+            verticalBlock(job, o0, rows, low, staged + k, u0 + k, sink, staging);
         }
-        for (size_t k = 0; k < width; k += kBlock * n) verticalBlock(job, o0, rows, low, staged + k, u0 + k, sink);
     }
 }
 
