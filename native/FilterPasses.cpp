@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -206,33 +207,42 @@ HWY_INLINE VF toSamples(VF acc, VF maxValue)
     return hn::Trunc(hn::Min(hn::IfThenElseZero(hn::Gt(v, hn::Zero(df)), v), maxValue));
 }
 
-// Stores N whole numbers from 0 to the sample's maximum as samples. They fit,
-// so dropping the high bytes (one instruction on AVX-512) gives what a
-// saturating narrowing would.
+// Stores N whole numbers from 0 to the sample's maximum as samples. Plus
+// 2^23, such a number is exact and sits in the low bits of the mantissa: one
+// addition and dropping the high bytes stand for a conversion to integers and
+// a narrowing.
 template <typename Sample>
 HWY_INLINE void storeSamples(VF samples, Sample* to)
 {
+    const DF df;
     const hn::RebindToUnsigned<DF> du;
     const hn::Rebind<Sample, decltype(du)> ds;
-    hn::StoreU(hn::TruncateTo(ds, hn::BitCast(du, hn::ConvertTo(DI(), samples))), ds, to);
+    const VF biased = hn::Add(samples, hn::Set(df, 8388608.0f));
+    hn::StoreU(hn::TruncateTo(ds, hn::BitCast(du, biased)), ds, to);
 }
 
-// Writes vertical outputs as samples into the rows of the destination.
+// Writes vertical outputs as samples into the rows of the destination, the
+// `units` samples of a row and nothing past them.
 template <typename Sample>
 struct RowSink {
     const Plane& dst;
     uint32_t row0;
-    uint32_t maxValue;
+    size_t units;
 
     HWY_INLINE void vector(size_t r, size_t u, VF acc, VF maxValues) const
     {
-        storeSamples(toSamples(acc, maxValues), dst.row<Sample>(row0 + uint32_t(r)) + u);
+        if (u >= units) return;
+        const DF df;
+        Sample* const to = dst.row<Sample>(row0 + uint32_t(r)) + u;
+        if (u + hn::Lanes(df) <= units) {
+            storeSamples(toSamples(acc, maxValues), to);
+            return;
+        }
+        HWY_ALIGN float samples[hn::MaxLanes(DF())];
+        hn::Store(toSamples(acc, maxValues), df, samples);
+        for (size_t k = 0; k < units - u; ++k) to[k] = static_cast<Sample>(samples[k]);
     }
-    HWY_INLINE void flush(size_t, size_t) const {}
-    HWY_INLINE void scalar(size_t r, size_t u, float acc) const
-    {
-        dst.row<Sample>(row0 + uint32_t(r))[u] = lanczos::toSample<Sample>(acc, maxValue);
-    }
+    HWY_INLINE void flush(size_t) const {}
 };
 
 // The N x N floats of `tile` (row r at tile + r * stride) transposed into
@@ -259,34 +269,34 @@ HWY_INLINE void transpose(D df, const float* tile, size_t stride, float* out)
     for (size_t k = 0; k < n; ++k) hn::StoreU(rows[k], df, out + k * n);
 }
 
+// Vectors of units that a block of vertical outputs accumulates side by side:
+// enough independent multiply-adds to cover their latency.
+constexpr size_t kBlock = 8;
+
 // Writes vertical outputs, rounded to samples, into the column-major band
 // buffer (columns[u * N + r]: row r of the band in lane r) that the
-// horizontal step reads: a block's rows gather in `tile` (N rows of 8N
-// floats), then turn into columns.
-template <typename Sample>
+// horizontal step reads: a block's rows gather in `tile` (N rows of kBlock N
+// floats), then turn into columns. The buffer has room for whole chunks: the
+// units past the row's end are written and never read. (A template on the
+// vectors, so that only the targets that use it need the transposition.)
+template <class D>
 struct ColumnSink {
     float* columns;
     float* tile;
-    uint32_t maxValue;
 
-    static size_t stride() { return 8 * hn::Lanes(DF()); }
+    static size_t stride() { return kBlock * hn::Lanes(D()); }
 
-    HWY_INLINE void vector(size_t r, size_t u, VF acc, VF maxValues) const
+    HWY_INLINE void vector(size_t r, size_t u, hn::Vec<D> acc, hn::Vec<D> maxValues) const
     {
-        const DF df;
-        hn::StoreU(toSamples(acc, maxValues), df, tile + r * stride() + u % stride());
+        hn::StoreU(toSamples(acc, maxValues), D(), tile + r * stride() + u % stride());
     }
-    HWY_INLINE void flush(size_t u, size_t vectors) const
+    HWY_INLINE void flush(size_t u) const
     {
-        const size_t n = hn::Lanes(DF());
-        for (size_t v = 0; v < vectors; ++v) {
+        const size_t n = hn::Lanes(D());
+        for (size_t v = 0; v < kBlock; ++v) {
             const size_t at = u + v * n;
-            transpose(DF(), tile + at % stride(), stride(), columns + at * n);
+            transpose(D(), tile + at % stride(), stride(), columns + at * n);
         }
-    }
-    HWY_INLINE void scalar(size_t r, size_t u, float acc) const
-    {
-        columns[u * hn::Lanes(DF()) + r] = float(lanczos::toSample<Sample>(acc, maxValue));
     }
 };
 
@@ -295,13 +305,16 @@ struct ColumnSink {
 // cache while its outputs accumulate.
 constexpr size_t kChunk = 128;
 
-// Vertical outputs of `rows` rows from o0 on, for the V vectors of units from
-// u on, from the staged source rows (row s at staged + (s - low) * kChunk):
-// every output sample accumulates its taps in increasing source row with
-// fused multiply-adds, as the kernels' threads do.
-template <size_t V, class Sink>
+// Units rounded up to whole chunks.
+inline size_t wholeChunks(size_t units) { return (units + kChunk - 1) / kChunk * kChunk; }
+
+// Vertical outputs of `rows` rows from o0 on, for the kBlock vectors of units
+// from u on, from the staged source rows (row s at staged + (s - low) *
+// kChunk): every output sample accumulates its taps in increasing source row
+// with fused multiply-adds, as the kernels' threads do.
+template <class Sink, class Staging>
 HWY_INLINE void verticalBlock(const Job& job, uint32_t o0, uint32_t rows, int low, const float* staged, size_t u,
-                              const Sink& sink)
+                              const Sink& sink, Staging& staging)
 {
     const DF df;
     const size_t n = hn::Lanes(df);
@@ -311,31 +324,87 @@ HWY_INLINE void verticalBlock(const Job& job, uint32_t o0, uint32_t rows, int lo
         const uint32_t o = o0 + r;
         const int first = t.first[o], end = t.end[o];
         const float* w = t.weights + size_t{o} * t.taps;
-        VF acc[V];
+        staging.cover(first, end);
+        VF acc[kBlock];
 #pragma GCC unroll 8
-        for (size_t v = 0; v < V; ++v) acc[v] = hn::Zero(df);
+        for (size_t v = 0; v < kBlock; ++v) acc[v] = hn::Zero(df);
         for (int s = first; s < end; ++s) {
             const VF weight = hn::Set(df, w[s - first]);
             const float* from = staged + size_t(s - low) * kChunk;
 #pragma GCC unroll 8
-            for (size_t v = 0; v < V; ++v) acc[v] = hn::MulAdd(weight, hn::LoadU(df, from + v * n), acc[v]);
+            for (size_t v = 0; v < kBlock; ++v) acc[v] = hn::MulAdd(weight, hn::LoadU(df, from + v * n), acc[v]);
         }
 #pragma GCC unroll 8
-        for (size_t v = 0; v < V; ++v) sink.vector(r, u + v * n, acc[v], maxValues);
+        for (size_t v = 0; v < kBlock; ++v) sink.vector(r, u + v * n, acc[v], maxValues);
     }
-    sink.flush(u, V);
+    sink.flush(u);
 }
+
+// The band's source rows of one chunk of units as floats (row s at staged +
+// (s - low) * kChunk), converted as the output rows come to need them: so the
+// conversions, which wait for the source, run among the multiply-adds instead
+// of in one burst before them.
+template <typename Sample>
+class StagedChunk {
+public:
+    StagedChunk(const Plane& src, int low, float* staged, size_t u0, size_t units)
+        : src_(src), low_(low), staged_(staged), u0_(u0), width_(std::min(kChunk, units - u0)), units_(units)
+    {
+    }
+
+    // Rows [first, end) are staged from here on.
+    HWY_INLINE void cover(int first, int end)
+    {
+        if (first >= end) return;
+        if (from_ >= to_) {
+            stage(first, end);
+            from_ = first;
+            to_ = end;
+            return;
+        }
+        if (first < from_) stage(first, from_);
+        if (end > to_) stage(to_, end);
+        from_ = std::min(from_, first);
+        to_ = std::max(to_, end);
+    }
+
+private:
+    void stage(int first, int end) const
+    {
+        const DF df;
+        const size_t n = hn::Lanes(df);
+        for (int s = first; s < end; ++s) {
+            const Sample* line = src_.row<const Sample>(static_cast<uint32_t>(s)) + u0_;
+            float* into = staged_ + size_t(s - low_) * kChunk;
+            // The row's next chunk is on its way while this one is used.
+            if (u0_ + kChunk < units_) {
+                const size_t ahead = std::min(kChunk, units_ - u0_ - kChunk) * sizeof(Sample);
+                for (size_t b = 0; b < ahead; b += 64) hwy::Prefetch(reinterpret_cast<const uint8_t*>(line + kChunk) + b);
+            }
+            size_t k = 0;
+            for (; k + n <= width_; k += n) hn::StoreU(loadSamples(line + k), df, into + k);
+            for (; k < width_; ++k) into[k] = float(line[k]);
+        }
+    }
+
+    const Plane& src_;
+    int low_;
+    float* staged_;
+    size_t u0_, width_, units_;
+    int from_ = 0, to_ = 0;  // the rows staged so far
+};
 
 // Output rows o0 ... o0 + rows - 1 of the vertical kernels, chunk by chunk of
 // units: the source rows that the band's windows name are read row by row
-// and converted to floats once per band.
+// and converted to floats once per band. A row's last, partial block runs
+// whole, on the stale floats past the row's end: lanes are independent, and
+// the sinks drop the outputs of the units that do not exist.
 template <typename Sample, class Sink>
 void verticalBand(const Job& job, uint32_t o0, uint32_t rows, Scratch& scratch, const Sink& sink)
 {
-    const DF df;
-    const size_t n = hn::Lanes(df);
-    // Blocks of 8 vectors start at multiples of 8 N: ColumnSink's tile relies on it.
-    static_assert(kChunk % (8 * hn::MaxLanes(DF())) == 0, "a chunk holds whole blocks");
+    const size_t n = hn::Lanes(DF());
+    // Blocks start at multiples of kBlock N: ColumnSink's tile relies on it.
+    static_assert(kChunk % (kBlock * hn::MaxLanes(DF())) == 0, "a chunk holds whole blocks");
     const size_t units = size_t{job.layout.unitsPerPixel} * job.src.width;
     const WeightTables& t = job.vertical;
     int low = t.first[o0], high = t.end[o0];
@@ -348,31 +417,9 @@ void verticalBand(const Job& job, uint32_t o0, uint32_t rows, Scratch& scratch, 
 
     for (size_t u0 = 0; u0 < units; u0 += kChunk) {
         const size_t width = std::min(kChunk, units - u0);
-        for (int s = low; s < high; ++s) {
-            const Sample* line = job.src.row<const Sample>(static_cast<uint32_t>(s)) + u0;
-            float* into = staged + size_t(s - low) * kChunk;
-            // The row's next chunk is on its way while this one is used.
-            if (u0 + kChunk < units) {
-                const size_t ahead = std::min(kChunk, units - u0 - kChunk) * sizeof(Sample);
-                for (size_t b = 0; b < ahead; b += 64) hwy::Prefetch(reinterpret_cast<const uint8_t*>(line + kChunk) + b);
-            }
-            size_t k = 0;
-            for (; k + n <= width; k += n) hn::StoreU(loadSamples(line + k), df, into + k);
-            for (; k < width; ++k) into[k] = float(line[k]);
-        }
-        size_t k = 0;
-        for (; k + 8 * n <= width; k += 8 * n) verticalBlock<8>(job, o0, rows, low, staged + k, u0 + k, sink);
-        for (; k + n <= width; k += n) verticalBlock<1>(job, o0, rows, low, staged + k, u0 + k, sink);
-        for (; k < width; ++k) {
-            for (uint32_t r = 0; r < rows; ++r) {
-                const uint32_t o = o0 + r;
-                const float* w = t.weights + size_t{o} * t.taps;
-                float a = 0.0f;
-                for (int s = t.first[o]; s < t.end[o]; ++s) {
-                    a = lanczos::multiplyAdd(w[s - t.first[o]], staged[size_t(s - low) * kChunk + k], a);
-                }
-                sink.scalar(r, u0 + k, a);
-            }
+        StagedChunk<Sample> staging(job.src, low, staged, u0, units);
+        for (size_t k = 0; k < width; k += kBlock * n) {
+            verticalBlock(job, o0, rows, low, staged + k, u0 + k, sink, staging);
         }
     }
 }
@@ -450,18 +497,50 @@ void filterColumns(const Job& job, const float* columns, float* out)
     for (; c < dstWidth; ++c) filterPixels<Upp, 1>(job, columns, c, out);
 }
 
+// Four units of 8-bit samples from unit k of the column-major outputs on, one
+// byte each in every 32-bit lane (the first in the lowest byte): as the low
+// bytes of the samples plus 2^23, where shifting by 8 or more drops the
+// exponent.
+HWY_INLINE hn::Vec<hn::RebindToUnsigned<DF>> fourBytes(const float* out, size_t k)
+{
+    const DF df;
+    const hn::RebindToUnsigned<DF> du;
+    const size_t n = hn::Lanes(df);
+    const VF bias = hn::Set(df, 8388608.0f);
+    const auto bits = [&](size_t i) { return hn::BitCast(du, hn::Add(hn::LoadU(df, out + (k + i) * n), bias)); };
+    return hn::Or(hn::Or(hn::And(bits(0), hn::Set(du, 0xFFu)), hn::ShiftLeft<8>(bits(1))),
+                  hn::Or(hn::ShiftLeft<16>(bits(2)), hn::ShiftLeft<24>(bits(3))));
+}
+
 // The column-major outputs (samples as floats) as the samples of the band's
-// `rows` rows from y0 on: N units at a time turn into rows in registers.
+// `rows` rows from y0 on: N units at a time turn into rows in registers. With
+// 8-bit samples, four units pack into each lane first, so that a quarter of
+// the data goes through the transposition.
 template <typename Sample>
 void columnsToRows(const float* out, size_t units, const Plane& dst, uint32_t y0, uint32_t rows)
 {
     const DF df;
     constexpr size_t n = hn::MaxLanes(DF());
-    HWY_ALIGN float tile[n * n];
     size_t u = 0;
-    for (; u + n <= units; u += n) {
-        transpose(df, out + u * n, n, tile);
-        for (uint32_t r = 0; r < rows; ++r) storeSamples(hn::Load(df, tile + r * n), dst.row<Sample>(y0 + r) + u);
+    if constexpr (sizeof(Sample) == 1 && (n == 8 || n == 16)) {
+        const hn::RebindToUnsigned<DF> du;
+        HWY_ALIGN uint32_t tile[(n * n + 3) / 4];  // row r: the n bytes from tile + r * n / 4 on
+        for (; u + n <= units; u += n) {
+            if constexpr (n == 16) {
+                hn::StoreInterleaved4(fourBytes(out, u), fourBytes(out, u + 4), fourBytes(out, u + 8),
+                                      fourBytes(out, u + 12), du, tile);
+            } else {
+                hn::StoreInterleaved2(fourBytes(out, u), fourBytes(out, u + 4), du, tile);
+            }
+            uint8_t* to = dst.row<uint8_t>(y0) + u;
+            for (uint32_t r = 0; r < rows; ++r, to += dst.pitch) std::memcpy(to, tile + r * n / 4, n);
+        }
+    } else {
+        HWY_ALIGN float tile[n * n];
+        for (; u + n <= units; u += n) {
+            transpose(df, out + u * n, n, tile);
+            for (uint32_t r = 0; r < rows; ++r) storeSamples(hn::Load(df, tile + r * n), dst.row<Sample>(y0 + r) + u);
+        }
     }
     for (; u < units; ++u) {
         for (uint32_t r = 0; r < rows; ++r) dst.row<Sample>(y0 + r)[u] = static_cast<Sample>(out[u * n + r]);
@@ -481,11 +560,11 @@ void runVector(const Job& job)
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, bands, 1), [&](const tbb::blocked_range<uint32_t>& r) {
         // Per thread and kept: the band buffers are reused from call to call.
         thread_local Scratch staged, columnScratch, tileScratch, outScratch;
-        float* const tile = tileScratch.floats(8 * n * n);
+        float* const tile = tileScratch.floats(kBlock * n * n);
         float* columns = nullptr;
         float* out = nullptr;
         if (job.steps != Steps::Vertical) {
-            columns = columnScratch.floats(srcUnits * n);
+            columns = columnScratch.floats(wholeChunks(srcUnits) * n);
             out = outScratch.floats(dstUnits * n);
         }
         for (uint32_t band = r.begin(); band != r.end(); ++band) {
@@ -493,7 +572,7 @@ void runVector(const Job& job)
             const uint32_t count = static_cast<uint32_t>(std::min<size_t>(n, rows - y0));
             switch (job.steps) {
             case Steps::Vertical:
-                verticalBand<Sample>(job, y0, count, staged, RowSink<Sample>{job.dst, y0, job.layout.maxValue});
+                verticalBand<Sample>(job, y0, count, staged, RowSink<Sample>{job.dst, y0, srcUnits});
                 continue;
             case Steps::Horizontal:
                 for (uint32_t lane = 0; lane < count; ++lane) {
@@ -501,7 +580,7 @@ void runVector(const Job& job)
                 }
                 break;
             case Steps::Both:
-                verticalBand<Sample>(job, y0, count, staged, ColumnSink<Sample>{columns, tile, job.layout.maxValue});
+                verticalBand<Sample>(job, y0, count, staged, ColumnSink<DF>{columns, tile});
                 break;
             }
             if (upp == 3) {

@@ -2,6 +2,7 @@
 // over the kernel tests' size table, on every instruction set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -125,6 +126,28 @@ TEST_P(NativeFilterPasses, HorizontalPassEqualsRotationsAndKernels)
                               expected);
         });
     }
+}
+
+// Windows whose starts fall from row to row, which the kernels do not expect
+// (the generator's rise): the vector code still takes every row's taps in
+// increasing source row, and gives the bytes of the scalar path.
+TEST_P(NativeFilterPasses, FallingWindowsGiveTheScalarPathsBytes)
+{
+    const FilterCase& c = GetParam();
+    const FilterImage src = makeImage(c.format, c.width, c.srcRows, c.extraSrcPitch, 17);
+    HostTables t = makeTables(c.srcRows, c.dstRows, c.taps, c.count, 5);
+    std::reverse(t.first.begin(), t.first.end());
+    std::reverse(t.end.begin(), t.end.end());
+    const DeviceTables tables(t);
+    const auto run = [&] {
+        return onDevice(src, c.width, c.dstRows, [&](void* source, const quor::SurfaceDescriptor& d) {
+            quor::native::verticalPass(source, src.pitch, d, tables.tables);
+        });
+    };
+    hwy::SetSupportedTargetsForTest(HWY_SCALAR);
+    const FilterImage expected = run();
+    hwy::SetSupportedTargetsForTest(0);
+    forEachTarget([&] { expectSameSamples(run(), expected); });
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelTiles, NativeFilterPasses, testing::ValuesIn(kFilterTileCases), filterCaseName);
