@@ -160,9 +160,9 @@ void BM_FolderOneAfterAnother(benchmark::State& state)
 }
 
 // The CPU column is the whole process's, all threads.
-BENCHMARK(BM_FolderStreamed)->Args({16, 0})->Args({64, 0})->Args({16, 1})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_FolderStreamed)->Args({16, 0})->Args({64, 0})->Args({16, 1})->Args({64, 1})->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()->UseRealTime()->Iterations(2);
-BENCHMARK(BM_FolderOneAfterAnother)->Args({16, 0})->Args({64, 0})->Args({16, 1})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_FolderOneAfterAnother)->Args({16, 0})->Args({64, 0})->Args({16, 1})->Args({64, 1})->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()->UseRealTime()->Iterations(2);
 
 }  // namespace
