@@ -2,11 +2,11 @@
 # Folder mode at scale: the peak memory of quor_resize over 40 and over 400
 # images of 2000 x 1500 RGB (hard links of one PPM file, 8.6 MB of pixels
 # each), then the streamed batch against loading, resizing and saving one
-# image after another (build/bench/quor_folder_bench). Two peaks of the
-# resident set: the whole process (/usr/bin/time -v; the device report's
-# 100 MiB bandwidth test at start-up is in it) and the batch alone (the peak
-# reset through /proc/<pid>/clear_refs once "Maximum scale factor" is printed,
-# before the first image is loaded, then read until the end).
+# image after another, PPM files and JPEG photos (build/bench/quor_folder_bench).
+# Two peaks of the resident set: the whole process (/usr/bin/time -v; the
+# device report's bandwidth test at start-up is in it) and the batch alone
+# (the peak reset through /proc/<pid>/clear_refs once "Maximum scale factor"
+# is printed, before the first image is loaded, then read until the end).
 #   BUILD=build COUNTS="40 400" WIDTH=512 bench/folder_batch.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
