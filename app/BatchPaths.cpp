@@ -8,10 +8,14 @@
 #include <map>
 #include <utility>
 
-#include "app/FileTypes.h"
-#include "app/imageio/ImageLoader.h"
+#include "imageio/ImageFileTypes.h"
+#include "imageio/ImageLoader.h"
 
 namespace quor_app {
+
+using quor_io::enumerateFiles;
+using quor_io::hasExtension;
+using quor_io::outputNameFor;
 
 namespace {
 

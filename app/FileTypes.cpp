@@ -1,10 +1,12 @@
 #include "app/FileTypes.h"
 
-#include <cctype>
-#include <cstring>
 #include <initializer_list>
 
+#include "imageio/ImageFileTypes.h"
+
 namespace quor_app {
+
+using quor_io::hasExtension;
 
 namespace {
 
@@ -29,16 +31,6 @@ const FileClass kFileClasses[] = {
 };
 
 }  // namespace
-
-bool hasExtension(const char* name, const char* pattern)
-{
-    const char* dot = std::strrchr(name, '.');
-    const char* extension = dot != nullptr ? dot : name;
-    for (; *extension != '\0' && *pattern != '\0'; ++extension, ++pattern) {
-        if (std::tolower(static_cast<unsigned char>(*extension)) != *pattern) return false;
-    }
-    return *extension == '\0' && *pattern == '\0';
-}
 
 bool isFileOfClass(const char* name, int fileClass)
 {

@@ -3,10 +3,6 @@
 
 namespace quor_app {
 
-// True when the extension of name (from its last '.', lower-cased) is exactly
-// pattern; a name without '.' is compared from its first character.
-bool hasExtension(const char* name, const char* pattern);
-
 // True when the extension of name belongs to the numbered file class.
 bool isFileOfClass(const char* name, int fileClass);
 

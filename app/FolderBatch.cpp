@@ -12,12 +12,18 @@
 #include "app/BatchStream.h"
 #include "app/OutputSizing.h"
 #include "app/ResizerSample.h"
-#include "app/imageio/FileMessages.h"
-#include "app/imageio/ImageLoader.h"
+#include "imageio/FileMessages.h"
+#include "imageio/ImageLoader.h"
 #include "core/SurfaceFormat.h"
 #include "gpuruntime/gpu_runtime.h"
 
 namespace quor_app {
+
+using quor_io::HostImage;
+using quor_io::MessageCapture;
+using quor_io::enumerateFiles;
+using quor_io::loadImage;
+using quor_io::outputNameFor;
 
 namespace {
 

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "app/FileTypes.h"
+#include "imageio/ImageFileTypes.h"
 
 namespace quor_app {
+
+using quor_io::hasExtension;
 
 namespace {
 

@@ -10,12 +10,17 @@
 #include "app/FolderBatch.h"
 #include "app/OutputSizing.h"
 #include "app/RunFailure.h"
-#include "app/imageio/ImageLoader.h"
-#include "app/imageio/ImageSaver.h"
+#include "imageio/ImageLoader.h"
+#include "imageio/ImageSaver.h"
 #include "core/QuorAllocator.h"
 #include "core/SurfaceFormat.h"
 
 namespace quor_app {
+
+using quor_io::HostImage;
+using quor_io::SaveSettings;
+using quor_io::loadImage;
+using quor_io::saveImage;
 
 namespace {
 

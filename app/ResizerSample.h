@@ -9,7 +9,7 @@
 
 #include "app/Options.h"
 #include "app/RunFailure.h"
-#include "app/imageio/HostImage.h"
+#include "imageio/HostImage.h"
 #include "quorsdk.h"
 
 namespace quor_app {
@@ -75,7 +75,7 @@ public:
     // Uploads, resizes and downloads the image RepeatCount times into output
     // (a buffer of allocateOutput), timing each step and printing the image's
     // lines. On failure step names the step that failed.
-    quorStatus_t resizeImage(const HostImage& image, void* output, uint32_t& resultHeight, RunStep& step);
+    quorStatus_t resizeImage(const quor_io::HostImage& image, void* output, uint32_t& resultHeight, RunStep& step);
     // Writes a result of resizeImage to outputName, within the source's sample
     // range (maxValue). Safe to call from another thread than the one
     // resizing: it makes no SDK call.

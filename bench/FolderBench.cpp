@@ -17,8 +17,8 @@
 #include "app/FolderBatch.h"
 #include "app/OutputSizing.h"
 #include "app/ResizerSample.h"
-#include "app/imageio/ImageLoader.h"
-#include "app/imageio/ImageSaver.h"
+#include "imageio/ImageLoader.h"
+#include "imageio/ImageSaver.h"
 #include "quorsdk.h"
 
 namespace {
@@ -50,7 +50,7 @@ public:
             }
         }
         std::string first = (root_ / ("img_0000." + extension)).string();
-        if (quor_app::saveImage(first, pixels.data(), QUOR_RGB8, kHeight, kWidth, pitch) != QUOR_OK) std::abort();
+        if (quor_io::saveImage(first, pixels.data(), QUOR_RGB8, kHeight, kWidth, pitch) != QUOR_OK) std::abort();
         for (int i = 1; i < count; ++i) {
             char linkName[32];
             std::snprintf(linkName, sizeof linkName, "img_%04d.", i);
@@ -130,7 +130,7 @@ void BM_FolderOneAfterAnother(benchmark::State& state)
         const quor_app::ComponentSizes sizes = quor_app::sizeForMaxima(options, runScale);
         options.OutputHeight = sizes.maxOutputHeight;
         std::vector<std::string> paths;
-        quor_app::enumerateFiles(options.InputPath, paths);
+        quor_io::enumerateFiles(options.InputPath, paths);
 
         const QuietOutput quiet;
         quor_app::ResizerSample sample(false);
@@ -143,10 +143,10 @@ void BM_FolderOneAfterAnother(benchmark::State& state)
         }
         sample.startImages();
         for (size_t i = 0; i < paths.size(); ++i) {
-            quor_app::HostImage image;
-            const std::string outputName = quor_app::outputNameFor(options.OutputPath, i);
+            quor_io::HostImage image;
+            const std::string outputName = quor_io::outputNameFor(options.OutputPath, i);
             uint32_t height = 0;
-            if (quor_app::loadImage(paths[i], outputName, image, 0, 0, 0) != QUOR_OK ||
+            if (quor_io::loadImage(paths[i], outputName, image, 0, 0, 0) != QUOR_OK ||
                 sample.resizeImage(image, output.data(), height, failure.step) != QUOR_OK ||
                 sample.saveResult(outputName, image.surfaceFmt, image.maxValue, output.data(), height) != QUOR_OK) {
                 state.SkipWithError("image failed");

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/FileTypes.h"
+#include "imageio/ImageFileTypes.h"
 
 using quor_app::checkFileTypes;
-using quor_app::hasExtension;
+using quor_io::hasExtension;
 using quor_app::isFileOfClass;
 
 TEST(Extension, MatchesFromTheLastDotCaseInsensitivelyToTheEnd)

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/imageio/ImageFile.h"
+#include "imageio/ImageFile.h"
 
 namespace quor_fuzz {
 
@@ -29,11 +29,11 @@ inline const std::string& writeInput(const uint8_t* data, size_t size)
 
 // Runs the reader on the input; reads every byte of an image it accepted, so
 // that a buffer shorter than pitch x height shows as an overflow.
-inline int readInput(quor_app::ImageReader reader, const uint8_t* data, size_t size)
+inline int readInput(quor_io::ImageReader reader, const uint8_t* data, size_t size)
 {
     const std::string& path = writeInput(data, size);
     quor::QuorAllocator allocator;
-    quor_app::LoadedPixels image;
+    quor_io::LoadedPixels image;
     if (reader(path, allocator, image) != QUOR_OK) return 0;
     const uint64_t bytes = uint64_t{image.pitch} * image.height;
     volatile uint8_t sum = 0;

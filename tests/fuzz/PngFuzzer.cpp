@@ -1,8 +1,8 @@
 // libFuzzer target: loadPng on arbitrary bytes.
-#include "app/imageio/PngFile.h"
+#include "imageio/PngFile.h"
 #include "FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return quor_fuzz::readInput(quor_app::loadPng, data, size);
+    return quor_fuzz::readInput(quor_io::loadPng, data, size);
 }

@@ -1,7 +1,7 @@
 // libFuzzer target: loadTiff on arbitrary bytes.
 #include <tiffio.h>
 
-#include "app/imageio/TiffFile.h"
+#include "imageio/TiffFile.h"
 #include "FuzzInput.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -14,5 +14,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return quor_fuzz::readInput(quor_app::loadTiff, data, size);
+    return quor_fuzz::readInput(quor_io::loadTiff, data, size);
 }

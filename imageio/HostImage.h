@@ -1,0 +1,27 @@
+// One image in host memory, as the readers fill it and the run consumes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "imageio/ImageBuffer.h"
+#include "quorsdk.h"
+
+namespace quor_io {
+
+struct HostImage {
+    std::string inputFileName;
+    std::string outputFileName;
+    ImageBuffer data;  // height rows of pitch bytes, top row first
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t pitch = 0;
+    uint32_t bitsPerChannel = 8;  // significant bits of each sample
+    quorSurfaceFormat_t surfaceFmt = QUOR_I8;
+    bool isRaw = false;  // read from a headerless ".raw" file
+    // The largest sample value of the file (a PNM maxval; else the full range
+    // of its samples): results are clamped to it and keep it when saved.
+    uint32_t maxValue = 255;
+};
+
+}  // namespace quor_io

@@ -1,0 +1,56 @@
+#include "imageio/ImageFileTypes.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "imageio/BmpFile.h"
+#include "imageio/JpegFile.h"
+#include "imageio/PngFile.h"
+#include "imageio/PnmFile.h"
+#include "imageio/RawFile.h"
+#include "imageio/TiffFile.h"
+
+namespace quor_io {
+
+namespace {
+
+const char kBmpTwoBytes[] = "BMP file is not support two byte per channel format.\n";
+const char kJpegTwoBytes[] = "JPEG file holds 8-bit samples only: save a result of more than 8 bits as PNG, TIFF or PGM/PPM.\n";
+
+// Extensions, reader, writer, 16-bit samples written (else the refusal),
+// maxval recorded, blue first.
+const ImageFileType kImageFileTypes[] = {
+    {{".bmp", ".dib"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true},
+    {{".pgm", ".ppm"}, loadPnm, savePnm, true, nullptr, true, false},
+    // Our 16-bit variants are read only; results are written as ".pgm" or ".ppm".
+    {{".pgm16", ".ppm16"}, loadPnm, nullptr, true, nullptr, true, false},
+    {{".tif", ".tiff"}, loadTiff, saveTiff, true, nullptr, false, false},
+    {{".png"}, loadPng, savePng, true, nullptr, false, false},
+    {{".jpg", ".jpeg"}, loadJpeg, saveJpeg, false, kJpegTwoBytes, false, false},
+    // Headerless samples, read with the size given on the command line.
+    {{".raw"}, loadRaw, nullptr, true, nullptr, false, false},
+};
+
+}  // namespace
+
+bool hasExtension(const char* name, const char* pattern)
+{
+    const char* dot = std::strrchr(name, '.');
+    const char* extension = dot != nullptr ? dot : name;
+    for (; *extension != '\0' && *pattern != '\0'; ++extension, ++pattern) {
+        if (std::tolower(static_cast<unsigned char>(*extension)) != *pattern) return false;
+    }
+    return *extension == '\0' && *pattern == '\0';
+}
+
+const ImageFileType* imageFileTypeOf(const char* name)
+{
+    for (const ImageFileType& type : kImageFileTypes) {
+        for (const char* extension : type.extensions) {
+            if (extension != nullptr && hasExtension(name, extension)) return &type;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace quor_io

@@ -1,0 +1,30 @@
+// The image file types the program reads and writes: their extensions, reader,
+// writer and what each writer takes. Loading and saving both dispatch here.
+#pragma once
+
+#include <cstdint>
+
+#include "imageio/ImageFile.h"
+
+namespace quor_io {
+
+struct ImageFileType {
+    const char* extensions[4];   // lower case, unused entries null
+    ImageReader read;            // null: never read
+    ImageWriter write;           // null: never written
+    bool writesTwoByteSamples;   // otherwise results of more than 8 bits are refused with twoByteRefusal
+    const char* twoByteRefusal;
+    bool writesMaxValue;         // the file records the sample range (PNM maxval); otherwise samples are
+                                 // scaled to the full range of the file's sample size
+    bool writesBlueFirst;        // colour pixels go to the writer blue, green, red
+};
+
+// True when the extension of name (from its last '.', lower-cased) is exactly
+// pattern; a name without '.' is compared from its first character.
+bool hasExtension(const char* name, const char* pattern);
+
+// The type whose extension the name ends in (from its last '.', any letter
+// case); null for every other name.
+const ImageFileType* imageFileTypeOf(const char* name);
+
+}  // namespace quor_io

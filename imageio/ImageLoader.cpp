@@ -1,0 +1,131 @@
+#include "imageio/ImageLoader.h"
+
+#include <fnmatch.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+
+#include "imageio/FileMessages.h"
+#include "imageio/ImageFileTypes.h"
+#include "imageio/RawFile.h"
+#include "core/SurfaceFormat.h"
+
+namespace quor_io {
+
+namespace {
+
+const char kFormatMessage[] = "Input file has unappropriate format\n";
+
+// Surface format of images in red, green, blue order from their significant bits and samples per pixel.
+quorSurfaceFormat_t formatFromSamples(uint32_t bits, uint32_t channels)
+{
+    struct Row {
+        uint32_t maxBits;
+        quorSurfaceFormat_t gray;
+        quorSurfaceFormat_t colour;
+    };
+    constexpr Row kRows[] = {
+        {8, QUOR_I8, QUOR_RGB8},     {10, QUOR_I10, QUOR_RGB12}, {12, QUOR_I12, QUOR_RGB12},
+        {14, QUOR_I14, QUOR_RGB16}, {16, QUOR_I16, QUOR_RGB16},
+    };
+    for (const Row& row : kRows) {
+        if (bits <= row.maxBits) return channels == 1 ? row.gray : row.colour;
+    }
+    return QUOR_I8;
+}
+
+// Reads by extension; the status of the reader's failure after its message.
+quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t rawHeight, uint32_t rawWidth,
+                             uint32_t rawBits)
+{
+    const ImageFileType* type = imageFileTypeOf(path.c_str());
+    if (type == nullptr || type->read == nullptr) {
+        fileMessage("Input file has inappropriate extension\n");
+        return QUOR_UNSUPPORTED_FORMAT;
+    }
+    quor::QuorAllocator allocator;
+    LoadedPixels pixels;
+    pixels.width = rawWidth;
+    pixels.height = rawHeight;
+    pixels.bits = rawBits;
+    if (const quorStatus_t status = type->read(path, allocator, pixels); status != QUOR_OK) {
+        fileMessage("%s", kFormatMessage);
+        return status;
+    }
+    image.data = std::move(pixels.data);
+    image.width = pixels.width;
+    image.height = pixels.height;
+    image.pitch = pixels.pitch;
+    image.maxValue = pixels.maxValue;
+    image.isRaw = type->read == loadRaw;
+    if (pixels.blueFirst)
+        image.surfaceFmt = pixels.channels == 1 ? QUOR_I8 : QUOR_BGR8;
+    else
+        image.surfaceFmt = formatFromSamples(pixels.bits, pixels.channels);
+    return QUOR_OK;
+}
+
+}  // namespace
+
+quorStatus_t loadImage(const std::string& inputPath, const std::string& outputName, HostImage& image,
+                       uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits)
+{
+    image.data.reset();
+    if (access(inputPath.c_str(), R_OK) != 0) {
+        fileMessage("Can not open input file\n");
+        return QUOR_IO_ERROR;
+    }
+    image.inputFileName = inputPath;
+    image.outputFileName = outputName;
+    quorStatus_t status = QUOR_OK;
+    try {
+        status = readByExtension(inputPath, image, rawHeight, rawWidth, rawBits);
+    } catch (const std::bad_alloc& error) {
+        fileMessage("Memory allocation failed: %s\n", error.what());
+        status = QUOR_INSUFFICIENT_HOST_MEMORY;
+    }
+    if (status != QUOR_OK) {
+        image.data.reset();
+        return status;
+    }
+    // The format, not the file, decides the significant bits: a 9-bit gray file becomes I10 with 10 bits.
+    image.bitsPerChannel = quor::bitsPerChannel(image.surfaceFmt);
+    return QUOR_OK;
+}
+
+void enumerateFiles(const std::string& mask, std::vector<std::string>& names)
+{
+    names.clear();
+    std::string pattern = mask;
+    std::replace(pattern.begin(), pattern.end(), '\\', '/');
+    const size_t slash = pattern.rfind('/');
+    const std::string directory = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+    const std::string namePattern = pattern.substr(directory.size());
+
+    std::error_code error;
+    std::filesystem::directory_iterator entries(directory.empty() ? "." : directory, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        // Folders and special files are left out: reading a pipe would wait
+        // for a writer forever. A broken link stays, to be reported.
+        using std::filesystem::file_type;
+        std::error_code typeError;
+        const file_type type = entries->status(typeError).type();
+        if (name[0] == '.' || (type != file_type::regular && type != file_type::not_found)) continue;
+        if (fnmatch(namePattern.c_str(), name.c_str(), FNM_NOESCAPE) == 0) names.push_back(directory + name);
+    }
+    std::sort(names.begin(), names.end());
+}
+
+std::string outputNameFor(const std::string& pattern, size_t index)
+{
+    std::string name = pattern;
+    const size_t star = name.find('*');
+    if (star != std::string::npos) name.replace(star, 1, std::to_string(index));
+    return name;
+}
+
+}  // namespace quor_io

@@ -1,0 +1,29 @@
+// Loading images: one file by its extension, or every file of a folder mask,
+// and the output name of each image of a folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imageio/HostImage.h"
+#include "quorsdk.h"
+
+namespace quor_io {
+
+// Reads inputPath with the reader its extension names (the table of
+// ImageFileTypes) into image. The raw values describe ".raw" files only. A
+// failed load leaves the record without a buffer.
+quorStatus_t loadImage(const std::string& inputPath, const std::string& outputName, HostImage& image,
+                       uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits);
+
+// Replaces names with the files that match mask ('*' and '?' in its last
+// component; '\' accepted as '/'), sorted byte-wise. Hidden entries, folders
+// and special files (pipes, sockets, devices) are skipped.
+void enumerateFiles(const std::string& mask, std::vector<std::string>& names);
+
+// pattern with its first '*' replaced by index.
+std::string outputNameFor(const std::string& pattern, size_t index);
+
+}  // namespace quor_io

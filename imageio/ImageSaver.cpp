@@ -1,0 +1,82 @@
+#include "imageio/ImageSaver.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "imageio/ImageFileTypes.h"
+#include "imageio/PnmFile.h"
+#include "imageio/SampleRange.h"
+#include "core/SurfaceFormat.h"
+
+namespace quor_io {
+
+namespace {
+
+// Turns ".ppm" into ".pgm" or back by replacing the middle letter of the
+// extension, keeping its case.
+void setPnmMiddleLetter(std::string& path, char lower)
+{
+    char& middle = path[path.rfind('.') + 2];
+    middle = std::isupper(static_cast<unsigned char>(middle)) ? static_cast<char>(std::toupper(lower)) : lower;
+}
+
+// A PNM name follows the channel count: ".ppm" for colour, ".pgm" for gray.
+void matchPnmName(std::string& path, uint32_t channels)
+{
+    if (hasExtension(path.c_str(), ".ppm") && channels == 1) {
+        std::fputs("Unappropriate output file format. Set to PGM\n", stderr);
+        setPnmMiddleLetter(path, 'g');
+    } else if (hasExtension(path.c_str(), ".pgm") && channels != 1) {
+        std::fputs("Unappropriate output file format. Set to PPM\n", stderr);
+        setPnmMiddleLetter(path, 'p');
+    }
+}
+
+}  // namespace
+
+quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurfaceFormat_t format, uint32_t height,
+                       uint32_t width, uint32_t pitch, const SaveSettings& settings)
+{
+    const ImageFileType* type = imageFileTypeOf(outputPath.c_str());
+    if (type == nullptr || type->write == nullptr) {
+        std::fputs("Input file has inappropriate extension\n", stderr);
+        return QUOR_UNSUPPORTED_FORMAT;
+    }
+    PixelsToSave image;
+    image.data = data;
+    image.width = width;
+    image.height = height;
+    image.pitch = pitch;
+    image.channels = quor::channelCount(format);
+    image.bytesPerSample = static_cast<uint32_t>(quor::bytesPerChannel(format));
+    // Formats beyond 16 bits (or no format) have no range here; every writer refuses them.
+    const uint32_t bits = quor::bitsPerChannel(format);
+    const uint32_t formatMax = bits <= 16 ? (1u << bits) - 1 : 0;
+    image.maxValue = settings.maxValue != 0 ? std::min(settings.maxValue, formatMax) : formatMax;
+    image.quality = settings.quality;
+    if (image.bytesPerSample == 2 && !type->writesTwoByteSamples) {
+        std::fputs(type->twoByteRefusal, stderr);
+        return QUOR_UNSUPPORTED_FORMAT;
+    }
+    if (type->write == savePnm) matchPnmName(outputPath, image.channels);
+
+    // A file that records the range gets it with the samples clamped to it (the
+    // writer clamps); any other file gets the range scaled to the full one of
+    // its sample size. Colour channels go in the order the file type wants.
+    const uint32_t fullRange = image.bytesPerSample == 2 ? 65535 : 255;
+    const bool swapRedBlue = image.channels == 3 && settings.blueFirst != type->writesBlueFirst;
+    const bool rescale = !type->writesMaxValue && image.maxValue != fullRange;
+    std::vector<uint8_t> fitted;
+    if (image.data != nullptr && formatMax != 0 && (swapRedBlue || rescale)) {
+        fitted = fitSamples(image, type->writesMaxValue ? image.maxValue : fullRange, swapRedBlue);
+        image.data = fitted.data();
+        if (!type->writesMaxValue) image.maxValue = fullRange;
+    }
+
+    const quorStatus_t status = type->write(outputPath, image);
+    if (status != QUOR_OK) std::fputs("Could not save to file\n", stderr);
+    return status == QUOR_OK ? QUOR_OK : QUOR_IO_ERROR;
+}
+
+}  // namespace quor_io

@@ -1,0 +1,30 @@
+// Saving a result image: the writer is chosen by the output extension and the
+// sample layout by the surface format.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "quorsdk.h"
+
+namespace quor_io {
+
+// What the result carries beyond its pixels.
+struct SaveSettings {
+    // The largest sample value of the source (HostImage::maxValue); 0 for the
+    // full range of the format. Samples are clamped to it; PNM files record it
+    // as their maxval, other files get it scaled to their full range.
+    uint32_t maxValue = 0;
+    bool blueFirst = false;  // colour pixels of data are blue, green, red
+    int quality = 90;        // JPEG quality, 1 to 100
+};
+
+// Writes height rows of pitch bytes to outputPath with the writer its
+// extension names (see ImageFileTypes). A ".ppm" name of a gray image becomes
+// ".pgm" and a ".pgm" name of a colour image ".ppm", in place, with a notice
+// on stderr. QUOR_OK, QUOR_IO_ERROR when the writer fails,
+// QUOR_UNSUPPORTED_FORMAT for a refused combination.
+quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurfaceFormat_t format, uint32_t height,
+                       uint32_t width, uint32_t pitch, const SaveSettings& settings = {});
+
+}  // namespace quor_io

@@ -1,0 +1,20 @@
+// PNG files through libspng: gray and RGB, 8 or 16 bits; palette and low-bit
+// gray images are read as 8-bit RGB and gray.
+#pragma once
+
+#include <string>
+
+#include "imageio/ImageFile.h"
+
+namespace quor_io {
+
+// Fills image with 8- or 16-bit gray or RGB samples (16-bit little-endian),
+// interlaced files included. Images with an alpha channel or transparency are
+// refused (QUOR_UNSUPPORTED_FORMAT) with a message naming it: there is no
+// format to carry it. A damaged or truncated file is QUOR_INVALID_FORMAT.
+quorStatus_t loadPng(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& image);
+
+// Writes gray or RGB with the image's 8- or 16-bit samples, not interlaced.
+quorStatus_t savePng(const std::string& path, const PixelsToSave& image);
+
+}  // namespace quor_io

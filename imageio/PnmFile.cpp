@@ -1,0 +1,284 @@
+#include "imageio/PnmFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "imageio/LittleEndian.h"
+#include "imageio/OutputFile.h"
+
+namespace quor_io {
+
+namespace {
+
+constexpr uint64_t kMaxSampleValue = 65535;
+
+struct PnmMagic {
+    const char* text;
+    uint32_t channels;
+    bool binary;
+    bool bigEndian;  // byte order of 2-byte samples in the file
+};
+
+constexpr PnmMagic kMagics[] = {
+    {"P2", 1, false, false}, {"P5", 1, true, true}, {"P6", 3, true, true},
+    {"P15", 1, true, false}, {"P16", 3, true, false},
+};
+
+const PnmMagic* findMagic(const std::string& text)
+{
+    for (const PnmMagic& magic : kMagics) {
+        if (text == magic.text) return &magic;
+    }
+    return nullptr;
+}
+
+void skipWhiteSpace(std::istream& in)
+{
+    while (std::isspace(in.peek())) in.get();
+}
+
+// An unsigned decimal number after optional white space, at most limit.
+bool readNumber(std::istream& in, uint64_t limit, uint64_t& value)
+{
+    skipWhiteSpace(in);
+    if (!std::isdigit(in.peek())) return false;
+    value = 0;
+    while (std::isdigit(in.peek())) {
+        value = value * 10 + static_cast<uint64_t>(in.get() - '0');
+        if (value > limit) return false;
+    }
+    return true;
+}
+
+// The next white-space-delimited token as a sample of a P2 file: a decimal
+// number within 0..maxval.
+bool readTextSample(std::istream& in, uint32_t maxval, uint32_t& sample)
+{
+    skipWhiteSpace(in);
+    char token[16];
+    size_t length = 0;
+    for (int next = in.peek(); next != EOF && !std::isspace(next); next = in.peek()) {
+        if (length == sizeof(token)) return false;
+        token[length++] = static_cast<char>(in.get());
+    }
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(token, token + length, value);
+    if (length == 0 || error != std::errc() || end != token + length) return false;
+    if (value < 0 || static_cast<uint32_t>(value) > maxval) return false;
+    sample = static_cast<uint32_t>(value);
+    return true;
+}
+
+// Significant bits of the largest sample value: 255 gives 8, 256 gives 9.
+uint32_t bitsFor(uint64_t maxval)
+{
+    uint32_t bits = 0;
+    for (; maxval != 0; maxval >>= 1) ++bits;
+    return bits;
+}
+
+// Whole 16-bit words in, whole words out: the compiler vectorises this form,
+// which matters on images of tens of megabytes.
+void swapSampleBytes(uint8_t* row, uint32_t rowBytes)
+{
+    for (uint32_t i = 0; i + 1 < rowBytes; i += 2) {
+        uint16_t sample;
+        std::memcpy(&sample, row + i, 2);
+        sample = static_cast<uint16_t>((sample << 8) | (sample >> 8));
+        std::memcpy(row + i, &sample, 2);
+    }
+}
+
+bool readTextRows(std::istream& in, uint8_t* image, uint32_t width, uint32_t height, uint32_t pitch,
+                  uint32_t maxval)
+{
+    const uint32_t bytesPerSample = maxval > 255 ? 2 : 1;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = image + static_cast<uint64_t>(y) * pitch;
+        for (uint32_t x = 0; x < width; ++x) {
+            uint32_t sample = 0;
+            if (!readTextSample(in, maxval, sample)) return false;
+            uint8_t* target = row + static_cast<uint64_t>(x) * bytesPerSample;
+            target[0] = static_cast<uint8_t>(sample);
+            if (bytesPerSample == 2) target[1] = static_cast<uint8_t>(sample >> 8);
+        }
+        clearRowPadding(row, width * bytesPerSample, pitch);
+    }
+    return true;
+}
+
+bool readBinaryRows(std::istream& in, uint8_t* image, uint32_t rowBytes, uint32_t height, uint32_t pitch,
+                    bool swapBytes)
+{
+    // Rows without padding are one block: read at once, it goes from the file
+    // straight into the image instead of through the stream's buffer.
+    if (pitch == rowBytes) {
+        const uint64_t bytes = uint64_t{rowBytes} * height;
+        if (!in.read(reinterpret_cast<char*>(image), static_cast<std::streamsize>(bytes))) return false;
+        if (swapBytes) {
+            for (uint32_t y = 0; y < height; ++y) swapSampleBytes(image + uint64_t{y} * pitch, rowBytes);
+        }
+        return true;
+    }
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = image + static_cast<uint64_t>(y) * pitch;
+        // A file that ends early fails rather than leaving unread bytes in the image.
+        if (!in.read(reinterpret_cast<char*>(row), rowBytes)) return false;
+        if (swapBytes) swapSampleBytes(row, rowBytes);
+        clearRowPadding(row, rowBytes, pitch);
+    }
+    return true;
+}
+
+struct PnmHeader {
+    const PnmMagic* magic = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t maxval = 0;
+};
+
+bool parseHeader(std::istream& in, std::string& magicText, PnmHeader& header)
+{
+    // Longer tokens than the longest magic are cut at four characters and then rejected.
+    in >> std::setw(4) >> magicText;
+    header.magic = findMagic(magicText);
+    if (header.magic == nullptr) {
+        std::cout << "Not supported format" << std::endl;
+        return false;
+    }
+    in.get();
+    if (in.peek() == '#') in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+
+    constexpr uint64_t kMaxDimension = std::numeric_limits<uint32_t>::max();
+    uint64_t width = 0;
+    uint64_t height = 0;
+    uint64_t maxval = 0;
+    if (!readNumber(in, kMaxDimension, width) || !readNumber(in, kMaxDimension, height) ||
+        !readNumber(in, kMaxSampleValue, maxval) || maxval == 0 || in.get() == EOF) {
+        return false;
+    }
+    header.width = static_cast<uint32_t>(width);
+    header.height = static_cast<uint32_t>(height);
+    header.maxval = static_cast<uint32_t>(maxval);
+    return true;
+}
+
+}  // namespace
+
+int readPnmHeader(std::istream& in, uint32_t& width, uint32_t& height, uint32_t& channels, uint32_t& bits,
+                  std::string& magic)
+{
+    PnmHeader header;
+    if (!parseHeader(in, magic, header)) return -1;
+    width = header.width;
+    height = header.height;
+    channels = header.magic->channels;
+    bits = bitsFor(header.maxval);
+    return 0;
+}
+
+quorStatus_t loadPnm(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& result)
+{
+    // Rows are read through a buffer of a megabyte: the stream's own few
+    // kilobytes would cost a system call for every row or two of a large image.
+    std::vector<char> streamBuffer(size_t{1} << 20);
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(streamBuffer.data(), static_cast<std::streamsize>(streamBuffer.size()));
+    in.open(path, std::ios::binary);
+    if (!in) {
+        std::cout << "Failed to open: " << path << std::endl;
+        return QUOR_IO_ERROR;
+    }
+    std::string magic;
+    PnmHeader header;
+    if (!parseHeader(in, magic, header)) return QUOR_IO_ERROR;
+
+    const uint32_t sampleBits = bitsFor(header.maxval);
+    const uint32_t bytesPerSample = (sampleBits + 7) / 8;
+    const uint32_t sampleCount = header.magic->channels;
+    const std::optional<uint32_t> rowPitch = imagePitch(header.width, header.height, sampleCount, bytesPerSample);
+    const uint32_t rowBytes = header.width * sampleCount * bytesPerSample;
+    // A text sample takes at least one byte of the file, a binary one all of its bytes.
+    const uint64_t leastFileBytes =
+        header.magic->binary ? uint64_t{rowBytes} * header.height : uint64_t{header.width} * header.height;
+    if (!rowPitch || !hasBytes(in, leastFileBytes)) return QUOR_IO_ERROR;
+    ImageBuffer image = allocateImage(allocator, *rowPitch, header.height);
+
+    const bool complete =
+        header.magic->binary
+            ? readBinaryRows(in, image.get(), rowBytes, header.height, *rowPitch,
+                             header.magic->bigEndian && bytesPerSample == 2)
+            : readTextRows(in, image.get(), header.width, header.height, *rowPitch, header.maxval);
+    if (!complete) return QUOR_IO_ERROR;
+
+    result.data = std::move(image);
+    result.width = header.width;
+    result.height = header.height;
+    result.pitch = *rowPitch;
+    result.bits = sampleBits;
+    result.channels = sampleCount;
+    result.maxValue = header.maxval;
+    result.blueFirst = false;
+    return QUOR_OK;
+}
+
+quorStatus_t savePnm(const std::string& path, const PixelsToSave& image)
+{
+    const uint32_t inBytes = image.bytesPerSample;
+    if (image.data == nullptr || (image.channels != 1 && image.channels != 3) || (inBytes != 1 && inBytes != 2) ||
+        image.maxValue == 0 || image.maxValue >= (1u << (8 * inBytes)))
+        return QUOR_UNSUPPORTED_FORMAT;
+    const uint64_t samplesPerRow = uint64_t{image.width} * image.channels;
+    if (samplesPerRow * inBytes > image.pitch) return QUOR_UNSUPPORTED_FORMAT;
+    // The maxval, not the buffer, decides the file's sample size.
+    const uint32_t outBytes = image.maxValue > 255 ? 2 : 1;
+
+    OutputFile file(path);
+    if (!file.isOpen()) return QUOR_IO_ERROR;
+    const std::string header = std::string(image.channels == 1 ? "P5\n" : "P6\n") + std::to_string(image.width) +
+                               "\n" + std::to_string(image.height) + "\n" + std::to_string(image.maxValue) + "\n";
+    if (!file.write(header.data(), header.size())) return QUOR_IO_ERROR;
+
+    // Rows are converted into a block of about a megabyte and written with one
+    // call: one write per row costs thousands of calls on a large image.
+    const uint64_t rowBytes = samplesPerRow * outBytes;
+    const uint32_t rowsPerBlock = static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{1} << 20) / rowBytes));
+    std::vector<uint8_t> block(rowBytes * std::min(rowsPerBlock, image.height));
+    for (uint32_t y0 = 0; y0 < image.height; y0 += rowsPerBlock) {
+        const uint32_t rows = std::min(rowsPerBlock, image.height - y0);
+        for (uint32_t r = 0; r < rows; ++r) {
+            const uint8_t* source = image.data + static_cast<uint64_t>(y0 + r) * image.pitch;
+            uint8_t* row = block.data() + r * rowBytes;
+            // Filter overshoot beyond the range must not leave samples the maxval does not allow.
+            if (inBytes == 1 && image.maxValue >= 255) {
+                std::memcpy(row, source, samplesPerRow);
+            } else if (inBytes == 1) {
+                for (uint64_t i = 0; i < samplesPerRow; ++i)
+                    row[i] = static_cast<uint8_t>(std::min<uint32_t>(source[i], image.maxValue));
+            } else if (outBytes == 1) {
+                for (uint64_t i = 0; i < samplesPerRow; ++i)
+                    row[i] = static_cast<uint8_t>(std::min<uint32_t>(readLe16(source + 2 * i), image.maxValue));
+            } else {
+                for (uint64_t i = 0; i < samplesPerRow; ++i) {
+                    uint16_t sample;
+                    std::memcpy(&sample, source + 2 * i, 2);
+                    sample = std::min(sample, static_cast<uint16_t>(image.maxValue));
+                    sample = static_cast<uint16_t>((sample << 8) | (sample >> 8));
+                    std::memcpy(row + 2 * i, &sample, 2);
+                }
+            }
+        }
+        if (!file.write(block.data(), rows * rowBytes)) return QUOR_IO_ERROR;
+    }
+    return file.commit() ? QUOR_OK : QUOR_IO_ERROR;
+}
+
+}  // namespace quor_io

@@ -1,0 +1,28 @@
+// Portable anymap files: gray (P2, P5, P15) and colour (P6, P16) images with
+// 8- to 16-bit samples. P15 and P16 are our own little-endian 16-bit variants.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+
+#include "imageio/ImageFile.h"
+
+namespace quor_io {
+
+// Reads the magic, the optional comment line right after it, width, height
+// and maxval, and the one separator after maxval. 0 on success, -1 for an
+// unknown magic (after "Not supported format" on stdout) or a malformed header.
+int readPnmHeader(std::istream& in, uint32_t& width, uint32_t& height, uint32_t& channels, uint32_t& bits,
+                  std::string& magic);
+
+// Fills image; the maxval becomes its maxValue, 2-byte samples little-endian.
+// Every failure is QUOR_IO_ERROR.
+quorStatus_t loadPnm(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& image);
+
+// Writes P5 (one channel) or P6 (three channels) with the image's maxValue as
+// the maxval, samples clamped to it; 2-byte samples (maxval above 255)
+// big-endian.
+quorStatus_t savePnm(const std::string& path, const PixelsToSave& image);
+
+}  // namespace quor_io

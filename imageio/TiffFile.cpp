@@ -1,0 +1,295 @@
+#include "imageio/TiffFile.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+
+#include "imageio/FileMessages.h"
+#include "imageio/LittleEndian.h"
+#include "imageio/OutputFile.h"
+
+namespace quor_io {
+
+namespace {
+
+using TiffHandle = std::unique_ptr<TIFF, decltype(&TIFFClose)>;
+using TiffBuffer = std::unique_ptr<void, decltype(&_TIFFfree)>;
+
+// libtiff's errors and warnings, worded as its own handlers word them, go
+// where the readers' other messages go.
+void tiffMessage(const char* module, const char* kind, const char* format, va_list arguments)
+{
+    if (module != nullptr) fileMessage("%s: ", module);
+    fileMessage("%s", kind);
+    fileMessageList(format, arguments);
+    fileMessage(".\n");
+}
+
+extern "C" void tiffError(const char* module, const char* format, va_list arguments)
+{
+    tiffMessage(module, "", format, arguments);
+}
+
+extern "C" void tiffWarning(const char* module, const char* format, va_list arguments)
+{
+    tiffMessage(module, "Warning, ", format, arguments);
+}
+
+// Installed when the program starts, before any file is opened.
+const bool kTiffHandlersInstalled = [] {
+    TIFFSetErrorHandler(tiffError);
+    TIFFSetWarningHandler(tiffWarning);
+    return true;
+}();
+
+// What the reader takes from the image directory.
+struct TiffLayout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t channels = 0;
+    uint32_t bits = 0;
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    uint32_t rowBytes = 0;  // packed samples of one file row
+    uint32_t pitch = 0;
+    bool minIsWhite = false;  // gray with 0 as white
+    bool palette = false;     // 8-bit indices into a colour map, delivered as RGB8
+};
+
+// The directory's layout, or false for an image we cannot deliver as packed
+// interleaved 8- or 16-bit samples.
+bool readLayout(TIFF* tiff, TiffLayout& layout)
+{
+    uint16_t samples = 0;
+    uint16_t bits = 0;
+    uint16_t planar = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height) ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits) ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar)) {
+        return false;
+    }
+    if (planar != PLANARCONFIG_CONTIG || (bits != 8 && bits != 16) || (samples != 1 && samples != 3)) return false;
+    // Files without the tag (as our own writer made them for gray) read as they always did.
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    layout.minIsWhite = samples == 1 && photometric == PHOTOMETRIC_MINISWHITE;
+    layout.palette = samples == 1 && photometric == PHOTOMETRIC_PALETTE;
+    if (layout.palette && bits != 8) {
+        fileMessage("TIFF palette images of %u bits are not supported\n", static_cast<unsigned>(bits));
+        return false;
+    }
+    if (TIFFIsTiled(tiff) && (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &layout.tileWidth) ||
+                              !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &layout.tileLength) ||
+                              layout.tileWidth == 0 || layout.tileLength == 0)) {
+        return false;
+    }
+    layout.channels = layout.palette ? 3 : samples;
+    layout.bits = bits;
+    const uint32_t bytesPerSample = bits / 8;
+    const std::optional<uint32_t> pitch = imagePitch(layout.width, layout.height, layout.channels, bytesPerSample);
+    if (!pitch) return false;
+    layout.rowBytes = layout.width * samples * bytesPerSample;
+    layout.pitch = *pitch;
+    return true;
+}
+
+bool readTiles(TIFF* tiff, const TiffLayout& layout, uint8_t* image)
+{
+    const uint64_t pixelBytes = layout.rowBytes / layout.width;
+    const tmsize_t tileRowSize = TIFFTileRowSize(tiff);
+    const tmsize_t tileSize = TIFFTileSize(tiff);
+    // Every line of a tile must be as long as its pixels and all lines must be in the buffer.
+    if (tileRowSize <= 0 || tileSize <= 0 || static_cast<uint64_t>(tileRowSize) < layout.tileWidth * pixelBytes ||
+        static_cast<uint64_t>(tileSize) / layout.tileLength < static_cast<uint64_t>(tileRowSize)) {
+        return false;
+    }
+    TiffBuffer tile(_TIFFmalloc(tileSize), &_TIFFfree);
+    if (!tile) return false;
+    const auto* tileBytes = static_cast<const uint8_t*>(tile.get());
+    for (uint32_t y = 0; y < layout.height; y += std::min(layout.tileLength, layout.height - y)) {
+        const uint32_t lines = std::min(layout.tileLength, layout.height - y);
+        for (uint32_t x = 0; x < layout.width; x += std::min(layout.tileWidth, layout.width - x)) {
+            if (TIFFReadTile(tiff, tile.get(), x, y, 0, 0) < 0) return false;
+            const uint64_t copyBytes = std::min(layout.width - x, layout.tileWidth) * pixelBytes;
+            for (uint32_t i = 0; i < lines; ++i) {
+                uint8_t* target = image + static_cast<uint64_t>(y + i) * layout.pitch + x * pixelBytes;
+                std::copy_n(tileBytes + static_cast<uint64_t>(i) * tileRowSize, copyBytes, target);
+            }
+        }
+        for (uint32_t i = 0; i < lines; ++i)
+            clearRowPadding(image + static_cast<uint64_t>(y + i) * layout.pitch, layout.rowBytes, layout.pitch);
+    }
+    return true;
+}
+
+bool readScanlines(TIFF* tiff, const TiffLayout& layout, uint8_t* image)
+{
+    const tmsize_t scanlineSize = TIFFScanlineSize(tiff);
+    if (scanlineSize <= 0 || static_cast<uint64_t>(scanlineSize) < layout.rowBytes) return false;
+    TiffBuffer scanline(_TIFFmalloc(scanlineSize), &_TIFFfree);
+    if (!scanline) return false;
+    for (uint32_t y = 0; y < layout.height; ++y) {
+        if (TIFFReadScanline(tiff, scanline.get(), y, 0) < 0) return false;
+        uint8_t* row = image + static_cast<uint64_t>(y) * layout.pitch;
+        std::copy_n(static_cast<const uint8_t*>(scanline.get()), layout.rowBytes, row);
+        clearRowPadding(row, layout.rowBytes, layout.pitch);
+    }
+    return true;
+}
+
+// Colour map entries as 8-bit levels. Some writers store 8-bit values in the
+// 16-bit entries; as libtiff's own tools do, a map without any entry above 255
+// is taken as such.
+bool readColourMap(TIFF* tiff, std::array<std::array<uint8_t, 3>, 256>& levels)
+{
+    uint16_t* channels[3] = {};
+    if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &channels[0], &channels[1], &channels[2])) return false;
+    bool eightBit = true;
+    for (const uint16_t* channel : channels)
+        for (int i = 0; i < 256; ++i) eightBit = eightBit && channel[i] < 256;
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t value = channels[c][i];
+            levels[i][c] = static_cast<uint8_t>(eightBit ? value : (value * 255 + 32767) / 65535);
+        }
+    return true;
+}
+
+// Replaces each row's indices (its first width bytes) by their colours, from
+// the right end so that no index is overwritten before it is read.
+void expandPalette(uint8_t* image, const TiffLayout& layout, const std::array<std::array<uint8_t, 3>, 256>& levels)
+{
+    for (uint32_t y = 0; y < layout.height; ++y) {
+        uint8_t* row = image + static_cast<uint64_t>(y) * layout.pitch;
+        for (uint32_t x = layout.width; x-- > 0;) {
+            const auto& colour = levels[row[x]];
+            std::copy(colour.begin(), colour.end(), row + 3 * static_cast<uint64_t>(x));
+        }
+        clearRowPadding(row, 3 * layout.width, layout.pitch);
+    }
+}
+
+// Gray with 0 as white becomes gray with 0 as black.
+void invertGray(uint8_t* image, const TiffLayout& layout)
+{
+    for (uint32_t y = 0; y < layout.height; ++y) {
+        uint8_t* row = image + static_cast<uint64_t>(y) * layout.pitch;
+        if (layout.bits == 8) {
+            for (uint32_t x = 0; x < layout.width; ++x) row[x] = static_cast<uint8_t>(255 - row[x]);
+        } else {
+            // 16-bit samples arrive in the machine's byte order.
+            auto* samples = reinterpret_cast<uint16_t*>(row);
+            for (uint32_t x = 0; x < layout.width; ++x) samples[x] = static_cast<uint16_t>(65535 - samples[x]);
+        }
+    }
+}
+
+}  // namespace
+
+quorStatus_t loadTiff(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& result)
+{
+    TiffHandle tiff(TIFFOpen(path.c_str(), "r"), &TIFFClose);
+    if (!tiff) return QUOR_IO_ERROR;
+    const auto directories = TIFFNumberOfDirectories(tiff.get());
+    if (directories > 1) {
+        fileMessage("Number of directories more than 1 (%u)\n", static_cast<unsigned>(directories));
+        return QUOR_IO_ERROR;
+    }
+    TiffLayout layout;
+    if (!readLayout(tiff.get(), layout)) return QUOR_IO_ERROR;
+    std::array<std::array<uint8_t, 3>, 256> colours{};
+    if (layout.palette && !readColourMap(tiff.get(), colours)) return QUOR_IO_ERROR;
+
+    ImageBuffer image = allocateImage(allocator, layout.pitch, layout.height);
+    const bool complete = TIFFIsTiled(tiff.get()) ? readTiles(tiff.get(), layout, image.get())
+                                                  : readScanlines(tiff.get(), layout, image.get());
+    if (!complete) return QUOR_IO_ERROR;
+    if (layout.palette) expandPalette(image.get(), layout, colours);
+    if (layout.minIsWhite) invertGray(image.get(), layout);
+
+    result.data = std::move(image);
+    result.width = layout.width;
+    result.pitch = layout.pitch;
+    result.height = layout.height;
+    result.bits = layout.bits;
+    result.channels = layout.channels;
+    result.maxValue = (1u << layout.bits) - 1;
+    result.blueFirst = false;
+    return QUOR_OK;
+}
+
+namespace {
+
+constexpr uint16_t kTypeShort = 3;
+constexpr uint16_t kTypeLong = 4;
+constexpr uint16_t kPhotometricRgb = 2;
+constexpr uint16_t kPhotometricMinIsBlack = 1;
+constexpr uint32_t kHeaderSize = 8;
+constexpr uint32_t kEntryCount = 8;
+constexpr uint32_t kDirectorySize = 2 + 12 * kEntryCount + 4;
+
+struct DirectoryEntry {
+    uint16_t tag;
+    uint16_t type;
+    uint32_t value;
+};
+
+}  // namespace
+
+quorStatus_t saveTiff(const std::string& path, const PixelsToSave& image)
+{
+    const uint8_t* data = image.data;
+    const uint32_t width = image.width;
+    const uint32_t height = image.height;
+    const uint32_t pitch = image.pitch;
+    const uint32_t channels = image.channels;
+    const uint32_t bytesPerChannel = image.bytesPerSample;
+    if (data == nullptr || (channels != 1 && channels != 3) || (bytesPerChannel != 1 && bytesPerChannel != 2))
+        return QUOR_UNSUPPORTED_FORMAT;
+    const uint64_t rowBytes = static_cast<uint64_t>(width) * channels * bytesPerChannel;
+    const uint64_t dataSize = rowBytes * height;
+    // Offsets in the file are 32-bit.
+    if (rowBytes > pitch || kHeaderSize + dataSize + kDirectorySize > std::numeric_limits<uint32_t>::max())
+        return QUOR_UNSUPPORTED_FORMAT;
+    const auto directoryOffset = static_cast<uint32_t>(kHeaderSize + dataSize);
+
+    OutputFile file(path);
+    uint8_t header[kHeaderSize] = {'I', 'I'};
+    writeLe16(header + 2, 42);
+    writeLe32(header + 4, directoryOffset);
+    if (!file.write(header, sizeof(header))) return QUOR_IO_ERROR;
+    for (uint32_t y = 0; y < height; ++y) {
+        if (!file.write(data + static_cast<uint64_t>(y) * pitch, rowBytes)) return QUOR_IO_ERROR;
+    }
+
+    const DirectoryEntry entries[kEntryCount] = {
+        {TIFFTAG_IMAGEWIDTH, kTypeLong, width},
+        {TIFFTAG_IMAGELENGTH, kTypeLong, height},
+        {TIFFTAG_BITSPERSAMPLE, kTypeShort, 8 * bytesPerChannel},
+        {TIFFTAG_PHOTOMETRIC, kTypeShort, channels == 3 ? kPhotometricRgb : kPhotometricMinIsBlack},
+        {TIFFTAG_STRIPOFFSETS, kTypeLong, kHeaderSize},
+        {TIFFTAG_SAMPLESPERPIXEL, kTypeShort, channels},
+        {TIFFTAG_ROWSPERSTRIP, kTypeLong, height},
+        {TIFFTAG_STRIPBYTECOUNTS, kTypeLong, static_cast<uint32_t>(dataSize)},
+    };
+    uint8_t directory[kDirectorySize] = {};
+    writeLe16(directory, kEntryCount);
+    for (uint32_t i = 0; i < kEntryCount; ++i) {
+        uint8_t* entry = directory + 2 + 12 * i;
+        writeLe16(entry, entries[i].tag);
+        writeLe16(entry + 2, entries[i].type);
+        writeLe32(entry + 4, 1);
+        // A SHORT value sits in the low two bytes of the field, which little-endian order gives.
+        writeLe32(entry + 8, entries[i].value);
+    }
+    // The last four bytes, the offset of a next directory, stay 0.
+    if (!file.write(directory, sizeof(directory))) return QUOR_IO_ERROR;
+    return file.commit() ? QUOR_OK : QUOR_IO_ERROR;
+}
+
+}  // namespace quor_io

@@ -1,0 +1,22 @@
+// TIFF files: input of one image with interleaved 8- or 16-bit samples in
+// strips or tiles, through libtiff; output in a single uncompressed strip,
+// written by our own little-endian writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "imageio/ImageFile.h"
+
+namespace quor_io {
+
+// Fills image with the samples as libtiff delivers them; gray with 0 as white
+// is inverted to gray with 0 as black, 8-bit palette indices become their RGB8
+// colours. Every failure is QUOR_IO_ERROR.
+quorStatus_t loadTiff(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& image);
+
+// Writes the header, the unpadded rows and an eight-entry directory; gray is
+// tagged MinIsBlack, colour RGB.
+quorStatus_t saveTiff(const std::string& path, const PixelsToSave& image);
+
+}  // namespace quor_io
