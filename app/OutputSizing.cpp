@@ -56,73 +56,72 @@ uint32_t derivedHeight(uint32_t width, uint32_t height, uint32_t outputWidth)
     return derived < 4294967296.0 ? static_cast<uint32_t>(derived) : UINT32_MAX;
 }
 
-double runScaleFactor(const ResizerSampleOptions& options)
+double runScaleFactor(const RunPlan& plan)
 {
-    double scale = static_cast<double>(options.MaxWidth) / options.OutputWidth;
-    if (options.HeightSet) scale = std::max(scale, static_cast<double>(options.MaxHeight) / options.OutputHeight);
+    double scale = static_cast<double>(plan.maxWidth) / plan.outputWidth;
+    if (plan.heightGiven()) scale = std::max(scale, static_cast<double>(plan.maxHeight) / plan.outputHeight);
     return scale * kScaleMargin;
 }
 
-uint32_t outputHeightFor(const ResizerSampleOptions& options, uint32_t width, uint32_t height)
+uint32_t outputHeightFor(const RunPlan& plan, uint32_t width, uint32_t height)
 {
-    return options.HeightSet ? options.OutputHeight : derivedHeight(width, height, options.OutputWidth);
+    return plan.heightGiven() ? plan.outputHeight : derivedHeight(width, height, plan.outputWidth);
 }
 
-ComponentSizes sizeForImage(const ResizerSampleOptions& options, double runScale, uint32_t width, uint32_t height)
+ComponentSizes sizeForImage(const RunPlan& plan, double runScale, uint32_t width, uint32_t height)
 {
-    if (options.HeightSet) return {options.OutputHeight, runScale};
-    const uint32_t resultHeight = derivedHeight(width, height, options.OutputWidth);
-    return {std::max(marginHeight(options.MaxHeight, runScale), resultHeight),
-            std::max(runScale, sourceRatio(width, height, options.OutputWidth, resultHeight))};
+    if (plan.heightGiven()) return {plan.outputHeight, runScale};
+    const uint32_t resultHeight = derivedHeight(width, height, plan.outputWidth);
+    return {std::max(marginHeight(plan.maxHeight, runScale), resultHeight),
+            std::max(runScale, sourceRatio(width, height, plan.outputWidth, resultHeight))};
 }
 
-ComponentSizes sizeForMaxima(const ResizerSampleOptions& options, double runScale)
+ComponentSizes sizeForMaxima(const RunPlan& plan, double runScale)
 {
-    if (options.HeightSet) return {options.OutputHeight, runScale};
+    if (plan.heightGiven()) return {plan.outputHeight, runScale};
     // The tallest output of an image not enlarged: the maximal height at the output width.
-    const uint32_t narrowest = std::min(options.OutputWidth, options.MaxWidth);
+    const uint32_t narrowest = std::min(plan.outputWidth, plan.maxWidth);
     // A derived height of H rows is at most half a row short of the exact one,
     // so the vertical ratio exceeds the horizontal one by at most 0.5 / H, and
     // H is at least the minimal output height.
     const double roundingRatio = 1.0 + 0.5 / quor::kMinOutputDimension;
-    return {std::max(marginHeight(options.MaxHeight, runScale),
-                     derivedHeight(narrowest, options.MaxHeight, options.OutputWidth)),
-            std::max(runScale, static_cast<double>(options.MaxWidth) / options.OutputWidth * roundingRatio)};
+    return {std::max(marginHeight(plan.maxHeight, runScale), derivedHeight(narrowest, plan.maxHeight, plan.outputWidth)),
+            std::max(runScale, static_cast<double>(plan.maxWidth) / plan.outputWidth * roundingRatio)};
 }
 
-std::string componentSizeRefusal(const ResizerSampleOptions& options, double scaleFactor)
+std::string componentSizeRefusal(const RunPlan& plan, const ComponentSizes& sizes)
 {
-    const char* width = options.IsFolder ? "maximum input width" : "input width";
-    const char* height = options.IsFolder ? "maximum input height" : "input height";
+    const char* width = plan.folder ? "maximum input width" : "input width";
+    const char* height = plan.folder ? "maximum input height" : "input height";
     const uint32_t largest = quor::kMaxComponentDimension;
-    if (options.MaxWidth > largest) return aboveMaximum(width, options.MaxWidth, largest);
-    if (options.MaxHeight > largest) return aboveMaximum(height, options.MaxHeight, largest);
-    if (options.OutputWidth > largest) return aboveMaximum("output width", options.OutputWidth, largest);
-    if (options.OutputHeight > largest) return aboveMaximum("output height", options.OutputHeight, largest);
-    if (scaleFactor > kMaxScaleFactor) return scaleAboveMaximum(scaleFactor, kMaxScaleFactor);
-    if (options.MaxWidth < quor::kMinOutputDimension) return belowMinimum(width, options.MaxWidth);
-    if (options.MaxHeight < quor::kMinOutputDimension) return belowMinimum(height, options.MaxHeight);
-    if (options.OutputWidth < quor::kMinOutputDimension) return belowMinimum("output width", options.OutputWidth);
-    if (options.OutputHeight < quor::kMinOutputDimension) return belowMinimum("output height", options.OutputHeight);
+    if (plan.maxWidth > largest) return aboveMaximum(width, plan.maxWidth, largest);
+    if (plan.maxHeight > largest) return aboveMaximum(height, plan.maxHeight, largest);
+    if (plan.outputWidth > largest) return aboveMaximum("output width", plan.outputWidth, largest);
+    if (sizes.maxOutputHeight > largest) return aboveMaximum("output height", sizes.maxOutputHeight, largest);
+    if (sizes.scaleFactor > kMaxScaleFactor) return scaleAboveMaximum(sizes.scaleFactor, kMaxScaleFactor);
+    if (plan.maxWidth < quor::kMinOutputDimension) return belowMinimum(width, plan.maxWidth);
+    if (plan.maxHeight < quor::kMinOutputDimension) return belowMinimum(height, plan.maxHeight);
+    if (plan.outputWidth < quor::kMinOutputDimension) return belowMinimum("output width", plan.outputWidth);
+    if (sizes.maxOutputHeight < quor::kMinOutputDimension)
+        return belowMinimum("output height", sizes.maxOutputHeight);
     return "";
 }
 
-std::string imageSizeRefusal(const ResizerSampleOptions& options, double scaleFactor, uint32_t width,
-                             uint32_t height)
+std::string imageSizeRefusal(const RunPlan& plan, const ComponentSizes& sizes, uint32_t width, uint32_t height)
 {
-    if (width > options.MaxWidth || height > options.MaxHeight) {
+    if (width > plan.maxWidth || height > plan.maxHeight) {
         return "input size " + std::to_string(width) + "x" + std::to_string(height) + " is above the maxima " +
-               std::to_string(options.MaxWidth) + "x" + std::to_string(options.MaxHeight);
+               std::to_string(plan.maxWidth) + "x" + std::to_string(plan.maxHeight);
     }
-    const uint32_t resultHeight = outputHeightFor(options, width, height);
-    // The output buffer holds OutputHeight rows, whatever the resize does.
-    if (resultHeight > options.OutputHeight)
-        return aboveMaximum("output height", resultHeight, options.OutputHeight);
+    const uint32_t resultHeight = outputHeightFor(plan, width, height);
+    // The output buffer holds maxOutputHeight rows, whatever the resize does.
+    if (resultHeight > sizes.maxOutputHeight)
+        return aboveMaximum("output height", resultHeight, sizes.maxOutputHeight);
     // A kept size is passed through without the resize's minimum.
-    if (options.OutputWidth == width && resultHeight == height) return "";
+    if (plan.outputWidth == width && resultHeight == height) return "";
     if (resultHeight < quor::kMinOutputDimension) return belowMinimum("output height", resultHeight);
-    const double ratio = sourceRatio(width, height, options.OutputWidth, resultHeight);
-    if (ratio > scaleFactor) return scaleAboveMaximum(ratio, scaleFactor);
+    const double ratio = sourceRatio(width, height, plan.outputWidth, resultHeight);
+    if (ratio > sizes.scaleFactor) return scaleAboveMaximum(ratio, sizes.scaleFactor);
     return "";
 }
 

@@ -1,5 +1,6 @@
-// The resize run: loads the images, creates the import, resize and export
-// components once, and per image uploads, resizes, downloads, times and saves.
+// The components of a run and its report: import, resize and export created
+// once, and per image the upload, resize and download, timed, with the
+// image's lines and the summary at the end.
 #pragma once
 
 #include <cstddef>
@@ -7,34 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "app/Options.h"
+#include "app/OutputSizing.h"
 #include "app/RunFailure.h"
+#include "app/RunPlan.h"
 #include "imageio/HostImage.h"
 #include "quorsdk.h"
 
 namespace quor_app {
-
-struct RunOutcome {
-    quorStatus_t status = QUOR_OK;
-    size_t skippedImages = 0;  // images not resized: too large, or of another format in a folder
-};
-
-// Runs on its own copy of the options, filling in the maxima, the output
-// height and the surface format. A failed run ends with one line on stderr
-// that says where and why (after the messages of the step that failed).
-RunOutcome runResize(ResizerSampleOptions options);
-
-class ResizerSample;
-
-// The steps every run shares; each fills failure when it fails.
-// Refuses a run scale factor above the limit, with its message.
-quorStatus_t checkScaleFactor(const ResizerSampleOptions& options, double runScale, StepFailure& failure);
-// Reopens the trace (which truncates it) and creates the components with the
-// scale factor they must accept.
-quorStatus_t createRunComponents(ResizerSample& sample, const ResizerSampleOptions& options, double scaleFactor,
-                                 StepFailure& failure);
-// Destroys the components and closes the trace.
-quorStatus_t endRun(ResizerSample& sample, const ResizerSampleOptions& options, StepFailure& failure);
 
 // Page-locked host memory for exported results; released on destruction.
 class PinnedBuffer {
@@ -52,27 +32,26 @@ private:
     void* data_ = nullptr;
 };
 
-// The object of one run: the three components, created once, the timers and
-// the figures of the report. Every SDK call of the run is made through it, on
-// the thread that created it (the SDK queues its work on that thread's stream).
+// Every SDK call of a run is made through this object, on the thread that
+// created it (the SDK queues its work on that thread's stream).
 class ResizerSample {
 public:
-    explicit ResizerSample(bool info);
+    explicit ResizerSample(const RunPlan& plan);
     ResizerSample(const ResizerSample&) = delete;
     ResizerSample& operator=(const ResizerSample&) = delete;
     // Components still alive (a run that ended early) are destroyed here.
     ~ResizerSample();
 
-    // Creates import, resize and export for the options' maxima and output
-    // size and prints the device memory they hold.
-    quorStatus_t createComponents(const ResizerSampleOptions& options, double scaleFactor);
+    // Creates import, resize and export for images of `format` within the
+    // plan's maxima and the sizes, and prints the device memory they hold.
+    quorStatus_t createComponents(quorSurfaceFormat_t format, const ComponentSizes& sizes);
     // An output buffer for the results: the maximal output height in rows of
     // the output pitch. On failure writes "Memory allocation failed: ...".
     quorStatus_t allocateOutput(PinnedBuffer& buffer) const;
 
     // Creates the timers; before the first image.
     void startImages();
-    // Uploads, resizes and downloads the image RepeatCount times into output
+    // Uploads, resizes and downloads the image `repeat` times into output
     // (a buffer of allocateOutput), timing each step and printing the image's
     // lines. On failure step names the step that failed.
     quorStatus_t resizeImage(const quor_io::HostImage& image, void* output, uint32_t& resultHeight, RunStep& step);
@@ -93,9 +72,10 @@ private:
 
     uint32_t outputPitch() const;
 
-    bool info_;
-    ResizerSampleOptions options_;
-    double maxScaleFactor_ = 0.0;
+    const RunPlan& plan_;
+    // The layout of the rows the export writes, and the sizes the components were made for.
+    quorSurfaceFormat_t outputFormat_ = QUOR_I8;
+    ComponentSizes sizes_;
     quorImportFromHostHandle_t import_ = nullptr;
     quorResizeHandle_t resize_ = nullptr;
     quorExportToHostHandle_t export_ = nullptr;

@@ -1,5 +1,5 @@
 // quor_resize: resizes images with a separable three-lobe Lanczos filter on the GPU.
-#include "app/ResizerSample.h"
+#include "app/BatchRun.h"
 #include "app/Startup.h"
 
 #if !defined(QUOR_CUDA)

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FolderBatch.h"
+#include "app/BatchRun.h"
 #include "app/OutputSizing.h"
 #include "app/ResizerSample.h"
 #include "imageio/ImageLoader.h"
@@ -111,11 +111,10 @@ void BM_FolderStreamed(benchmark::State& state)
 {
     const Folder folder(static_cast<int>(state.range(0)), kExtensions[state.range(1)]);
     for (auto _ : state) {
-        quor_app::ResizerSampleOptions options = folder.options();
-        size_t skipped = 0;
-        quor_app::StepFailure failure;
+        const quor_app::ResizerSampleOptions options = folder.options();
         const QuietOutput quiet;
-        if (quor_app::runFolder(options, skipped, failure) != QUOR_OK || skipped != 0) state.SkipWithError("batch failed");
+        const quor_app::RunOutcome outcome = quor_app::runResize(options);
+        if (outcome.status != QUOR_OK || outcome.skippedImages != 0) state.SkipWithError("batch failed");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -125,36 +124,34 @@ void BM_FolderOneAfterAnother(benchmark::State& state)
 {
     const Folder folder(static_cast<int>(state.range(0)), kExtensions[state.range(1)]);
     for (auto _ : state) {
-        quor_app::ResizerSampleOptions options = folder.options();
-        const double runScale = quor_app::runScaleFactor(options);
-        const quor_app::ComponentSizes sizes = quor_app::sizeForMaxima(options, runScale);
-        options.OutputHeight = sizes.maxOutputHeight;
+        const quor_app::RunPlan plan = quor_app::makeRunPlan(folder.options());
+        const double runScale = quor_app::runScaleFactor(plan);
+        const quor_app::ComponentSizes sizes = quor_app::sizeForMaxima(plan, runScale);
         std::vector<std::string> paths;
-        quor_io::enumerateFiles(options.InputPath, paths);
+        quor_io::enumerateFiles(plan.input, paths);
 
         const QuietOutput quiet;
-        quor_app::ResizerSample sample(false);
-        quor_app::StepFailure failure;
+        quor_app::ResizerSample sample(plan);
+        quor_app::RunStep step = quor_app::RunStep::Load;
         quor_app::PinnedBuffer output;
-        if (quor_app::createRunComponents(sample, options, sizes.scaleFactor, failure) != QUOR_OK ||
-            sample.allocateOutput(output) != QUOR_OK) {
+        if (sample.createComponents(QUOR_RGB8, sizes) != QUOR_OK || sample.allocateOutput(output) != QUOR_OK) {
             state.SkipWithError("components not created");
             break;
         }
         sample.startImages();
         for (size_t i = 0; i < paths.size(); ++i) {
             quor_io::HostImage image;
-            const std::string outputName = quor_io::outputNameFor(options.OutputPath, i);
+            const std::string outputName = quor_io::outputNameFor(plan.output, i);
             uint32_t height = 0;
             if (quor_io::loadImage(paths[i], outputName, image, 0, 0, 0) != QUOR_OK ||
-                sample.resizeImage(image, output.data(), height, failure.step) != QUOR_OK ||
+                sample.resizeImage(image, output.data(), height, step) != QUOR_OK ||
                 sample.saveResult(outputName, image.surfaceFmt, image.maxValue, output.data(), height) != QUOR_OK) {
                 state.SkipWithError("image failed");
                 break;
             }
         }
         sample.finishImages(paths.size());
-        quor_app::endRun(sample, options, failure);
+        sample.destroyComponents();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -8,26 +8,26 @@
 
 namespace {
 
-using quor_app::ResizerSampleOptions;
+using quor_app::RunPlan;
 
-ResizerSampleOptions runOptions(uint32_t maxWidth, uint32_t maxHeight, uint32_t outputWidth, bool folder)
+RunPlan runPlan(uint32_t maxWidth, uint32_t maxHeight, uint32_t outputWidth, bool folder)
 {
-    ResizerSampleOptions options;
-    options.MaxWidth = maxWidth;
-    options.MaxHeight = maxHeight;
-    options.OutputWidth = outputWidth;
-    options.IsFolder = folder;
-    return options;
+    RunPlan plan;
+    plan.maxWidth = maxWidth;
+    plan.maxHeight = maxHeight;
+    plan.outputWidth = outputWidth;
+    plan.folder = folder;
+    return plan;
 }
 
 }  // namespace
 
 TEST(OutputSizing, WorkedExampleKeepsItsFigures)
 {
-    ResizerSampleOptions options = runOptions(4000, 3000, 1024, false);
-    const double scale = quor_app::runScaleFactor(options);
+    const RunPlan plan = runPlan(4000, 3000, 1024, false);
+    const double scale = quor_app::runScaleFactor(plan);
     EXPECT_DOUBLE_EQ(scale, 3.9453125);
-    const quor_app::ComponentSizes sizes = quor_app::sizeForImage(options, scale, 4000, 3000);
+    const quor_app::ComponentSizes sizes = quor_app::sizeForImage(plan, scale, 4000, 3000);
     EXPECT_EQ(sizes.maxOutputHeight, 775u);
     EXPECT_DOUBLE_EQ(sizes.scaleFactor, scale);
     EXPECT_EQ(quor_app::derivedHeight(4000, 3000, 1024), 768u);
@@ -45,15 +45,14 @@ TEST(OutputSizing, FolderSizesHoldEveryImageThatIsNotEnlarged)
     for (const Case c : {Case{200, 150, 64}, Case{150, 200, 64}, Case{130, 67, 65}, Case{100, 100, 33}}) {
         SCOPED_TRACE(std::to_string(c.maxWidth) + "x" + std::to_string(c.maxHeight) + " to " +
                      std::to_string(c.outputWidth));
-        ResizerSampleOptions options = runOptions(c.maxWidth, c.maxHeight, c.outputWidth, true);
-        const double scale = quor_app::runScaleFactor(options);
-        const quor_app::ComponentSizes sizes = quor_app::sizeForMaxima(options, scale);
-        options.OutputHeight = sizes.maxOutputHeight;
-        EXPECT_EQ(quor_app::componentSizeRefusal(options, sizes.scaleFactor), "");
+        const RunPlan plan = runPlan(c.maxWidth, c.maxHeight, c.outputWidth, true);
+        const double scale = quor_app::runScaleFactor(plan);
+        const quor_app::ComponentSizes sizes = quor_app::sizeForMaxima(plan, scale);
+        EXPECT_EQ(quor_app::componentSizeRefusal(plan, sizes), "");
         for (uint32_t width = c.outputWidth; width <= c.maxWidth; ++width) {
             for (uint32_t height = 1; height <= c.maxHeight; ++height) {
                 const uint32_t derived = quor_app::derivedHeight(width, height, c.outputWidth);
-                const std::string refusal = quor_app::imageSizeRefusal(options, sizes.scaleFactor, width, height);
+                const std::string refusal = quor_app::imageSizeRefusal(plan, sizes, width, height);
                 if (derived < 32 && width != c.outputWidth) {
                     ASSERT_EQ(refusal, "output height " + std::to_string(derived) + " is below the minimum of 32");
                 } else {
@@ -62,8 +61,8 @@ TEST(OutputSizing, FolderSizesHoldEveryImageThatIsNotEnlarged)
             }
         }
         // Enlarged images fit as long as their output does.
-        EXPECT_EQ(quor_app::imageSizeRefusal(options, sizes.scaleFactor, c.outputWidth / 2, c.maxHeight / 4), "");
-        EXPECT_EQ(quor_app::imageSizeRefusal(options, sizes.scaleFactor, 1, c.maxHeight),
+        EXPECT_EQ(quor_app::imageSizeRefusal(plan, sizes, c.outputWidth / 2, c.maxHeight / 4), "");
+        EXPECT_EQ(quor_app::imageSizeRefusal(plan, sizes, 1, c.maxHeight),
                   "output height " + std::to_string(quor_app::derivedHeight(1, c.maxHeight, c.outputWidth)) +
                       " is above the maximum of " + std::to_string(sizes.maxOutputHeight));
     }
@@ -89,8 +88,7 @@ TEST(OutputSizing, RefusalsNameTheSizeAndTheLimit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        ResizerSampleOptions options = runOptions(c.maxWidth, c.maxHeight, c.outputWidth, c.folder);
-        options.OutputHeight = c.outputHeight;
-        EXPECT_EQ(quor_app::componentSizeRefusal(options, c.scale), c.expected);
+        const RunPlan plan = runPlan(c.maxWidth, c.maxHeight, c.outputWidth, c.folder);
+        EXPECT_EQ(quor_app::componentSizeRefusal(plan, {c.outputHeight, c.scale}), c.expected);
     }
 }

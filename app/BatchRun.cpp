@@ -1,0 +1,380 @@
+#include "app/BatchRun.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/BatchProgress.h"
+#include "app/BatchStream.h"
+#include "app/OutputSizing.h"
+#include "app/ResizerSample.h"
+#include "app/RunFailure.h"
+#include "app/RunPlan.h"
+#include "core/SurfaceFormat.h"
+#include "gpuruntime/gpu_runtime.h"
+#include "imageio/FileMessages.h"
+#include "imageio/ImageLoader.h"
+
+namespace quor_app {
+
+using quor_io::HostImage;
+
+namespace {
+
+struct LoadedImage {
+    quorStatus_t status = QUOR_OK;
+    HostImage image;       // inputFileName and outputFileName are set even when the load failed
+    std::string messages;  // what the reader said, printed when the image's turn comes
+};
+
+struct BatchResult {
+    PinnedBuffer output;  // allocated on first use, then reused
+    std::string inputName;
+    std::string outputName;
+    quorSurfaceFormat_t format = QUOR_I8;
+    uint32_t maxValue = 0;  // the source's largest sample value: the range the result keeps
+    uint32_t height = 0;
+};
+
+// Results being filled while others are saved.
+constexpr size_t kResultBuffers = 2;
+
+// In a folder run an interrupt (Ctrl-C) or a termination request stops the
+// batch after the image being resized, once the saves under way are
+// complete, so that no output is left half written. A second one ends the
+// process at once.
+std::atomic<bool> interruptRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
+
+extern "C" void requestInterrupt(int signal)
+{
+    interruptRequested.store(true);
+    std::signal(signal, SIG_DFL);
+}
+
+class InterruptGuard {
+public:
+    InterruptGuard()
+    {
+        interruptRequested.store(false);
+        previousInterrupt_ = std::signal(SIGINT, requestInterrupt);
+        previousTerminate_ = std::signal(SIGTERM, requestInterrupt);
+    }
+    ~InterruptGuard()
+    {
+        std::signal(SIGINT, previousInterrupt_);
+        std::signal(SIGTERM, previousTerminate_);
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    void (*previousInterrupt_)(int) = SIG_DFL;
+    void (*previousTerminate_)(int) = SIG_DFL;
+};
+
+int currentDevice()
+{
+    int device = 0;
+    return cudaGetDevice(&device) == cudaSuccess ? device : 0;
+}
+
+// The batch of one run: its state and the three stages.
+class BatchRun {
+public:
+    BatchRun(const RunPlan& plan, std::vector<std::string> inputs)
+        : plan_(plan), device_(currentDevice()), inputs_(std::move(inputs)),
+          // Headerless files are read at the size given on the command line, in a single-file run only.
+          rawSize_(plan.folder ? RawSize{} : RawSize{plan.maxWidth, plan.maxHeight, 8}), sample_(plan_),
+          progress_(plan_.folder ? inputs_.size() : 0)
+    {
+    }
+
+    // Decides the components' sizes for the plan's maxima before any image
+    // is loaded (a folder run); false, with the failure, when the scale
+    // factor is above the limit.
+    bool sizeForMaxima(StepFailure& failure);
+    quorStatus_t run(size_t& skipped, StepFailure& failure);
+
+private:
+    std::string outputName(size_t index) const
+    {
+        return plan_.folder ? quor_io::outputNameFor(plan_.output, index) : plan_.output;
+    }
+    bool checkScaleFactor(double runScale, const ComponentSizes& sizes);
+    bool createComponents(const HostImage& first);
+    LoadedImage load(size_t index) const;
+    BatchStep process(LoadedImage& item, BatchResult& result);
+    BatchStep resize(LoadedImage& item, BatchResult& result);
+    void save(BatchResult& result);
+    void skip(const StepFailure& reason);
+    quorStatus_t endRun(StepFailure& failure);
+
+    // A copy: a single-file run fills in its maxima at its image.
+    RunPlan plan_;
+    // The device of this thread. The loaders allocate the images' pinned
+    // buffers on it too (it would otherwise start a context on device 0).
+    int device_ = 0;
+    const std::vector<std::string> inputs_;
+    struct RawSize {
+        uint32_t width = 0, height = 0, bits = 0;
+    };
+    const RawSize rawSize_;
+    std::optional<ComponentSizes> sizes_;
+    ResizerSample sample_;
+    BatchProgress progress_;
+
+    // Owned by the resizing thread.
+    bool created_ = false;
+    quorSurfaceFormat_t firstFormat_ = QUOR_I8;
+    size_t processed_ = 0;
+    quorStatus_t status_ = QUOR_OK;
+    StepFailure failure_;
+    // Written by the saving thread, read once it has ended.
+    std::atomic<size_t> saved_{0};
+    StepFailure saveFailure_;
+};
+
+bool BatchRun::checkScaleFactor(double runScale, const ComponentSizes& sizes)
+{
+    if (runScale <= kMaxScaleFactor) return true;
+    std::fprintf(stderr, "Incorrect image scale factor (%.3f). Max scale factor is %d\n", runScale,
+                 static_cast<int>(kMaxScaleFactor));
+    status_ = QUOR_INVALID_VALUE;
+    failure_ = {plan_.input, RunStep::Components, status_, componentSizeRefusal(plan_, {sizes.maxOutputHeight, runScale})};
+    return false;
+}
+
+bool BatchRun::sizeForMaxima(StepFailure& failure)
+{
+    const double runScale = runScaleFactor(plan_);
+    const ComponentSizes sizes = quor_app::sizeForMaxima(plan_, runScale);
+    if (!checkScaleFactor(runScale, sizes)) {
+        failure = failure_;
+        return false;
+    }
+    std::printf("Maximum scale factor: %.3f\n", runScale);
+    sizes_ = sizes;
+    return true;
+}
+
+bool BatchRun::createComponents(const HostImage& first)
+{
+    if (!sizes_) {
+        // The single image decides the maxima the options leave open.
+        if (plan_.maxWidth == 0) plan_.maxWidth = first.width;
+        if (plan_.maxHeight == 0) plan_.maxHeight = first.height;
+        const double runScale = runScaleFactor(plan_);
+        // Maxima given on the command line may be smaller than the image, which is then skipped.
+        const bool fits = first.width <= plan_.maxWidth && first.height <= plan_.maxHeight;
+        const ComponentSizes sizes = fits ? sizeForImage(plan_, runScale, first.width, first.height)
+                                          : sizeForImage(plan_, runScale, plan_.maxWidth, plan_.maxHeight);
+        if (!checkScaleFactor(runScale, sizes)) return false;
+        sizes_ = sizes;
+    }
+    failure_ = {plan_.input, RunStep::Components, QUOR_OK, ""};
+    if (!plan_.logFile.empty()) {
+        // Reopened (which truncates it): the trace holds this run's components.
+        if ((status_ = quorTraceOpen(plan_.logFile.c_str())) != QUOR_OK) {
+            failure_.reason = "the trace log " + plan_.logFile + " cannot be written";
+            return false;
+        }
+    }
+    if ((status_ = sample_.createComponents(first.surfaceFmt, *sizes_)) != QUOR_OK) {
+        failure_.reason = componentSizeRefusal(plan_, *sizes_);
+        return false;
+    }
+    created_ = true;
+    firstFormat_ = first.surfaceFmt;
+    sample_.startImages();
+    return true;
+}
+
+LoadedImage BatchRun::load(size_t index) const
+{
+    cudaSetDevice(device_);
+    LoadedImage item;
+    const std::string output = outputName(index);
+    {
+        const quor_io::MessageCapture capture(item.messages);
+        item.status = quor_io::loadImage(inputs_[index], output, item.image, rawSize_.height, rawSize_.width, rawSize_.bits);
+    }
+    // A failed load may leave the names unset: the report needs them.
+    item.image.inputFileName = inputs_[index];
+    item.image.outputFileName = output;
+    return item;
+}
+
+void BatchRun::skip(const StepFailure& reason) { progress_.message(skippedImageLine(reason)); }
+
+BatchStep BatchRun::process(LoadedImage& item, BatchResult& result)
+{
+    if (interruptRequested.load()) return BatchStep::Stop;
+    progress_.clear();
+    if (!item.messages.empty()) progress_.message(item.messages);
+    const BatchStep step = resize(item, result);
+    ++processed_;
+    progress_.show(processed_);
+    return step;
+}
+
+BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
+{
+    const HostImage& image = item.image;
+    if (item.status != QUOR_OK) {
+        const StepFailure failure{image.inputFileName, RunStep::Load, item.status,
+                                  loadFailureReason(image.inputFileName, item.status)};
+        if (plan_.folder) {
+            skip(failure);
+            return BatchStep::Skip;
+        }
+        // The one image of a run: its loss is the run's failure.
+        if (item.status == QUOR_IO_ERROR)
+            std::fprintf(stderr, "Input image file %s has not been found!\n", image.inputFileName.c_str());
+        status_ = item.status;
+        failure_ = failure;
+        return BatchStep::Stop;
+    }
+    // The first image loaded decides the pixel format of the components.
+    if (!created_ && !createComponents(image)) return BatchStep::Stop;
+    if (image.surfaceFmt != firstFormat_) {
+        skip({image.inputFileName, RunStep::Import, QUOR_UNSUPPORTED_FORMAT,
+              std::string("its pixel format ") + quor::formatTraceName(image.surfaceFmt) + " differs from " +
+                  quor::formatTraceName(firstFormat_) + " of the first image"});
+        return BatchStep::Skip;
+    }
+    const std::string refusal = imageSizeRefusal(plan_, *sizes_, image.width, image.height);
+    if (!refusal.empty()) {
+        const bool aboveMaxima = image.width > plan_.maxWidth || image.height > plan_.maxHeight;
+        if (aboveMaxima) std::fputs("No decoder initialized with these parameters\n", stderr);
+        skip({image.inputFileName, aboveMaxima ? RunStep::Import : RunStep::Resize, QUOR_INVALID_SIZE, refusal});
+        return BatchStep::Skip;
+    }
+
+    failure_ = {image.inputFileName, RunStep::Export, QUOR_OK, ""};
+    if (result.output.data() == nullptr && (status_ = sample_.allocateOutput(result.output)) != QUOR_OK)
+        return BatchStep::Stop;
+    if ((status_ = sample_.resizeImage(image, result.output.data(), result.height, failure_.step)) != QUOR_OK)
+        return BatchStep::Stop;
+    result.inputName = image.inputFileName;
+    result.outputName = image.outputFileName;
+    result.format = image.surfaceFmt;
+    result.maxValue = image.maxValue;
+    return BatchStep::Save;
+}
+
+void BatchRun::save(BatchResult& result)
+{
+    quorStatus_t status = QUOR_INSUFFICIENT_HOST_MEMORY;
+    // The writers' notices go to stderr.
+    progress_.quiet([&] {
+        try {
+            status = sample_.saveResult(result.outputName, result.format, result.maxValue, result.output.data(),
+                                        result.height);
+        } catch (const std::bad_alloc&) {
+        }
+    });
+    if (status == QUOR_OK) {
+        ++saved_;
+        return;
+    }
+    const StepFailure failure{result.inputName, RunStep::Save, status, saveFailureReason(result.outputName, status)};
+    if (plan_.folder)
+        skip(failure);
+    else
+        saveFailure_ = failure;
+}
+
+quorStatus_t BatchRun::endRun(StepFailure& failure)
+{
+    failure = {plan_.input, RunStep::Components, QUOR_OK, ""};
+    if (quorStatus_t s = sample_.destroyComponents(); s != QUOR_OK) return s;
+    if (!plan_.logFile.empty()) return quorTraceClose();
+    return QUOR_OK;
+}
+
+quorStatus_t BatchRun::run(size_t& skipped, StepFailure& failure)
+{
+    std::optional<InterruptGuard> interrupts;
+    if (plan_.folder) interrupts.emplace();
+    const BatchStages<LoadedImage, BatchResult> stages{
+        [this](size_t index) { return load(index); },
+        [this](LoadedImage& item, BatchResult& result) { return process(item, result); },
+        [this](BatchResult& result) { save(result); },
+    };
+    std::vector<BatchResult> results(kResultBuffers);
+    try {
+        streamBatch(inputs_.size(), kFolderLoaders, kFolderWindow, results, stages);
+    } catch (const std::bad_alloc& error) {
+        std::fprintf(stderr, "Memory allocation failed: %s\n", error.what());
+        failure_ = {plan_.input, RunStep::Load, QUOR_OK, ""};
+        status_ = QUOR_INSUFFICIENT_HOST_MEMORY;
+    } catch (const std::exception& error) {  // no thread to load or save with, for one
+        failure_ = {plan_.input, RunStep::Load, QUOR_OK, error.what()};
+        status_ = QUOR_INTERNAL_ERROR;
+    }
+    progress_.clear();
+    if (status_ == QUOR_OK && saveFailure_.status != QUOR_OK) {
+        status_ = saveFailure_.status;
+        failure_ = saveFailure_;
+    }
+    if (status_ != QUOR_OK) {
+        failure = failure_;
+        return status_;
+    }
+
+    const size_t total = inputs_.size();
+    skipped = total - saved_;
+    if (created_) sample_.finishImages(total);
+    if (plan_.folder) {
+        std::printf("%zu of %zu images resized, %zu skipped\n", saved_.load(), total, skipped);
+        if (interruptRequested.load())
+            std::fprintf(stderr, "Interrupted: %zu of %zu images were not processed\n", total - processed_, total);
+    }
+    return endRun(failure);
+}
+
+// The inputs of the plan: the one file, or the files matching the mask; none
+// (after the message) when the mask matches nothing.
+std::vector<std::string> planInputs(const RunPlan& plan, StepFailure& failure)
+{
+    if (!plan.folder) return {plan.input};
+    std::vector<std::string> paths;
+    quor_io::enumerateFiles(plan.input, paths);
+    if (paths.empty()) {
+        std::fputs("No input files found\n", stderr);
+        failure = {plan.input, RunStep::Load, QUOR_IO_ERROR, "no file matches the mask"};
+    }
+    return paths;
+}
+
+}  // namespace
+
+RunOutcome runResize(const ResizerSampleOptions& options)
+{
+    const RunPlan plan = makeRunPlan(options);
+    RunOutcome outcome;
+    StepFailure failure;
+    std::vector<std::string> inputs = planInputs(plan, failure);
+    if (inputs.empty()) {
+        outcome.status = failure.status;
+    } else {
+        BatchRun batch(plan, std::move(inputs));
+        if (plan.folder && !batch.sizeForMaxima(failure))
+            outcome.status = failure.status;
+        else
+            outcome.status = batch.run(outcome.skippedImages, failure);
+    }
+    if (outcome.status != QUOR_OK) {
+        failure.status = outcome.status;
+        reportRunFailure(failure);
+    }
+    return outcome;
+}
+
+}  // namespace quor_app

@@ -1,0 +1,23 @@
+#include "app/RunPlan.h"
+
+namespace quor_app {
+
+RunPlan makeRunPlan(const ResizerSampleOptions& options)
+{
+    RunPlan plan;
+    plan.folder = options.IsFolder;
+    plan.input = options.InputPath != nullptr ? options.InputPath : "";
+    plan.output = options.OutputPath != nullptr ? options.OutputPath : "";
+    plan.maxWidth = options.MaxWidth;
+    plan.maxHeight = options.MaxHeight;
+    plan.outputWidth = options.OutputWidth;
+    plan.outputHeight = options.HeightSet ? options.OutputHeight : 0;
+    plan.repeat = options.RepeatCount;
+    plan.info = options.Info;
+    plan.blueFirst = options.ConvertToBGR;
+    plan.quality = static_cast<int>(options.Quality);
+    if (options.LogFile != nullptr) plan.logFile = options.LogFile;
+    return plan;
+}
+
+}  // namespace quor_app

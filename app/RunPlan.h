@@ -1,0 +1,35 @@
+// What a run does, decided once from the command line: the images it reads,
+// the names it writes, the output size and how the results are made and
+// reported. A single file is a batch of one; every later step reads the plan
+// and never the options again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/Options.h"
+
+namespace quor_app {
+
+struct RunPlan {
+    bool folder = false;       // every file matching a mask, or one file
+    std::string input;         // the file, or the mask
+    std::string output;        // the file, or the name pattern with its '*'
+    // The largest source the components take; 0 until the first image of a
+    // single-file run, whose own size it then is.
+    uint32_t maxWidth = 0;
+    uint32_t maxHeight = 0;
+    uint32_t outputWidth = 0;
+    uint32_t outputHeight = 0;  // given by -outputHeight, else 0: derived per image
+    uint32_t repeat = 1;        // upload, resize and download this many times per image
+    bool info = false;          // time the transfers too
+    bool blueFirst = false;     // the output type takes colour pixels blue, green, red
+    int quality = 90;           // JPEG quality
+    std::string logFile;        // the trace log; empty: none
+
+    bool heightGiven() const { return outputHeight != 0; }
+};
+
+RunPlan makeRunPlan(const ResizerSampleOptions& options);
+
+}  // namespace quor_app
