@@ -77,7 +77,7 @@ bool mapToGray(uint8_t* row, uint32_t width, const GrayPalette& palette)
 
 }  // namespace
 
-quorStatus_t loadBmp(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& result)
+quorStatus_t loadBmp(const std::string& path, LoadedPixels& result)
 {
     std::ifstream in(path, std::ios::binary);
     uint8_t headerBytes[kHeadersSize];
@@ -114,7 +114,7 @@ quorStatus_t loadBmp(const std::string& path, quor::QuorAllocator& allocator, Lo
     const auto imageHeight = static_cast<uint32_t>(rows);
     // Rows beyond the end of the file are a read error, found before allocating for them.
     if (!in.seekg(header.dataOffset) || !hasBytes(in, dataSize)) return QUOR_IO_ERROR;
-    ImageBuffer image = allocateImage(allocator, *rowPitch, imageHeight);
+    ImageBuffer image = allocateImage(*rowPitch, imageHeight);
 
     const bool topDown = header.height < 0;
     const bool mapped = sampleCount == 1 && !palette.identity;

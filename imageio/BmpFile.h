@@ -13,7 +13,7 @@ namespace quor_io {
 // (blue, green, red). QUOR_IO_ERROR for a file that cannot be read or ends
 // early, QUOR_INVALID_FORMAT for an invalid one, QUOR_UNSUPPORTED_FORMAT for
 // a variant other than 8-bit gray or 24-bit colour.
-quorStatus_t loadBmp(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& image);
+quorStatus_t loadBmp(const std::string& path, LoadedPixels& image);
 
 // Writes an 8-bit file with the identity gray palette (one channel) or a
 // 24-bit file (three channels, data already blue, green, red), rows bottom up.

@@ -69,7 +69,7 @@ uint32_t exifOrientation(const uint8_t* jpeg, size_t size)
     return 1;
 }
 
-bool applyOrientation(LoadedPixels& image, uint32_t orientation, quor::QuorAllocator& allocator)
+bool applyOrientation(LoadedPixels& image, uint32_t orientation)
 {
     if (orientation < 2 || orientation > 8) return true;
     const uint32_t width = image.width;
@@ -82,7 +82,7 @@ bool applyOrientation(LoadedPixels& image, uint32_t orientation, quor::QuorAlloc
     const std::optional<uint32_t> turnedPitch = imagePitch(turnedWidth, turnedHeight, channels, 1);
     if (!turnedPitch) return false;
     const uint32_t pitch = *turnedPitch;
-    ImageBuffer turned = allocateImage(allocator, pitch, turnedHeight);
+    ImageBuffer turned = allocateImage(pitch, turnedHeight);
     for (uint32_t y = 0; y < turnedHeight; ++y) {
         uint8_t* row = turned.get() + uint64_t{y} * pitch;
         for (uint32_t x = 0; x < turnedWidth; ++x) {

@@ -18,6 +18,6 @@ uint32_t exifOrientation(const uint8_t* jpeg, size_t size);
 // quarter anticlockwise. Orientation 1 and unknown values leave it as it is.
 // False when the turned rows would not fit a buffer; throws std::bad_alloc
 // when there is no memory for the turned image.
-bool applyOrientation(LoadedPixels& image, uint32_t orientation, quor::QuorAllocator& allocator);
+bool applyOrientation(LoadedPixels& image, uint32_t orientation);
 
 }  // namespace quor_io

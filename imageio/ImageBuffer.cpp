@@ -26,10 +26,10 @@ bool hasBytes(std::istream& in, uint64_t count)
     return end >= position && static_cast<uint64_t>(end - position) >= count;
 }
 
-ImageBuffer allocateImage(quor::QuorAllocator& allocator, uint32_t pitch, uint32_t height)
+ImageBuffer allocateImage(uint32_t pitch, uint32_t height)
 {
     const uint64_t size = static_cast<uint64_t>(pitch) * height;
-    return ImageBuffer(static_cast<uint8_t*>(allocator.allocate(size)));
+    return ImageBuffer(static_cast<uint8_t*>(quor::QuorAllocator().allocate(size)));
 }
 
 }  // namespace quor_io

@@ -37,8 +37,8 @@ std::optional<uint32_t> imagePitch(uint64_t width, uint64_t height, uint32_t cha
 // cannot make a short file claim a large buffer. The position is kept.
 bool hasBytes(std::istream& in, uint64_t count);
 
-// pitch x height bytes from the allocator; throws std::bad_alloc when it has none.
-ImageBuffer allocateImage(quor::QuorAllocator& allocator, uint32_t pitch, uint32_t height);
+// pitch x height bytes of pinned memory; throws std::bad_alloc when there is none.
+ImageBuffer allocateImage(uint32_t pitch, uint32_t height);
 
 // Zeroes the bytes between the last sample of a row and the next row, so that
 // no image carries bytes that were never written.

@@ -41,7 +41,7 @@ struct PixelsToSave {
 // QUOR_IO_ERROR (unreadable, truncated, or not written), QUOR_INVALID_FORMAT
 // (a damaged file) or QUOR_UNSUPPORTED_FORMAT (a variant we do not handle).
 // A failed read leaves the record without pixels; a failed write leaves no file.
-using ImageReader = quorStatus_t (*)(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& image);
+using ImageReader = quorStatus_t (*)(const std::string& path, LoadedPixels& image);
 using ImageWriter = quorStatus_t (*)(const std::string& path, const PixelsToSave& image);
 
 }  // namespace quor_io

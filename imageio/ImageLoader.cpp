@@ -46,12 +46,11 @@ quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t
         fileMessage("Input file has inappropriate extension\n");
         return QUOR_UNSUPPORTED_FORMAT;
     }
-    quor::QuorAllocator allocator;
     LoadedPixels pixels;
     pixels.width = rawWidth;
     pixels.height = rawHeight;
     pixels.bits = rawBits;
-    if (const quorStatus_t status = type->read(path, allocator, pixels); status != QUOR_OK) {
+    if (const quorStatus_t status = type->read(path, pixels); status != QUOR_OK) {
         fileMessage("%s", kFormatMessage);
         return status;
     }

@@ -42,7 +42,7 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path)
 
 }  // namespace
 
-quorStatus_t loadJpeg(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& result)
+quorStatus_t loadJpeg(const std::string& path, LoadedPixels& result)
 {
     const std::optional<std::vector<uint8_t>> file = readWholeFile(path);
     if (!file) return QUOR_IO_ERROR;
@@ -69,7 +69,7 @@ quorStatus_t loadJpeg(const std::string& path, quor::QuorAllocator& allocator, L
         fileMessage("JPEG image of %d x %d pixels is too large\n", width, height);
         return QUOR_UNSUPPORTED_FORMAT;
     }
-    ImageBuffer image = allocateImage(allocator, *pitch, static_cast<uint32_t>(height));
+    ImageBuffer image = allocateImage(*pitch, static_cast<uint32_t>(height));
 
     // Warnings (a file that ends early, damaged data) fail the load instead of
     // handing on gray filler; the scan limit stops files made to decode forever.
@@ -88,7 +88,7 @@ quorStatus_t loadJpeg(const std::string& path, quor::QuorAllocator& allocator, L
     result.channels = channels;
     result.maxValue = 255;
     result.blueFirst = false;
-    if (!applyOrientation(result, exifOrientation(file->data(), file->size()), allocator)) {
+    if (!applyOrientation(result, exifOrientation(file->data(), file->size()))) {
         result.data.reset();
         fileMessage("JPEG image of %d x %d pixels is too large\n", height, width);
         return QUOR_UNSUPPORTED_FORMAT;

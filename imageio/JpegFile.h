@@ -11,7 +11,7 @@ namespace quor_io {
 // does by default, the same as its djpeg), progressive files included, turned
 // upright by the file's Exif orientation. CMYK and YCCK files are refused
 // (QUOR_UNSUPPORTED_FORMAT); damaged or truncated files are QUOR_INVALID_FORMAT.
-quorStatus_t loadJpeg(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& image);
+quorStatus_t loadJpeg(const std::string& path, LoadedPixels& image);
 
 // Writes 8-bit gray or RGB at image.quality (1 to 100), colour with 4:2:0
 // chroma subsampling.

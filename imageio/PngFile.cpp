@@ -57,7 +57,7 @@ bool fileCanHold(std::FILE* file, const spng_ihdr& header)
 
 }  // namespace
 
-quorStatus_t loadPng(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& result)
+quorStatus_t loadPng(const std::string& path, LoadedPixels& result)
 {
     CFile file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return QUOR_IO_ERROR;
@@ -102,7 +102,7 @@ quorStatus_t loadPng(const std::string& path, quor::QuorAllocator& allocator, Lo
         return QUOR_INVALID_FORMAT;
     }
     const uint32_t rowBytes = header.width * channels * bytesPerSample;
-    ImageBuffer image = allocateImage(allocator, *pitch, header.height);
+    ImageBuffer image = allocateImage(*pitch, header.height);
 
     if (const int error = spng_decode_image(png, nullptr, 0, format, SPNG_DECODE_PROGRESSIVE)) return damaged(error);
     // Rows arrive in file order; the passes of an interlaced file each fill

@@ -12,7 +12,7 @@ namespace quor_io {
 // interlaced files included. Images with an alpha channel or transparency are
 // refused (QUOR_UNSUPPORTED_FORMAT) with a message naming it: there is no
 // format to carry it. A damaged or truncated file is QUOR_INVALID_FORMAT.
-quorStatus_t loadPng(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& image);
+quorStatus_t loadPng(const std::string& path, LoadedPixels& image);
 
 // Writes gray or RGB with the image's 8- or 16-bit samples, not interlaced.
 quorStatus_t savePng(const std::string& path, const PixelsToSave& image);

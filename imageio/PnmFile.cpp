@@ -185,7 +185,7 @@ int readPnmHeader(std::istream& in, uint32_t& width, uint32_t& height, uint32_t&
     return 0;
 }
 
-quorStatus_t loadPnm(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& result)
+quorStatus_t loadPnm(const std::string& path, LoadedPixels& result)
 {
     // Rows are read through a buffer of a megabyte: the stream's own few
     // kilobytes would cost a system call for every row or two of a large image.
@@ -210,7 +210,7 @@ quorStatus_t loadPnm(const std::string& path, quor::QuorAllocator& allocator, Lo
     const uint64_t leastFileBytes =
         header.magic->binary ? uint64_t{rowBytes} * header.height : uint64_t{header.width} * header.height;
     if (!rowPitch || !hasBytes(in, leastFileBytes)) return QUOR_IO_ERROR;
-    ImageBuffer image = allocateImage(allocator, *rowPitch, header.height);
+    ImageBuffer image = allocateImage(*rowPitch, header.height);
 
     const bool complete =
         header.magic->binary

@@ -18,7 +18,7 @@ int readPnmHeader(std::istream& in, uint32_t& width, uint32_t& height, uint32_t&
 
 // Fills image; the maxval becomes its maxValue, 2-byte samples little-endian.
 // Every failure is QUOR_IO_ERROR.
-quorStatus_t loadPnm(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& image);
+quorStatus_t loadPnm(const std::string& path, LoadedPixels& image);
 
 // Writes P5 (one channel) or P6 (three channels) with the image's maxValue as
 // the maxval, samples clamped to it; 2-byte samples (maxval above 255)

@@ -5,13 +5,13 @@
 
 namespace quor_io {
 
-quorStatus_t loadRaw(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& image)
+quorStatus_t loadRaw(const std::string& path, LoadedPixels& image)
 {
     const uint64_t size = (static_cast<uint64_t>(image.height) * image.width * image.bits + 7) / 8;
     if (size == 0 || size > std::numeric_limits<uint32_t>::max()) return QUOR_IO_ERROR;
     std::ifstream in(path, std::ios::binary);
     if (!in || !hasBytes(in, size)) return QUOR_IO_ERROR;
-    ImageBuffer data = allocateImage(allocator, static_cast<uint32_t>(size), 1);
+    ImageBuffer data = allocateImage(static_cast<uint32_t>(size), 1);
     if (!in.read(reinterpret_cast<char*>(data.get()), static_cast<std::streamsize>(size))) return QUOR_IO_ERROR;
 
     image.data = std::move(data);

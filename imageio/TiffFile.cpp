@@ -191,7 +191,7 @@ void invertGray(uint8_t* image, const TiffLayout& layout)
 
 }  // namespace
 
-quorStatus_t loadTiff(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& result)
+quorStatus_t loadTiff(const std::string& path, LoadedPixels& result)
 {
     TiffHandle tiff(TIFFOpen(path.c_str(), "r"), &TIFFClose);
     if (!tiff) return QUOR_IO_ERROR;
@@ -205,7 +205,7 @@ quorStatus_t loadTiff(const std::string& path, quor::QuorAllocator& allocator, L
     std::array<std::array<uint8_t, 3>, 256> colours{};
     if (layout.palette && !readColourMap(tiff.get(), colours)) return QUOR_IO_ERROR;
 
-    ImageBuffer image = allocateImage(allocator, layout.pitch, layout.height);
+    ImageBuffer image = allocateImage(layout.pitch, layout.height);
     const bool complete = TIFFIsTiled(tiff.get()) ? readTiles(tiff.get(), layout, image.get())
                                                   : readScanlines(tiff.get(), layout, image.get());
     if (!complete) return QUOR_IO_ERROR;

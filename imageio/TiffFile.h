@@ -13,7 +13,7 @@ namespace quor_io {
 // Fills image with the samples as libtiff delivers them; gray with 0 as white
 // is inverted to gray with 0 as black, 8-bit palette indices become their RGB8
 // colours. Every failure is QUOR_IO_ERROR.
-quorStatus_t loadTiff(const std::string& path, quor::QuorAllocator& allocator, LoadedPixels& image);
+quorStatus_t loadTiff(const std::string& path, LoadedPixels& image);
 
 // Writes the header, the unpadded rows and an eight-entry directory; gray is
 // tagged MinIsBlack, colour RGB.

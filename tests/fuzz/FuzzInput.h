@@ -32,9 +32,8 @@ inline const std::string& writeInput(const uint8_t* data, size_t size)
 inline int readInput(quor_io::ImageReader reader, const uint8_t* data, size_t size)
 {
     const std::string& path = writeInput(data, size);
-    quor::QuorAllocator allocator;
     quor_io::LoadedPixels image;
-    if (reader(path, allocator, image) != QUOR_OK) return 0;
+    if (reader(path, image) != QUOR_OK) return 0;
     const uint64_t bytes = uint64_t{image.pitch} * image.height;
     volatile uint8_t sum = 0;
     for (uint64_t i = 0; i < bytes; ++i) sum = static_cast<uint8_t>(sum + image.data[i]);

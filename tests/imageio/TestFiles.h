@@ -2,7 +2,6 @@
 #pragma once
 
 #include "imageio/ImageFile.h"
-#include "core/QuorAllocator.h"
 #include "support/ReadFile.h"
 #include "support/RunProgram.h"
 
@@ -58,10 +57,9 @@ struct LoadedImage {
 
 inline LoadedImage loadWith(quor_io::ImageReader reader, const std::string& path)
 {
-    quor::QuorAllocator allocator;
     quor_io::LoadedPixels pixels;
     LoadedImage image;
-    image.status = reader(path, allocator, pixels);
+    image.status = reader(path, pixels);
     image.buffer = std::move(pixels.data);
     image.width = pixels.width;
     image.pitch = pixels.pitch;
