@@ -550,9 +550,11 @@ QUORSDK_API quorStatus_t quorResizeGetAllocatedGpuMemorySize(quorResizeHandle_t 
  * @retval QUOR_OK            both out arguments are written. A kept size (width
  *                            equal to srcWidth, height 0 or srcHeight) is always
  *                            accepted.
- * @retval QUOR_INVALID_VALUE an out argument is null; a size is below 32.
- * @retval QUOR_INVALID_SIZE  a size is above 65535, or the source/result ratio is
- *                            above QUOR_MAX_SCALE_FACTOR in either direction.
+ * @retval QUOR_INVALID_VALUE an out argument is null; a size is below 32; the
+ *                            source/result ratio is above QUOR_MAX_SCALE_FACTOR in
+ *                            either direction (the scale factor a resize component
+ *                            would have to be created with).
+ * @retval QUOR_INVALID_SIZE  a size is above 65535.
  */
 QUORSDK_API quorStatus_t quorResizeGetOutputSize(uint32_t srcWidth, uint32_t srcHeight, uint32_t width,
                                                  uint32_t height, uint32_t* outWidth, uint32_t* outHeight);
@@ -583,9 +585,9 @@ typedef struct quorHostImage_t {
  * @retval QUOR_INVALID_VALUE       @p src, @p dst or a pixels pointer is null; the
  *                                  formats differ; a pitch is smaller than a row or
  *                                  above 4294967295 bytes; a size is below 32
- *                                  (dst->height 0 included).
- * @retval QUOR_INVALID_SIZE        a size is above 65535, or the source/result ratio
+ *                                  (dst->height 0 included); the source/result ratio
  *                                  is above QUOR_MAX_SCALE_FACTOR.
+ * @retval QUOR_INVALID_SIZE        a size is above 65535.
  * @retval QUOR_UNSUPPORTED_SURFACE the format is not one the chain takes and gives
  *                                  back (QUOR_BGRX8 comes back as RGB8, so it is refused).
  * @retval QUOR_INSUFFICIENT_DEVICE_MEMORY the components' device memory cannot be allocated.
