@@ -1,7 +1,11 @@
 // The frame every API function runs in: no exception crosses the API; a
 // quorException becomes its status, anything else QUOR_UNRECOGNIZED_ERROR.
+// The frame also sets the thread's last error: "" on success, else the
+// exception's reason, or the status's sentence when it has none.
 #pragma once
 
+#include "core/LastError.h"
+#include "core/StatusNames.h"
 #include "core/TraceLog.h"
 #include "core/quorException.h"
 #include "quorsdk.h"
@@ -13,10 +17,13 @@ quorStatus_t untracedCall(Work&& work) noexcept
 {
     try {
         work();
+        setLastError("");
         return QUOR_OK;
     } catch (const quorException& e) {
+        setLastError(e.reason()[0] != '\0' ? e.reason() : statusSentence(e.status()));
         return e.status();
     } catch (...) {
+        setLastError(statusSentence(QUOR_UNRECOGNIZED_ERROR));
         return QUOR_UNRECOGNIZED_ERROR;
     }
 }

@@ -54,13 +54,15 @@ bool quorSignature::isLive(const quorSignature* handle) noexcept
     return lifeAt(handle) != 0 && handle->signature == kLive;
 }
 
-void quorSignature::check(const quorSignature* handle)
+void quorSignature::check(const quorSignature* handle, const char* kind, const char* argument)
 {
-    if (!isLive(handle)) QUOR_THROW(QUOR_INVALID_HANDLE);
+    if (handle == nullptr) QUOR_THROW_REASON(QUOR_INVALID_HANDLE, "%s is null", argument);
+    if (!isLive(handle)) QUOR_THROW_REASON(QUOR_INVALID_HANDLE, "the %s is not a live %s", argument, kind);
 }
 
 void quorSignature::check(const quorSignature* handle, uint64_t life)
 {
     const uint64_t current = lifeAt(handle);
-    if (current == 0 || current != life || handle->signature != kLive) QUOR_THROW(QUOR_INVALID_HANDLE);
+    if (current == 0 || current != life || handle->signature != kLive)
+        QUOR_THROW_REASON(QUOR_INVALID_HANDLE, "the source buffer is gone: the component that owned it was destroyed");
 }

@@ -27,10 +27,13 @@ public:
     void clear() noexcept { *static_cast<volatile uint32_t*>(&signature) = 0; }
 
     // Raises QUOR_INVALID_HANDLE unless the handle is a live handle object (a
-    // null handle included).
-    static void check(const quorSignature* handle);
-    // The same, and the object must still be the one of that life: a new
-    // handle that took the address of a destroyed one is refused too.
+    // null handle included). The reason names the argument and the kind of
+    // object it must be: "handle is null", "the handle is not a live resize
+    // component".
+    static void check(const quorSignature* handle, const char* kind, const char* argument = "handle");
+    // The same for an object another owner may destroy: it must still be the
+    // one of that life, so a new handle that took the address of a destroyed
+    // one is refused too.
     static void check(const quorSignature* handle, uint64_t life);
     // Whether check(handle) would pass; never reads through a dead pointer.
     static bool isLive(const quorSignature* handle) noexcept;

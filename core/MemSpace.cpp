@@ -35,7 +35,9 @@ void MemSpace::allocate()
     if (base_ != nullptr) QUOR_THROW(QUOR_INTERNAL_ERROR);
     if (size_ == 0) return;
     void* base = nullptr;
-    if (reported(cudaMalloc(&base, size_)) != cudaSuccess) QUOR_THROW(QUOR_INSUFFICIENT_DEVICE_MEMORY);
+    if (reported(cudaMalloc(&base, size_)) != cudaSuccess)
+        QUOR_THROW_REASON(QUOR_INSUFFICIENT_DEVICE_MEMORY, "%llu bytes of device memory cannot be allocated",
+                          static_cast<unsigned long long>(size_));
     base_ = base;
     allocatedSize_ = size_;
 }

@@ -6,6 +6,18 @@
 
 namespace quor {
 
+namespace {
+
+// "0.18.1.0": the SDK's version from the public header, and a build number of 0.
+#define QUOR_DIGITS(number) #number
+#define QUOR_NUMBER_TEXT(number) QUOR_DIGITS(number)
+constexpr const char* kProductVersion = QUOR_NUMBER_TEXT(QUOR_VERSION_MAJOR) "." QUOR_NUMBER_TEXT(
+    QUOR_VERSION_MINOR) "." QUOR_NUMBER_TEXT(QUOR_VERSION_PATCH) ".0";
+#undef QUOR_NUMBER_TEXT
+#undef QUOR_DIGITS
+
+}  // namespace
+
 TraceFile::~TraceFile() { close(); }
 
 bool TraceFile::open(const char* path)
@@ -58,14 +70,15 @@ extern "C" quorStatus_t quorTraceOpen(const char* path)
 {
     return quor::untracedCall([&] {
         quor::TraceLog& log = quor::traceLog();
-        if (!log.file().open(path)) QUOR_THROW(QUOR_IO_ERROR);
+        if (!log.file().open(path))
+            QUOR_THROW_REASON(QUOR_IO_ERROR, "the trace file %s cannot be opened", path != nullptr ? path : "(null)");
         log.textParameter("Product Name", QUOR_PRODUCT_NAME);
-        log.textParameter("Product Version", "0.18.1.0");
+        log.textParameter("Product Version", quor::kProductVersion);
         // The header goes out at once, so that a file that takes no bytes (a
         // full device) is refused here instead of losing every later block.
         if (!log.flush()) {
             log.file().close();
-            QUOR_THROW(QUOR_IO_ERROR);
+            QUOR_THROW_REASON(QUOR_IO_ERROR, "the trace file %s takes no bytes", path);
         }
     });
 }

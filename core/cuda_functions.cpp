@@ -55,27 +55,34 @@ bool findNvmlDevice(int deviceIndex)
 extern "C" quorStatus_t quorInit(unsigned int deviceMask, int useOpenGL)
 {
     using namespace quor;
-    if (deviceMask == 0) return QUOR_INVALID_DEVICE;
-    deviceRecord().useOpenGL = useOpenGL != 0;
-    const int index = __builtin_ctz(deviceMask);
     return untracedCall([&] {
+        QUOR_REQUIRE_REASON(deviceMask != 0, QUOR_INVALID_DEVICE, "the device mask is 0: it selects no device");
+        deviceRecord().useOpenGL = useOpenGL != 0;
+        const int index = __builtin_ctz(deviceMask);
         int count = 0;
-        QUOR_REQUIRE(cudaGetDeviceCount(&count) == cudaSuccess && count > 0 && count >= index, QUOR_INVALID_DEVICE);
+        QUOR_REQUIRE_REASON(cudaGetDeviceCount(&count) == cudaSuccess && count > index, QUOR_INVALID_DEVICE,
+                            "device %d does not exist (%d devices)", index, count);
         int driverVersion = 0;
         int runtimeVersion = 0;
-        QUOR_REQUIRE(cudaDriverGetVersion(&driverVersion) == cudaSuccess &&
-                         cudaRuntimeGetVersion(&runtimeVersion) == cudaSuccess,
-                     QUOR_INVALID_DEVICE);
-        QUOR_REQUIRE(driverVersion >= runtimeVersion, QUOR_UNSUPPORTED_DRIVER);
+        QUOR_REQUIRE_REASON(cudaDriverGetVersion(&driverVersion) == cudaSuccess &&
+                                cudaRuntimeGetVersion(&runtimeVersion) == cudaSuccess,
+                            QUOR_INVALID_DEVICE, "the driver and runtime versions cannot be read");
+        QUOR_REQUIRE_REASON(driverVersion >= runtimeVersion, QUOR_UNSUPPORTED_DRIVER,
+                            "driver version %d is older than runtime version %d", driverVersion, runtimeVersion);
         cudaDeviceProp properties{};
-        QUOR_REQUIRE(cudaGetDeviceProperties(&properties, index) == cudaSuccess, QUOR_INVALID_DEVICE);
-        QUOR_REQUIRE(properties.major >= 3, QUOR_INCOMPATIBLE_DEVICE);
+        QUOR_REQUIRE_REASON(cudaGetDeviceProperties(&properties, index) == cudaSuccess, QUOR_INVALID_DEVICE,
+                            "the properties of device %d cannot be read", index);
+        QUOR_REQUIRE_REASON(properties.major >= 3, QUOR_INCOMPATIBLE_DEVICE,
+                            "compute capability %d.%d of device %d is below 3.0", properties.major,
+                            properties.minor, index);
         const cudaError_t selected = useOpenGL ? cudaGLSetGLDevice(index) : cudaSetDevice(index);
-        QUOR_REQUIRE(selected == cudaSuccess, QUOR_INVALID_DEVICE);
+        QUOR_REQUIRE_REASON(selected == cudaSuccess, QUOR_INVALID_DEVICE, "device %d cannot be selected", index);
+        deviceRecord().deviceIndex = index;
         findNvmlDevice(index);
         if (!useOpenGL) {
             void* probe = nullptr;
-            QUOR_REQUIRE(cudaMallocHost(&probe, 4) == cudaSuccess, QUOR_INSUFFICIENT_HOST_MEMORY);
+            QUOR_REQUIRE_REASON(cudaMallocHost(&probe, 4) == cudaSuccess, QUOR_INSUFFICIENT_HOST_MEMORY,
+                                "page-locked host memory cannot be allocated");
             QUOR_REQUIRE(cudaFreeHost(probe) == cudaSuccess, QUOR_INTERNAL_ERROR);
         }
     });

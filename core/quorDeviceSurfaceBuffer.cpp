@@ -25,7 +25,9 @@ void quorDeviceSurfaceBuffer::assignSlice(quor::MemSpace& block)
 
 void quorDeviceSurfaceBuffer::setSize(uint32_t widthValue, uint32_t heightValue)
 {
-    if (widthValue > maxWidth || heightValue > maxHeight) QUOR_THROW(QUOR_INVALID_SIZE);
+    if (widthValue > maxWidth || heightValue > maxHeight)
+        QUOR_THROW_REASON(QUOR_INVALID_SIZE, "size %ux%u is above the buffer's maxima %ux%u", widthValue, heightValue,
+                          maxWidth, maxHeight);
     width = widthValue;
     height = heightValue;
     pitch = quor::pitch(format, width);

@@ -26,7 +26,7 @@ std::unique_ptr<cudaEvent_t> createEvent()
 extern "C" quorStatus_t quorGpuTimerCreate(quorGpuTimerHandle_t* handle)
 {
     return quor::untracedCall([&] {
-        QUOR_REQUIRE(handle != nullptr, QUOR_INVALID_VALUE);
+        QUOR_REQUIRE_REASON(handle != nullptr, QUOR_INVALID_VALUE, "handle is null");
         auto timer = std::make_unique<quorGpuTimer>();
         timer->start = createEvent();
         try {
@@ -42,7 +42,7 @@ extern "C" quorStatus_t quorGpuTimerCreate(quorGpuTimerHandle_t* handle)
 extern "C" quorStatus_t quorGpuTimerStart(quorGpuTimerHandle_t handle)
 {
     return quor::untracedCall([&] {
-        quorSignature::check(handle);
+        quorSignature::check(handle, "GPU timer");
         QUOR_REQUIRE(cudaEventRecord(*handle->start, quor::currentStream()) == cudaSuccess, QUOR_INTERNAL_ERROR);
     });
 }
@@ -50,7 +50,7 @@ extern "C" quorStatus_t quorGpuTimerStart(quorGpuTimerHandle_t handle)
 extern "C" quorStatus_t quorGpuTimerStop(quorGpuTimerHandle_t handle)
 {
     return quor::untracedCall([&] {
-        quorSignature::check(handle);
+        quorSignature::check(handle, "GPU timer");
         QUOR_REQUIRE(cudaEventRecord(*handle->stop, quor::currentStream()) == cudaSuccess, QUOR_INTERNAL_ERROR);
     });
 }
@@ -58,20 +58,22 @@ extern "C" quorStatus_t quorGpuTimerStop(quorGpuTimerHandle_t handle)
 extern "C" quorStatus_t quorGpuTimerGetTime(quorGpuTimerHandle_t handle, float* milliseconds)
 {
     return quor::untracedCall([&] {
-        quorSignature::check(handle);
-        QUOR_REQUIRE(milliseconds != nullptr, QUOR_INVALID_VALUE);
-        QUOR_REQUIRE(cudaEventSynchronize(*handle->stop) == cudaSuccess, QUOR_INTERNAL_ERROR);
+        quorSignature::check(handle, "GPU timer");
+        QUOR_REQUIRE_REASON(milliseconds != nullptr, QUOR_INVALID_VALUE, "milliseconds is null");
+        QUOR_REQUIRE_REASON(cudaEventSynchronize(*handle->stop) == cudaSuccess, QUOR_INTERNAL_ERROR,
+                            "the stop point cannot be waited for: was the timer stopped?");
         float elapsed = 0.0f;
-        QUOR_REQUIRE(cudaEventElapsedTime(&elapsed, *handle->start, *handle->stop) == cudaSuccess, QUOR_INTERNAL_ERROR);
+        QUOR_REQUIRE_REASON(cudaEventElapsedTime(&elapsed, *handle->start, *handle->stop) == cudaSuccess,
+                            QUOR_INTERNAL_ERROR, "the timer was not started and stopped");
         *milliseconds = elapsed;
     });
 }
 
 extern "C" quorStatus_t quorGpuTimerDestroy(quorGpuTimerHandle_t handle)
 {
-    if (handle == nullptr) return QUOR_OK;
     return quor::untracedCall([&] {
-        quorSignature::check(handle);
+        if (handle == nullptr) return;  // nothing to destroy
+        quorSignature::check(handle, "GPU timer");
         // A timer whose events cannot be destroyed stays allocated.
         QUOR_REQUIRE(cudaEventDestroy(*handle->start) == cudaSuccess, QUOR_INTERNAL_ERROR);
         QUOR_REQUIRE(cudaEventDestroy(*handle->stop) == cudaSuccess, QUOR_INTERNAL_ERROR);

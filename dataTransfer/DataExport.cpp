@@ -12,34 +12,6 @@
 namespace quor {
 namespace {
 
-bool hasHostLayout(quorSurfaceFormat_t format)
-{
-    switch (format) {
-    case QUOR_I8:
-    case QUOR_I10:
-    case QUOR_I12:
-    case QUOR_I14:
-    case QUOR_I16:
-    case QUOR_RGB8:
-    case QUOR_BGR8:
-    case QUOR_RGB12:
-    case QUOR_RGB16:
-    case QUOR_RGB12_PLANAR:
-    case QUOR_RGB16_PLANAR:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Planar colour leaves as interleaved rows of the same depth; everything else as it is.
-quorSurfaceFormat_t hostFormatOf(quorSurfaceFormat_t source)
-{
-    if (source == QUOR_RGB12_PLANAR) return QUOR_RGB12;
-    if (source == QUOR_RGB16_PLANAR) return QUOR_RGB16;
-    return source;
-}
-
 bool knownConversion(const quorExportParameters_t* parameters)
 {
     return parameters == nullptr || parameters->convert == QUOR_CONVERT_NONE ||
@@ -70,14 +42,15 @@ void traceParameters(TraceLog& log, const quorExportParameters_t* parameters)
 
 quorSurfaceFormat_t DataExport::build(quorDeviceSurfaceBufferHandle_t source)
 {
-    quorSignature::check(source);
+    quorSignature::check(source, "device surface buffer", "source");
     configure(source->format, source->maxWidth, source->maxHeight);
     outBuffer = std::make_unique<quorDeviceSurfaceBuffer>();
-    outBuffer->init(source->maxWidth, source->maxHeight, hostFormatOf(format));
+    outBuffer->init(source->maxWidth, source->maxHeight, exportLayout(format));
     inBuffer = HandleRef<quorDeviceSurfaceBuffer>(source);
-    if (!hasHostLayout(format)) {
+    if (!exportable(format)) {
         traceLog().format("Unsupported surface format", format);
-        QUOR_THROW(QUOR_UNSUPPORTED_SURFACE);
+        QUOR_THROW_REASON(QUOR_UNSUPPORTED_SURFACE, "format %s is not taken by the export component",
+                          surfaceFormatName(format));
     }
     outBuffer->assignSlice(memory);
     memory.allocateTraced(traceLog());
@@ -90,7 +63,9 @@ void DataExport::copy(void* destination, uint32_t width, uint32_t pitch, uint32_
     TraceLog& log = traceLog();
     log.buffer("source buffer", inBuffer.address());
     traceParameters(log, parameters);
-    if (!knownConversion(parameters)) QUOR_THROW(QUOR_INVALID_VALUE);
+    if (!knownConversion(parameters))
+        QUOR_THROW_REASON(QUOR_INVALID_VALUE, "convert %d is neither QUOR_CONVERT_NONE nor QUOR_CONVERT_BGR",
+                          parameters->convert);
     const quorDeviceSurfaceBuffer* source = inBuffer.get();
     checkInputWidth(width, source->width);
     checkInputHeight(height, source->height);

@@ -9,59 +9,26 @@
 #include "dataTransfer/ColorChannelReplace.h"
 
 namespace quor {
-namespace {
-
-// The device layout of a host format, and the staging layout the host rows
-// land in before a conversion kernel produces it (none when they land in the
-// output buffer directly).
-struct ImportLayout {
-    bool supported;
-    quorSurfaceFormat_t output;
-    bool staged;
-};
-
-ImportLayout importLayout(quorSurfaceFormat_t host)
-{
-    switch (host) {
-    case QUOR_I8:
-    case QUOR_I10:
-    case QUOR_I12:
-    case QUOR_I14:
-    case QUOR_I16:
-    case QUOR_RGB8:
-        return {true, host, false};
-    case QUOR_BGR8:
-        return {true, QUOR_RGB8, false};  // converted in place
-    case QUOR_RGB12:
-        return {true, QUOR_RGB12_PLANAR, true};
-    case QUOR_RGB16:
-        return {true, QUOR_RGB16_PLANAR, true};
-    case QUOR_BGRX8:
-        return {true, QUOR_RGB8, true};
-    default:
-        // CrCbY, YCbCr and RGB32 have no conversion; interleaved host rows
-        // never fit a planar surface; other values are no format at all.
-        return {false, host, false};
-    }
-}
-
-}  // namespace
 
 quorDeviceSurfaceBufferHandle_t DataImport::build(quorSurfaceFormat_t hostFormat, uint32_t maxWidth,
                                                   uint32_t maxHeight)
 {
     configure(hostFormat, maxWidth, maxHeight);
     // Every Copy takes images of 32 x 32 pixels or more: smaller maxima could take none.
-    checkMinWidth(maxWidth);
-    checkMinHeight(maxHeight);
-    const ImportLayout layout = importLayout(format);
-    if (!layout.supported) {
+    checkMinWidth(maxWidth, "input width");
+    checkMinHeight(maxHeight, "input height");
+    const ImportConversion conversion = importConversion(format);
+    if (conversion == ImportConversion::Unsupported) {
         traceLog().format("Unsupported surface format", format);
-        QUOR_THROW(QUOR_UNSUPPORTED_SURFACE);
+        QUOR_THROW_REASON(QUOR_UNSUPPORTED_SURFACE, "format %s is not taken by the import component",
+                          surfaceFormatName(format));
     }
     outBuffer = std::make_unique<quorDeviceSurfaceBuffer>();
-    outBuffer->init(maxWidth, maxHeight, layout.output);
-    if (layout.staged) {
+    outBuffer->init(maxWidth, maxHeight, importLayout(format));
+    // Host rows of another pixel size than the device layout's land in a
+    // staging buffer, from which a conversion kernel produces the output;
+    // the others land in the output buffer directly.
+    if (bytesPerPixel(format) != bytesPerPixel(outBuffer->format) || isPlanar(outBuffer->format)) {
         stagingBuffer_ = std::make_unique<quorDeviceSurfaceBuffer>();
         stagingBuffer_->init(maxWidth, maxHeight, format);
         stagingBuffer_->assignSlice(memory);  // the staging slice comes first
@@ -75,8 +42,8 @@ quorDeviceSurfaceBufferHandle_t DataImport::build(quorSurfaceFormat_t hostFormat
 void DataImport::copy(const void* source, uint32_t width, uint32_t pitch, uint32_t height)
 {
     // Below 32 pixels no component of the chain can work on the image.
-    checkMinWidth(width);
-    checkMinHeight(height);
+    checkMinWidth(width, "input width");
+    checkMinHeight(height, "input height");
     outBuffer->setSize(width, height);
     if (inBuffer) inBuffer->setSize(width, height);
 
@@ -85,21 +52,21 @@ void DataImport::copy(const void* source, uint32_t width, uint32_t pitch, uint32
                 cudaMemcpyHostToDevice);
 
     void* const output = outBuffer->dataAddress();
-    switch (format) {
-    case QUOR_BGR8:
+    switch (importConversion(format)) {
+    case ImportConversion::SwapRedBlue:
         replaceChannels(format, output, outBuffer->pitch, output, outBuffer->pitch, width, height);
         break;
-    case QUOR_RGB12:
-    case QUOR_RGB16: {
+    case ImportConversion::SplitPlanes: {
         const SurfaceDescriptor planes = outBuffer->descriptor();
         splitChannels(format, planes.plane0, planes.plane1, planes.plane2, outBuffer->pitch, inBuffer->dataAddress(),
                       inBuffer->pitch, width, height);
         break;
     }
-    case QUOR_BGRX8:
+    case ImportConversion::PackBGRX:
         packBGRX(format, inBuffer->dataAddress(), inBuffer->pitch, output, outBuffer->pitch, width, height);
         break;
-    default:
+    case ImportConversion::None:
+    case ImportConversion::Unsupported:
         break;
     }
 }

@@ -14,8 +14,8 @@ extern "C" quorStatus_t quorExportToHostCreate(quorExportToHostHandle_t* handle,
 {
     return quor::tracedCall("Export to host. Create", [&](quor::TraceLog& log) {
         log.buffer("source buffer", source);
-        QUOR_REQUIRE(handle != nullptr, QUOR_INVALID_VALUE);
-        QUOR_REQUIRE(format != nullptr, QUOR_INVALID_VALUE);
+        QUOR_REQUIRE_REASON(handle != nullptr, QUOR_INVALID_VALUE, "handle is null");
+        QUOR_REQUIRE_REASON(format != nullptr, QUOR_INVALID_VALUE, "format is null");
         log.memoryFigures(0);
         auto component = std::make_unique<quorExportToHostStruct>();
         const quorSurfaceFormat_t hostFormat = component->build(source);
@@ -37,7 +37,7 @@ extern "C" quorStatus_t quorExportToHostCopy(quorExportToHostHandle_t handle, vo
         log.sizeParameter("height", height);
         log.sizeParameter("pitch", pitch);
         log.pointerParameter("export parameters", parameters);
-        quorSignature::check(handle);
+        quorSignature::check(handle, "export component");
         handle->copy(destination, width, pitch, height, parameters);
     });
 }
@@ -51,7 +51,7 @@ extern "C" quorStatus_t quorExportToHostDestroy(quorExportToHostHandle_t handle)
             uint64_t bytes = 0;  // stays 0 for a bad handle
             quorExportToHostGetAllocatedGpuMemorySize(handle, &bytes);
             log.memoryFigures(bytes);
-            quorSignature::check(handle);
+            quorSignature::check(handle, "export component");
             // The object goes (its signature cleared) even when the device
             // refuses the free; the source buffer is not the export's to touch.
             std::unique_ptr<quorExportToHostStruct> component(handle);
@@ -66,8 +66,8 @@ extern "C" quorStatus_t quorExportToHostDestroy(quorExportToHostHandle_t handle)
 extern "C" quorStatus_t quorExportToHostGetAllocatedGpuMemorySize(quorExportToHostHandle_t handle, uint64_t* bytes)
 {
     return quor::untracedCall([&] {
-        quorSignature::check(handle);
-        QUOR_REQUIRE(bytes != nullptr, QUOR_INVALID_VALUE);
+        quorSignature::check(handle, "export component");
+        QUOR_REQUIRE_REASON(bytes != nullptr, QUOR_INVALID_VALUE, "bytes is null");
         *bytes = handle->allocatedMemorySize();
     });
 }

@@ -17,8 +17,8 @@ extern "C" quorStatus_t quorImportFromHostCreate(quorImportFromHostHandle_t* han
         log.format("surface format", format);
         log.sizeParameter("max width", maxWidth);
         log.sizeParameter("max height", maxHeight);
-        QUOR_REQUIRE(handle != nullptr, QUOR_INVALID_VALUE);
-        QUOR_REQUIRE(destination != nullptr, QUOR_INVALID_VALUE);
+        QUOR_REQUIRE_REASON(handle != nullptr, QUOR_INVALID_VALUE, "handle is null");
+        QUOR_REQUIRE_REASON(destination != nullptr, QUOR_INVALID_VALUE, "destination is null");
         log.memoryFigures(0);
         auto component = std::make_unique<quorImportFromHostStruct>();
         // The output buffer reaches the caller only with a live component.
@@ -40,7 +40,7 @@ extern "C" quorStatus_t quorImportFromHostCopy(quorImportFromHostHandle_t handle
         log.sizeParameter("width", width);
         log.sizeParameter("height", height);
         log.sizeParameter("pitch", pitch);
-        quorSignature::check(handle);
+        quorSignature::check(handle, "import component");
         handle->copy(source, width, pitch, height);
     });
 }
@@ -51,7 +51,7 @@ extern "C" quorStatus_t quorImportFromHostDestroy(quorImportFromHostHandle_t han
         "Import from host. Destroy",
         [&](quor::TraceLog& log) {
             log.pointerParameter("handle", handle);
-            quorSignature::check(handle);
+            quorSignature::check(handle, "import component");
             log.memoryFigures(handle->allocatedMemorySize());
             // The object goes (its signature cleared) even when the device refuses the free.
             std::unique_ptr<quorImportFromHostStruct> component(handle);
@@ -67,8 +67,8 @@ extern "C" quorStatus_t quorImportFromHostGetAllocatedGpuMemorySize(quorImportFr
                                                                     uint64_t* bytes)
 {
     return quor::untracedCall([&] {
-        quorSignature::check(handle);
-        QUOR_REQUIRE(bytes != nullptr, QUOR_INVALID_VALUE);
+        quorSignature::check(handle, "import component");
+        QUOR_REQUIRE_REASON(bytes != nullptr, QUOR_INVALID_VALUE, "bytes is null");
         *bytes = handle->allocatedMemorySize();
     });
 }

@@ -32,11 +32,26 @@
  * - Out-argument pointers must not be null (QUOR_INVALID_VALUE).
  * - QUOR_UNRECOGNIZED_ERROR: an unexpected failure inside the SDK (host
  *   memory exhausted, for example); any function may return it.
+ * - Every function that returns a ::quorStatus_t sets the calling thread's
+ *   last error (quorGetLastError): the concrete reason of a refusal ("output
+ *   height 24 is below the minimum of 32"), or "" when it succeeded.
  */
 #ifndef QUORSDK_H
 #define QUORSDK_H
 
+#include <stddef.h>
 #include <stdint.h>
+
+/* The SDK's version: the one place of these numbers (the build reads them from here). */
+#define QUOR_VERSION_MAJOR 0
+#define QUOR_VERSION_MINOR 18
+#define QUOR_VERSION_PATCH 1
+
+/* Limits of every component: image sizes in pixels (each side, source and
+ * result) and the largest source/result ratio a resize may shrink by. */
+#define QUOR_MIN_IMAGE_SIZE 32
+#define QUOR_MAX_IMAGE_SIZE 65535
+#define QUOR_MAX_SCALE_FACTOR 40
 
 /* Marks the API functions: the only symbols the shared library exports. */
 #if defined(__GNUC__)
@@ -104,6 +119,74 @@ typedef enum quorSurfaceFormat_t QUOR_ENUM_BASE {
     QUOR_RGB12_PLANAR = 13,  /**< device only: three 16-bit planes holding 12 bits */
     QUOR_RGB16_PLANAR = 14   /**< device only: three 16-bit planes */
 } quorSurfaceFormat_t;
+
+/**
+ * @brief Gives the version of the SDK library the program runs with (which
+ * may differ from the QUOR_VERSION_* macros it was compiled with).
+ * Null arguments are skipped. Does not change the thread's last error.
+ */
+QUORSDK_API void quorGetVersion(int* major, int* minor, int* patch);
+
+/**
+ * @brief The enumerator's name of a status, "QUOR_INVALID_VALUE" for example;
+ * "QUOR_UNKNOWN_STATUS" for a value outside the enumeration. The text is
+ * static. Does not change the thread's last error.
+ */
+QUORSDK_API const char* quorGetStatusName(quorStatus_t status);
+
+/**
+ * @brief What a status means, as one plain sentence ("an argument is outside
+ * its range"); a sentence saying so for a value outside the enumeration. The
+ * text is static. Does not change the thread's last error.
+ */
+QUORSDK_API const char* quorGetErrorString(quorStatus_t status);
+
+/**
+ * @brief The calling thread's reason for its last failed call, for example
+ * "output height 24 is below the minimum of 32"; "" when that thread's last
+ * status-returning call succeeded or it made none. The text stays valid until
+ * the thread's next status-returning SDK call. Does not change the last error.
+ */
+QUORSDK_API const char* quorGetLastError(void);
+
+/** @brief What quorGetSurfaceFormatInfo tells of a format. */
+typedef struct quorSurfaceFormatInfo_t {
+    const char* name;         /**< the enumerator without its prefix: "RGB8", "BGRX8", "RGB16_PLANAR" */
+    uint32_t channels;        /**< samples per pixel: 1, 3 or 4 */
+    uint32_t bitsPerChannel;  /**< significant bits of a sample: 8 to 16, or 32 */
+    uint32_t bytesPerSample;  /**< bytes a sample occupies: 1, 2 or 4 */
+    uint32_t bytesPerPixel;   /**< bytes of one pixel in a row of one plane */
+} quorSurfaceFormatInfo_t;
+
+/**
+ * @brief Channels, sample sizes and name of a surface format. Untraced.
+ * @param[in]  format any value of ::quorSurfaceFormat_t.
+ * @param[out] info   receives the format's traits.
+ * @retval QUOR_OK            @p info is written.
+ * @retval QUOR_INVALID_VALUE @p info is null, or @p format is no value of the enumeration.
+ */
+QUORSDK_API quorStatus_t quorGetSurfaceFormatInfo(quorSurfaceFormat_t format, quorSurfaceFormatInfo_t* info);
+
+/**
+ * @brief Allocates host memory for images, page-locked where the executor
+ * has it (so that the copies of a chain run asynchronously). Any thread may
+ * call it; it works on the device quorInit selected. Untraced.
+ * @param[in]  bytes   the size; 0 gives a null pointer (and QUOR_OK).
+ * @param[out] pointer receives the block, aligned for any sample type; free it
+ *                     with quorHostFree.
+ * @retval QUOR_OK                       @p pointer is written.
+ * @retval QUOR_INVALID_VALUE            @p pointer is null.
+ * @retval QUOR_INSUFFICIENT_HOST_MEMORY the memory cannot be allocated; @p pointer is not written.
+ */
+QUORSDK_API quorStatus_t quorHostAlloc(size_t bytes, void** pointer);
+
+/**
+ * @brief Frees a block of quorHostAlloc. Untraced.
+ * @param[in] pointer the block, or null (nothing to do).
+ * @retval QUOR_OK             freed, or @p pointer is null.
+ * @retval QUOR_INTERNAL_ERROR @p pointer is no block of quorHostAlloc.
+ */
+QUORSDK_API quorStatus_t quorHostFree(void* pointer);
 
 /**
  * @brief A component's device image buffer. The output buffer of one component
@@ -451,6 +534,65 @@ QUORSDK_API quorStatus_t quorResizeDestroy(quorResizeHandle_t handle);
  * @retval QUOR_INVALID_VALUE  @p bytes is null.
  */
 QUORSDK_API quorStatus_t quorResizeGetAllocatedGpuMemorySize(quorResizeHandle_t handle, uint64_t* bytes);
+
+/**
+ * @brief The output size the resize gives for a source of @p srcWidth x
+ * @p srcHeight asked for @p width x @p height (height 0: from the aspect
+ * ratio, with the same rules as quorResizeTransform: srcHeight x width /
+ * srcWidth, rounded to the nearest integer). Refuses exactly what a chain
+ * created for that one image would refuse. Untraced.
+ * @param[in]  srcWidth  source width, 32 to 65535.
+ * @param[in]  srcHeight source height, 32 to 65535.
+ * @param[in]  width     result width, 32 to 65535.
+ * @param[in]  height    result height, 32 to 65535, or 0.
+ * @param[out] outWidth  receives the result width.
+ * @param[out] outHeight receives the result height.
+ * @retval QUOR_OK            both out arguments are written. A kept size (width
+ *                            equal to srcWidth, height 0 or srcHeight) is always
+ *                            accepted.
+ * @retval QUOR_INVALID_VALUE an out argument is null; a size is below 32; the
+ *                            source/result ratio is above QUOR_MAX_SCALE_FACTOR in
+ *                            either direction (the scale factor a resize component
+ *                            would have to be created with).
+ * @retval QUOR_INVALID_SIZE  a size is above 65535.
+ */
+QUORSDK_API quorStatus_t quorResizeGetOutputSize(uint32_t srcWidth, uint32_t srcHeight, uint32_t width,
+                                                 uint32_t height, uint32_t* outWidth, uint32_t* outHeight);
+
+/** @brief An image in host memory, for quorResizeHostImage. */
+typedef struct quorHostImage_t {
+    quorSurfaceFormat_t format; /**< any host format the import component takes */
+    uint32_t width, height;
+    size_t pitch;               /**< bytes from one row to the next */
+    void* pixels;
+} quorHostImage_t;
+
+/**
+ * @brief One call: @p src resized into @p dst with the Lanczos filter, the
+ * same bytes as the chain quorImportFromHostCopy, quorResizeTransformStretch,
+ * quorExportToHostCopy gives. Returns when @p dst holds the result.
+ *
+ * Thread-safe: any number of threads may call it at once. It keeps the
+ * components of each thread's recent formats and sizes for reuse, and frees
+ * them when the thread ends. Traced like the calls of the chain it runs.
+ *
+ * @param[in]     src the image; its pixels are read, never written or kept.
+ * @param[in,out] dst format: equal to src->format; width and height: the size
+ *                    asked for (height 0 is not allowed here: ask
+ *                    quorResizeGetOutputSize first); pitch and pixels: the
+ *                    caller's memory the result rows are written to.
+ * @retval QUOR_OK                  the result is in dst->pixels.
+ * @retval QUOR_INVALID_VALUE       @p src, @p dst or a pixels pointer is null; the
+ *                                  formats differ; a pitch is smaller than a row or
+ *                                  above 4294967295 bytes; a size is below 32
+ *                                  (dst->height 0 included); the source/result ratio
+ *                                  is above QUOR_MAX_SCALE_FACTOR.
+ * @retval QUOR_INVALID_SIZE        a size is above 65535.
+ * @retval QUOR_UNSUPPORTED_SURFACE the format is not one the chain takes and gives
+ *                                  back (QUOR_BGRX8 comes back as RGB8, so it is refused).
+ * @retval QUOR_INSUFFICIENT_DEVICE_MEMORY the components' device memory cannot be allocated.
+ */
+QUORSDK_API quorStatus_t quorResizeHostImage(const quorHostImage_t* src, quorHostImage_t* dst);
 
 /**
  * @brief Opens the trace log: from now on every traced call (the create,

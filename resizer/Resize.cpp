@@ -7,18 +7,13 @@
 #include "core/SurfaceFormat.h"
 #include "core/TraceLog.h"
 #include "core_common/GpuMemset.h"
+#include "resizer/OutputSize.h"
 
 namespace quor {
 
 namespace {
 
 constexpr uint32_t kLanczos = 1;
-
-// Bytes of one pixel in one plane (the planar formats: one 16-bit sample).
-uint32_t bytesPerPixel(quorSurfaceFormat_t format)
-{
-    return isPlanar(format) ? 2 : pitch(format, 4) / 4;
-}
 
 // The descriptor moved `bytes` into every plane.
 SurfaceDescriptor advanced(SurfaceDescriptor d, uint64_t bytes)
@@ -39,11 +34,11 @@ void Resize::initialize(quorSurfaceFormat_t format, uint32_t maxSrcWidth, uint32
                         float /*shiftY*/, quorDeviceSurfaceBufferHandle_t source,
                         quorDeviceSurfaceBufferHandle_t* destination)
 {
-    quorSignature::check(source);
-    checkMinWidth(maxDstWidth);
-    checkMinHeight(maxDstHeight);
-    checkMaxWidthMatch(maxSrcWidth, source->maxWidth);
-    checkMaxWidthMatch(maxSrcHeight, source->maxHeight);
+    quorSignature::check(source, "device surface buffer", "source");
+    checkMinWidth(maxDstWidth, "output width");
+    checkMinHeight(maxDstHeight, "output height");
+    checkMaxWidthMatch(maxSrcWidth, source->maxWidth, "max source width");
+    checkMaxWidthMatch(maxSrcHeight, source->maxHeight, "max source height");
 
     format_ = format;
     maxScaleFactor_ = maxScaleFactor;
@@ -90,7 +85,7 @@ void Resize::checkSourceFrame(uint32_t resizeType, uint32_t width, uint32_t heig
     trace.buffer("source buffer", sourceAddress());
     if (resizeType != kLanczos) {
         trace.message("Unsupported algorithm");
-        QUOR_THROW(QUOR_INVALID_VALUE);
+        QUOR_THROW_REASON(QUOR_INVALID_VALUE, "resize type %u is not QUOR_LANCZOS", resizeType);
     }
     // A source destroyed by its owner is refused before anything reads it.
     const quorDeviceSurfaceBuffer* current = source();
@@ -100,9 +95,10 @@ void Resize::checkSourceFrame(uint32_t resizeType, uint32_t width, uint32_t heig
 
 void Resize::checkScale(double scaleX, double scaleY) const
 {
-    if (1.0 / scaleX > maxScaleFactor_ || 1.0 / scaleY > maxScaleFactor_) {
+    const double ratio = std::max(1.0 / scaleX, 1.0 / scaleY);
+    if (ratio > maxScaleFactor_) {
         traceLog().message("Current scale factor exceeds max scale factor");
-        QUOR_THROW(QUOR_INVALID_SIZE);
+        QUOR_THROW_REASON(QUOR_INVALID_SIZE, "scale factor %.3f is above the maximum of %g", ratio, maxScaleFactor_);
     }
 }
 
@@ -111,18 +107,15 @@ uint32_t Resize::transform(uint32_t resizeType, uint32_t width, uint32_t height,
 {
     checkSourceFrame(resizeType, width, height);
     checkSurfaceWidth(resizedWidth, dstBuffer_.maxWidth);
-    checkMinWidth(resizedWidth);
+    checkMinWidth(resizedWidth, "output width");
     if (resizedWidth == width && (resizedHeight == 0 || resizedHeight == height)) {
         // The size is kept: the destination is the source surface itself.
         dstBuffer_.adopt(*source());
         return height;
     }
-    if (resizedHeight == 0) {
-        const double derived = std::trunc(height * (static_cast<double>(resizedWidth) / width) + 0.5);
-        resizedHeight = derived < 4294967296.0 ? static_cast<uint32_t>(derived) : UINT32_MAX;
-    }
+    if (resizedHeight == 0) resizedHeight = derivedHeight(width, height, resizedWidth);
     checkSurfaceHeight(resizedHeight, dstBuffer_.maxHeight);
-    checkMinHeight(resizedHeight);
+    checkMinHeight(resizedHeight, "output height");
     dstBuffer_.adopt(dstStorage_);
     dstBuffer_.setSize(resizedWidth, resizedHeight);
 
@@ -139,8 +132,8 @@ void Resize::transformCenter(uint32_t resizeType, uint32_t width, uint32_t heigh
     checkSourceFrame(resizeType, width, height);
     checkSurfaceWidth(resizedWidth, dstBuffer_.maxWidth);
     checkSurfaceHeight(resizedHeight, dstBuffer_.maxHeight);
-    checkMinWidth(resizedWidth);
-    checkMinHeight(resizedHeight);
+    checkMinWidth(resizedWidth, "output width");
+    checkMinHeight(resizedHeight, "output height");
     traceLog().message("Resize Transform Center\n");
     if (resizedWidth == width && resizedHeight == height) {
         dstBuffer_.adopt(*source());

@@ -15,7 +15,28 @@ namespace {
 
 using quor::TraceLog;
 
-constexpr double kMaxScaleFactorLimit = 40.0;
+// The limits of create, in the order they are checked; a size names itself in the reason.
+void checkCreateLimits(uint32_t maxSrcWidth, uint32_t maxSrcHeight, uint32_t maxDstWidth, uint32_t maxDstHeight,
+                       double maxScaleFactor)
+{
+    const struct {
+        const char* what;
+        uint32_t value;
+    } sizes[] = {{"input width", maxSrcWidth},
+                 {"input height", maxSrcHeight},
+                 {"output width", maxDstWidth},
+                 {"output height", maxDstHeight}};
+    for (const auto& size : sizes)
+        QUOR_REQUIRE_REASON(size.value <= quor::kMaxComponentDimension, QUOR_INVALID_SIZE,
+                            "%s %u is above the maximum of %u", size.what, size.value, quor::kMaxComponentDimension);
+    // A factor of 0 or below (or not a number) would make every resizing transform fail.
+    QUOR_REQUIRE_REASON(maxScaleFactor > 0.0, QUOR_INVALID_VALUE, "scale factor %g is not above 0", maxScaleFactor);
+    QUOR_REQUIRE_REASON(maxScaleFactor <= quor::kMaxScaleFactor, QUOR_INVALID_VALUE,
+                        "scale factor %.3f is above the maximum of %g", maxScaleFactor, quor::kMaxScaleFactor);
+    for (const auto& size : sizes)
+        QUOR_REQUIRE_REASON(size.value >= quor::kMinOutputDimension, QUOR_INVALID_VALUE,
+                            "%s %u is below the minimum of %u", size.what, size.value, quor::kMinOutputDimension);
+}
 
 
 uint64_t memoryReport(const quorResizeStruct& handle)
@@ -56,19 +77,11 @@ extern "C" quorStatus_t quorResizeCreate(quorResizeHandle_t* handle, uint32_t ma
         log.buffer("source buffer", source);
         log.memoryFigures(0);
 
-        QUOR_REQUIRE(handle != nullptr && destination != nullptr, QUOR_INVALID_VALUE);
-        quorSignature::check(source);
+        QUOR_REQUIRE_REASON(handle != nullptr, QUOR_INVALID_VALUE, "handle is null");
+        QUOR_REQUIRE_REASON(destination != nullptr, QUOR_INVALID_VALUE, "destination is null");
+        quorSignature::check(source, "device surface buffer", "source");
         auto record = std::make_unique<quorResizeStruct>();
-        QUOR_REQUIRE(maxSrcWidth <= quor::kMaxComponentDimension && maxSrcHeight <= quor::kMaxComponentDimension,
-                QUOR_INVALID_SIZE);
-        QUOR_REQUIRE(maxDstWidth <= quor::kMaxComponentDimension && maxDstHeight <= quor::kMaxComponentDimension,
-                QUOR_INVALID_SIZE);
-        // A factor of 0 or below (or not a number) would make every resizing transform fail.
-        QUOR_REQUIRE(maxScaleFactor > 0.0 && maxScaleFactor <= kMaxScaleFactorLimit, QUOR_INVALID_VALUE);
-        QUOR_REQUIRE(maxSrcWidth >= quor::kMinOutputDimension && maxSrcHeight >= quor::kMinOutputDimension,
-                QUOR_INVALID_VALUE);
-        QUOR_REQUIRE(maxDstWidth >= quor::kMinOutputDimension && maxDstHeight >= quor::kMinOutputDimension,
-                QUOR_INVALID_VALUE);
+        checkCreateLimits(maxSrcWidth, maxSrcHeight, maxDstWidth, maxDstHeight, maxScaleFactor);
 
         record->component = std::make_unique<quor::Resize>();
         quorDeviceSurfaceBufferHandle_t output = nullptr;
@@ -87,8 +100,8 @@ extern "C" quorStatus_t quorResizeTransform(quorResizeHandle_t handle, quorResiz
 {
     return quor::tracedCall("Resize. Transform", [&](TraceLog& log) {
         traceTransform(log, handle, width, height, resizedWidth);
-        quorSignature::check(handle);
-        QUOR_REQUIRE(resizedHeight != nullptr, QUOR_INVALID_VALUE);
+        quorSignature::check(handle, "resize component");
+        QUOR_REQUIRE_REASON(resizedHeight != nullptr, QUOR_INVALID_VALUE, "resizedHeight is null");
         *resizedHeight = handle->component->transform(kLanczos, width, height, resizedWidth, 0);
         log.sizeParameter("calculated resized height", *resizedHeight);
     });
@@ -101,7 +114,7 @@ extern "C" quorStatus_t quorResizeTransformStretch(quorResizeHandle_t handle, qu
     return quor::tracedCall("Resize. Transform Stretch", [&](TraceLog& log) {
         traceTransform(log, handle, width, height, resizedWidth);
         log.sizeParameter("resized height", resizedHeight);
-        quorSignature::check(handle);
+        quorSignature::check(handle, "resize component");
         handle->component->transform(kLanczos, width, height, resizedWidth, resizedHeight);
     });
 }
@@ -110,7 +123,7 @@ extern "C" quorStatus_t quorResizeDestroy(quorResizeHandle_t handle)
 {
     return quor::tracedCall("Resize. Destroy", [&](TraceLog& log) {
         log.pointerParameter("handle", handle);
-        quorSignature::check(handle);
+        quorSignature::check(handle, "resize component");
         log.memoryFigures(memoryReport(*handle));
         // The record goes (its signature cleared) even when the device refuses a free.
         std::unique_ptr<quorResizeStruct> record(handle);
@@ -124,8 +137,8 @@ extern "C" quorStatus_t quorResizeDestroy(quorResizeHandle_t handle)
 extern "C" quorStatus_t quorResizeGetAllocatedGpuMemorySize(quorResizeHandle_t handle, uint64_t* bytes)
 {
     return quor::untracedCall([&] {
-        quorSignature::check(handle);
-        QUOR_REQUIRE(bytes != nullptr, QUOR_INVALID_VALUE);
+        quorSignature::check(handle, "resize component");
+        QUOR_REQUIRE_REASON(bytes != nullptr, QUOR_INVALID_VALUE, "bytes is null");
         *bytes = memoryReport(*handle);
     });
 }

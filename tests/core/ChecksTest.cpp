@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 #include <functional>
+#include <utility>
 
 #include "core/Checks.h"
 #include "support/StatusOf.h"
@@ -13,34 +14,62 @@
 using namespace quor;
 using quor_test::statusOf;
 
-TEST(Checks, LimitsAndStatuses)
+// The status and the reason a call raises; the reason is "" when it returns.
+template <class Call>
+std::pair<quorStatus_t, std::string> outcomeOf(Call&& call)
+{
+    try {
+        call();
+    } catch (const quorException& e) {
+        return {e.status(), e.reason()};
+    }
+    return {QUOR_OK, ""};
+}
+
+TEST(Checks, LimitsStatusesAndReasons)
 {
     struct Case {
         const char* what;
         std::function<void()> call;
         quorStatus_t expected;
+        const char* reason;
     };
     const Case cases[] = {
-        {"surface width equal", [] { checkSurfaceWidth(640, 640); }, QUOR_OK},
-        {"surface width above", [] { checkSurfaceWidth(641, 640); }, QUOR_INVALID_SIZE},
-        {"surface height equal", [] { checkSurfaceHeight(480, 480); }, QUOR_OK},
-        {"surface height above", [] { checkSurfaceHeight(481, 480); }, QUOR_INVALID_SIZE},
-        {"max width 65535", [] { checkComponentMaxWidth(65535); }, QUOR_OK},
-        {"max width 65536", [] { checkComponentMaxWidth(65536); }, QUOR_INVALID_SIZE},
-        {"max height 65535", [] { checkComponentMaxHeight(65535); }, QUOR_OK},
-        {"max height 65536", [] { checkComponentMaxHeight(65536); }, QUOR_INVALID_SIZE},
-        {"min width 32", [] { checkMinWidth(32); }, QUOR_OK},
-        {"min width 31", [] { checkMinWidth(31); }, QUOR_INVALID_VALUE},
-        {"min height 32", [] { checkMinHeight(32); }, QUOR_OK},
-        {"min height 31", [] { checkMinHeight(31); }, QUOR_INVALID_VALUE},
-        {"max match", [] { checkMaxWidthMatch(7, 7); }, QUOR_OK},
-        {"max mismatch", [] { checkMaxWidthMatch(7, 8); }, QUOR_INVALID_SIZE},
-        {"input width match", [] { checkInputWidth(5, 5); }, QUOR_OK},
-        {"input width mismatch", [] { checkInputWidth(5, 4); }, QUOR_INVALID_SIZE},
-        {"input height match", [] { checkInputHeight(5, 5); }, QUOR_OK},
-        {"input height mismatch", [] { checkInputHeight(4, 5); }, QUOR_INVALID_SIZE},
+        {"surface width equal", [] { checkSurfaceWidth(640, 640); }, QUOR_OK, ""},
+        {"surface width above", [] { checkSurfaceWidth(641, 640); }, QUOR_INVALID_SIZE,
+         "output width 641 is above the maximum of 640"},
+        {"surface height equal", [] { checkSurfaceHeight(480, 480); }, QUOR_OK, ""},
+        {"surface height above", [] { checkSurfaceHeight(900, 800); }, QUOR_INVALID_SIZE,
+         "output height 900 is above the maximum of 800"},
+        {"max width 65535", [] { checkComponentMaxWidth(65535); }, QUOR_OK, ""},
+        {"max width 70000", [] { checkComponentMaxWidth(70000); }, QUOR_INVALID_SIZE,
+         "input width 70000 is above the maximum of 65535"},
+        {"max height 65535", [] { checkComponentMaxHeight(65535); }, QUOR_OK, ""},
+        {"max height 65536", [] { checkComponentMaxHeight(65536); }, QUOR_INVALID_SIZE,
+         "input height 65536 is above the maximum of 65535"},
+        {"min width 32", [] { checkMinWidth(32, "output width"); }, QUOR_OK, ""},
+        {"min width 24", [] { checkMinWidth(24, "output width"); }, QUOR_INVALID_VALUE,
+         "output width 24 is below the minimum of 32"},
+        {"min height 32", [] { checkMinHeight(32, "output height"); }, QUOR_OK, ""},
+        {"min height 24", [] { checkMinHeight(24, "output height"); }, QUOR_INVALID_VALUE,
+         "output height 24 is below the minimum of 32"},
+        {"min input width 31", [] { checkMinWidth(31, "input width"); }, QUOR_INVALID_VALUE,
+         "input width 31 is below the minimum of 32"},
+        {"max match", [] { checkMaxWidthMatch(7, 7, "max source width"); }, QUOR_OK, ""},
+        {"max mismatch", [] { checkMaxWidthMatch(7, 8, "max source height"); }, QUOR_INVALID_SIZE,
+         "max source height 7 differs from the source buffer's maximum of 8"},
+        {"input width match", [] { checkInputWidth(5, 5); }, QUOR_OK, ""},
+        {"input width mismatch", [] { checkInputWidth(5, 4); }, QUOR_INVALID_SIZE,
+         "width 5 differs from the source's current width 4"},
+        {"input height match", [] { checkInputHeight(5, 5); }, QUOR_OK, ""},
+        {"input height mismatch", [] { checkInputHeight(4, 5); }, QUOR_INVALID_SIZE,
+         "height 4 differs from the source's current height 5"},
     };
-    for (const Case& c : cases) EXPECT_EQ(statusOf(c.call), c.expected) << c.what;
+    for (const Case& c : cases) {
+        const auto [status, reason] = outcomeOf(c.call);
+        EXPECT_EQ(status, c.expected) << c.what;
+        EXPECT_EQ(reason, c.reason) << c.what;
+    }
 }
 
 TEST(Checks, AFailedCheckTracesItsMessage)
@@ -50,7 +79,7 @@ TEST(Checks, AFailedCheckTracesItsMessage)
     traceLog().flush();  // the header block
     EXPECT_EQ(statusOf([] { checkComponentMaxWidth(65536); }), QUOR_INVALID_SIZE);
     EXPECT_EQ(statusOf([] { checkComponentMaxWidth(65535); }), QUOR_OK);
-    EXPECT_EQ(statusOf([] { checkMinWidth(31); }), QUOR_INVALID_VALUE);
+    EXPECT_EQ(statusOf([] { checkMinWidth(31, "output width"); }), QUOR_INVALID_VALUE);
     ASSERT_EQ(quorTraceClose(), QUOR_OK);
     std::ifstream in(path);
     std::string header1, header2, headerId, empty, first, second;
@@ -85,7 +114,7 @@ TEST(QuorException, CarriesStatusAndOptionalCudaDetails)
 TEST(QuorException, RecordsTheRaisingUnit)
 {
     try {
-        checkMinWidth(1);
+        checkMinWidth(1, "output width");
         FAIL() << "no exception";
     } catch (const quorException& e) {
         EXPECT_STREQ(e.sourceFile(), "core/Checks.cpp");

@@ -249,14 +249,14 @@ TEST(ApiFrame, ExceptionsBecomeStatusesWithACompletionLine)
     dead.clear();
     EXPECT_EQ(tracedCall("Test. Handle", [&](TraceLog& log) {
                   log.pointerParameter("handle", nullptr);
-                  quorSignature::check(&dead);
+                  quorSignature::check(&dead, "test object");
               }),
               QUOR_INVALID_HANDLE);
-    EXPECT_EQ(tracedCall("Test. Destroy", [&](TraceLog&) { quorSignature::check(&dead); }, BadHandleLine::Omit),
+    EXPECT_EQ(tracedCall("Test. Destroy", [&](TraceLog&) { quorSignature::check(&dead, "test object"); }, BadHandleLine::Omit),
               QUOR_INVALID_HANDLE);
-    EXPECT_EQ(untracedCall([] { quorSignature::check(nullptr); }), QUOR_INVALID_HANDLE);
+    EXPECT_EQ(untracedCall([] { quorSignature::check(nullptr, "test object"); }), QUOR_INVALID_HANDLE);
     quorSignature live;
-    EXPECT_EQ(untracedCall([&] { quorSignature::check(&live); }), QUOR_OK);
+    EXPECT_EQ(untracedCall([&] { quorSignature::check(&live, "test object"); }), QUOR_OK);
     ASSERT_EQ(quorTraceClose(), QUOR_OK);
 
     const std::string id = threadIdLine();

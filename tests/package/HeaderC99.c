@@ -13,7 +13,11 @@ quorStatus_t quorHeaderC99Check(void)
     quorExportParameters_t parameters = {QUOR_CONVERT_BGR};
     quorResizeType_t type = QUOR_LANCZOS;
     quorSurfaceFormat_t format = QUOR_RGB16_PLANAR;
+    quorHostImage_t image = {QUOR_RGB8, 64u, 64u, 192u, NULL};
+    quorSurfaceFormatInfo_t info = {NULL, 0u, 0u, 0u, 0u};
     (void)parameters;
     (void)type;
+    (void)image;
+    if (quorGetSurfaceFormatInfo(format, &info) != QUOR_OK) return quorResizeHostImage(&image, &image);
     return quorImportFromHostCreate(&importer, format, 64u, 64u, &buffer);
 }

@@ -30,7 +30,7 @@ def test_resizes_every_image_of_the_folder(tmp_path):
                          capture_output=True, text=True)
 
     assert run.returncode == 1
-    assert "tiny.png: QUOR_INVALID_VALUE: image width 20 is below the minimum of 32" in run.stderr
+    assert "tiny.png: QUOR_INVALID_VALUE: input width 20 is below the minimum of 32" in run.stderr
     assert f"resized 4 of 5 images into {output}" in run.stdout
     assert sorted(p.name for p in output.iterdir()) == sorted(images)
     for name, pixels in images.items():

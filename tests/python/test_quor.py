@@ -15,8 +15,9 @@ PROGRAM = pathlib.Path(os.environ.get("QUOR_RESIZE", ROOT / "build" / "quor_resi
 
 
 def test_version_is_the_sdks():
-    project = re.search(r"project\(quor_resize VERSION ([0-9.]+)", (ROOT / "CMakeLists.txt").read_text())
-    assert quor.__version__ == project.group(1)
+    header = (ROOT / "include" / "quorsdk.h").read_text()
+    parts = [re.search(rf"#define QUOR_VERSION_{part} ([0-9]+)", header).group(1) for part in ("MAJOR", "MINOR", "PATCH")]
+    assert quor.__version__ == ".".join(parts)
 
 
 def noise(shape, dtype, seed=0):
@@ -84,15 +85,16 @@ GRAY = np.zeros((64, 64), np.uint8)
         (GRAY.astype(">u2"), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image dtype >u2 is neither uint8 nor uint16"),
         (np.zeros((64, 64, 4), np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (64, 64, 4) is neither"),
         (np.zeros(64, np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (64,) is neither"),
-        (GRAY, 31, None, "QUOR_INVALID_VALUE", "width 31 is below the minimum of 32"),
-        (GRAY, -5, None, "QUOR_INVALID_VALUE", "width -5 is below the minimum of 32"),
-        (GRAY, 64, 0, "QUOR_INVALID_VALUE", "height 0 is below the minimum of 32"),
-        (np.zeros((31, 64), np.uint8), 64, None, "QUOR_INVALID_VALUE", "image height 31 is below the minimum of 32"),
-        (np.zeros((64, 200), np.uint8), 32, None, "QUOR_INVALID_VALUE", "height derived from the width 10 is below"),
-        (GRAY, 70000, None, "QUOR_INVALID_SIZE", "width 70000 is above the maximum of 65535"),
-        (GRAY, 64, 65536, "QUOR_INVALID_SIZE", "height 65536 is above the maximum of 65535"),
-        # 1600 / 40 with the program's 1 % margin.
-        (np.zeros((40, 1600), np.uint8), 40, 32, "QUOR_INVALID_VALUE", "scale factor 40.400 is above the limit of 40"),
+        # The SDK's reasons (quorGetLastError).
+        (GRAY, 31, None, "QUOR_INVALID_VALUE", "output width 31 is below the minimum of 32"),
+        (GRAY, -5, None, "QUOR_INVALID_VALUE", "output width -5 is negative"),
+        (GRAY, 64, 0, "QUOR_INVALID_VALUE", "output height 0 is below the minimum of 32"),
+        (np.zeros((31, 64), np.uint8), 64, None, "QUOR_INVALID_VALUE", "input height 31 is below the minimum of 32"),
+        (np.zeros((64, 200), np.uint8), 32, None, "QUOR_INVALID_VALUE", "output height 10 is below the minimum of 32"),
+        (GRAY, 70000, None, "QUOR_INVALID_SIZE", "output width 70000 is above the maximum of 65535"),
+        (GRAY, 64, 65536, "QUOR_INVALID_SIZE", "output height 65536 is above the maximum of 65535"),
+        (GRAY, 2**32, None, "QUOR_INVALID_SIZE", "output width 4294967296 does not fit 32 bits"),
+        (np.zeros((40, 1620), np.uint8), 40, 32, "QUOR_INVALID_VALUE", "scale factor 40.500 is above the maximum of 40"),
     ],
 )
 def test_refusals_name_the_status_and_the_reason(image, width, height, status, reason):
@@ -105,8 +107,8 @@ def test_refusals_name_the_status_and_the_reason(image, width, height, status, r
     assert str(error) == f"{status}: {error.reason}"
 
 
-def test_scale_limit_is_the_programs():
-    quor.resize(np.zeros((40, 1580), np.uint8), 40, 32)  # 39.5 with the margin: accepted
+def test_scale_limit_is_the_sdks():
+    assert quor.resize(np.zeros((40, 1600), np.uint8), 40, 32).shape == (32, 40)  # exactly 40: accepted
 
 
 def test_threads_at_once():

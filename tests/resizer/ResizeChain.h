@@ -73,10 +73,12 @@ inline uint32_t sampleAt(const std::vector<uint8_t>& bytes, size_t index, uint32
 // Import, resize to width x height (the source size when equal) and export.
 class Chain {
 public:
-    Chain(const HostFormat& f, uint32_t maxWidth, uint32_t maxHeight, uint32_t dstWidth, uint32_t dstHeight)
+    Chain(const HostFormat& f, uint32_t maxWidth, uint32_t maxHeight, uint32_t dstWidth, uint32_t dstHeight,
+          double maxScaleFactor = 4.0)
     {
         EXPECT_EQ(quorImportFromHostCreate(&import_, f.format, maxWidth, maxHeight, &source_), QUOR_OK);
-        EXPECT_EQ(quorResizeCreate(&resize_, maxWidth, maxHeight, dstWidth, dstHeight, 4.0, 0, 0, source_, &resized_),
+        EXPECT_EQ(quorResizeCreate(&resize_, maxWidth, maxHeight, dstWidth, dstHeight, maxScaleFactor, 0, 0, source_,
+                                   &resized_),
                   QUOR_OK);
         EXPECT_EQ(quorExportToHostCreate(&export_, &hostFormat, resized_), QUOR_OK);
     }
@@ -87,14 +89,15 @@ public:
         quorExportToHostDestroy(export_);
     }
     std::vector<uint8_t> run(const std::vector<uint8_t>& host, uint32_t width, uint32_t height, uint32_t pitch,
-                             uint32_t dstWidth, uint32_t dstHeight)
+                             uint32_t dstWidth, uint32_t dstHeight,
+                             const quorExportParameters_t* parameters = nullptr)
     {
         EXPECT_EQ(quorImportFromHostCopy(import_, host.data(), width, pitch, height), QUOR_OK);
         EXPECT_EQ(quorResizeTransformStretch(resize_, QUOR_LANCZOS, width, height, dstWidth, dstHeight), QUOR_OK);
         const uint32_t rowBytes = dstWidth * quor::channelCount(hostFormat) *
                                   static_cast<uint32_t>(quor::bytesPerChannel(hostFormat));
         std::vector<uint8_t> result(size_t{rowBytes} * dstHeight);
-        EXPECT_EQ(quorExportToHostCopy(export_, result.data(), dstWidth, rowBytes, dstHeight, nullptr), QUOR_OK);
+        EXPECT_EQ(quorExportToHostCopy(export_, result.data(), dstWidth, rowBytes, dstHeight, parameters), QUOR_OK);
         return result;
     }
     quorSurfaceFormat_t hostFormat = QUOR_I8;

@@ -1,0 +1,272 @@
+// The one-call resize and the output size: the chain's bytes, the refusals
+// and their reasons, and many threads at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <stdexcept>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gpuruntime/gpu_runtime.h"
+#include "quorsdk.h"
+#include "tests/resizer/ResizeChain.h"
+
+using namespace quor_test;
+
+namespace {
+
+const HostFormat& hostFormat(quorSurfaceFormat_t format)
+{
+    for (const HostFormat& f : kFormats)
+        if (f.format == format) return f;
+    throw std::invalid_argument("no such host format");
+}
+
+uint32_t pixelBytes(const HostFormat& f) { return f.channels * f.sampleBytes; }
+
+// Source rows with `padding` junk bytes after each row.
+std::vector<uint8_t> paddedSource(const HostFormat& f, uint32_t width, uint32_t height, uint32_t padding)
+{
+    const std::vector<uint8_t> rows = hostBytes(f, hostSamples(f, width, height));
+    const uint32_t rowBytes = width * pixelBytes(f);
+    std::vector<uint8_t> padded(size_t{rowBytes + padding} * height, 0xA5);
+    for (uint32_t y = 0; y < height; ++y)
+        std::memcpy(&padded[size_t{y} * (rowBytes + padding)], &rows[size_t{y} * rowBytes], rowBytes);
+    return padded;
+}
+
+// One call into a padded destination; its rows, the padding checked untouched.
+std::vector<uint8_t> resizeHostImage(const HostFormat& f, std::vector<uint8_t>& source, uint32_t width,
+                                     uint32_t height, uint32_t sourcePitch, uint32_t dstWidth, uint32_t dstHeight)
+{
+    const uint32_t rowBytes = dstWidth * pixelBytes(f);
+    const uint32_t pitch = rowBytes + 4;
+    std::vector<uint8_t> padded(size_t{pitch} * dstHeight, 0x5A);
+    const quorHostImage_t src{f.format, width, height, sourcePitch, source.data()};
+    quorHostImage_t dst{f.format, dstWidth, dstHeight, pitch, padded.data()};
+    EXPECT_EQ(quorResizeHostImage(&src, &dst), QUOR_OK) << quorGetLastError();
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < dstHeight; ++y) {
+        const uint8_t* row = &padded[size_t{y} * pitch];
+        rows.insert(rows.end(), row, row + rowBytes);
+        for (uint32_t i = rowBytes; i < pitch; ++i) EXPECT_EQ(row[i], 0x5A) << "padding of row " << y;
+    }
+    return rows;
+}
+
+const quorExportParameters_t kToBgr{QUOR_CONVERT_BGR};
+
+}  // namespace
+
+TEST(ResizeOutputSize, DerivedHeightsAndLimitsWithReasons)
+{
+    struct Case {
+        uint32_t srcWidth, srcHeight, width, height;
+        quorStatus_t status;
+        uint32_t outWidth, outHeight;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {1000, 750, 333, 0, QUOR_OK, 333, 250, ""},  // trunc(249.75 + 0.5)
+        {113, 75, 64, 0, QUOR_OK, 64, 42, ""},       // 42.48 rounds down
+        {131, 83, 64, 0, QUOR_OK, 64, 41, ""},
+        {640, 480, 200, 100, QUOR_OK, 200, 100, ""},
+        {640, 480, 640, 0, QUOR_OK, 640, 480, ""},  // kept
+        {640, 480, 640, 480, QUOR_OK, 640, 480, ""},
+        {1600, 40, 40, 32, QUOR_OK, 40, 32, ""},    // exactly the limit
+        {4000, 3000, 100, 0, QUOR_OK, 100, 75, ""},
+        {64, 64, 24, 0, QUOR_INVALID_VALUE, 0, 0, "output width 24 is below the minimum of 32"},
+        {64, 64, 64, 24, QUOR_INVALID_VALUE, 0, 0, "output height 24 is below the minimum of 32"},
+        {200, 64, 32, 0, QUOR_INVALID_VALUE, 0, 0, "output height 10 is below the minimum of 32"},
+        {64, 64, 70000, 0, QUOR_INVALID_SIZE, 0, 0, "output width 70000 is above the maximum of 65535"},
+        {32, 65535, 64, 0, QUOR_INVALID_SIZE, 0, 0, "output height 131070 is above the maximum of 65535"},
+        {70000, 64, 64, 0, QUOR_INVALID_SIZE, 0, 0, "input width 70000 is above the maximum of 65535"},
+        {64, 31, 64, 0, QUOR_INVALID_VALUE, 0, 0, "input height 31 is below the minimum of 32"},
+        {1800, 40, 40, 32, QUOR_INVALID_VALUE, 0, 0, "scale factor 45.000 is above the maximum of 40"},
+        {40, 1640, 32, 40, QUOR_INVALID_VALUE, 0, 0, "scale factor 41.000 is above the maximum of 40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.srcWidth) + "x" + std::to_string(c.srcHeight) + " to " +
+                     std::to_string(c.width) + "x" + std::to_string(c.height));
+        uint32_t width = 0, height = 0;
+        EXPECT_EQ(quorResizeGetOutputSize(c.srcWidth, c.srcHeight, c.width, c.height, &width, &height), c.status);
+        EXPECT_STREQ(quorGetLastError(), c.reason);
+        EXPECT_EQ(width, c.outWidth);
+        EXPECT_EQ(height, c.outHeight);
+    }
+}
+
+TEST(ResizeOutputSize, IsTheHeightTheTransformDerives)
+{
+    struct Size {
+        uint32_t width, height, resizedWidth;
+    };
+    for (const Size s : {Size{1000, 750, 333}, Size{113, 75, 64}, Size{131, 83, 64}, Size{75, 49, 131}}) {
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " to " +
+                     std::to_string(s.resizedWidth));
+        quorImportFromHostHandle_t importer = nullptr;
+        quorResizeHandle_t resizer = nullptr;
+        quorDeviceSurfaceBufferHandle_t imported = nullptr, resized = nullptr;
+        ASSERT_EQ(quorImportFromHostCreate(&importer, QUOR_I8, s.width, s.height, &imported), QUOR_OK);
+        ASSERT_EQ(quorResizeCreate(&resizer, s.width, s.height, s.resizedWidth, 1000, 4.0, 0, 0, imported, &resized),
+                  QUOR_OK);
+        const std::vector<uint8_t> host(size_t{s.width} * s.height, 100);
+        ASSERT_EQ(quorImportFromHostCopy(importer, host.data(), s.width, s.width, s.height), QUOR_OK);
+        uint32_t transformed = 0, width = 0, height = 0;
+        ASSERT_EQ(quorResizeTransform(resizer, QUOR_LANCZOS, s.width, s.height, s.resizedWidth, &transformed), QUOR_OK);
+        ASSERT_EQ(quorResizeGetOutputSize(s.width, s.height, s.resizedWidth, 0, &width, &height), QUOR_OK);
+        EXPECT_EQ(height, transformed);
+        EXPECT_EQ(quorResizeDestroy(resizer), QUOR_OK);
+        EXPECT_EQ(quorImportFromHostDestroy(importer), QUOR_OK);
+    }
+}
+
+class HostImageResize : public testing::TestWithParam<quorSurfaceFormat_t> {};
+
+// The chain as the program builds it (maxima above the image, the run's scale
+// factor with its 1 % margin, a taller result buffer), and one at the factor
+// limit: the one call gives their bytes, whatever factor sized the tables.
+TEST_P(HostImageResize, GivesTheChainsBytes)
+{
+    const HostFormat& f = hostFormat(GetParam());
+    constexpr uint32_t kWidth = 75, kHeight = 49, kPadding = 8;
+    struct Size {
+        uint32_t width, height;
+    };
+    for (const Size dst : {Size{40, 33}, Size{131, 64}, Size{kWidth, kHeight}, Size{kWidth, 60}, Size{32, 40}}) {
+        SCOPED_TRACE(std::to_string(dst.width) + "x" + std::to_string(dst.height));
+        std::vector<uint8_t> source = paddedSource(f, kWidth, kHeight, kPadding);
+        const uint32_t sourcePitch = kWidth * pixelBytes(f) + kPadding;
+        const std::vector<uint8_t> oneCall =
+            resizeHostImage(f, source, kWidth, kHeight, sourcePitch, dst.width, dst.height);
+
+        const double ratio = std::max(static_cast<double>(kWidth) / dst.width, static_cast<double>(kHeight) / dst.height);
+        const quorExportParameters_t* parameters = f.format == QUOR_BGR8 ? &kToBgr : nullptr;
+        Chain program(f, kWidth + 5, kHeight + 3, dst.width, static_cast<uint32_t>(dst.height * 1.0201) + 1,
+                      ratio * 1.01);
+        EXPECT_EQ(oneCall, program.run(source, kWidth, kHeight, sourcePitch, dst.width, dst.height, parameters));
+        Chain atTheLimit(f, kWidth, kHeight, dst.width, dst.height, QUOR_MAX_SCALE_FACTOR);
+        EXPECT_EQ(oneCall, atTheLimit.run(source, kWidth, kHeight, sourcePitch, dst.width, dst.height, parameters));
+        EXPECT_STREQ(quorGetLastError(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostFormats, HostImageResize,
+                         testing::Values(QUOR_I8, QUOR_I12, QUOR_I16, QUOR_RGB8, QUOR_BGR8, QUOR_RGB12, QUOR_RGB16),
+                         [](const testing::TestParamInfo<quorSurfaceFormat_t>& param) {
+                             return nameOf(hostFormat(param.param));
+                         });
+
+TEST(HostImageResizeRefusals, StatusAndReason)
+{
+    std::vector<uint8_t> pixels(size_t{256} * 256 * 8);
+    const quorHostImage_t rgb{QUOR_RGB8, 64, 64, 64 * 3, pixels.data()};
+    struct Case {
+        const char* what;
+        quorHostImage_t src, dst;
+        quorStatus_t status;
+        const char* reason;
+    };
+    const auto with = [](quorHostImage_t image, auto change) {
+        change(image);
+        return image;
+    };
+    const Case cases[] = {
+        {"src pixels", with(rgb, [](auto& i) { i.pixels = nullptr; }), rgb, QUOR_INVALID_VALUE, "src->pixels is null"},
+        {"dst pixels", rgb, with(rgb, [](auto& i) { i.pixels = nullptr; }), QUOR_INVALID_VALUE, "dst->pixels is null"},
+        {"formats", rgb, with(rgb, [](auto& i) { i.format = QUOR_BGR8; }), QUOR_INVALID_VALUE,
+         "dst->format BGR8 differs from src->format RGB8"},
+        {"BGRX8", with(rgb, [](auto& i) { i.format = QUOR_BGRX8; }), with(rgb, [](auto& i) { i.format = QUOR_BGRX8; }),
+         QUOR_UNSUPPORTED_SURFACE, "format BGRX8 is not given back by the export component, which writes RGB8"},
+        {"planar", with(rgb, [](auto& i) { i.format = QUOR_RGB16_PLANAR; }),
+         with(rgb, [](auto& i) { i.format = QUOR_RGB16_PLANAR; }), QUOR_UNSUPPORTED_SURFACE,
+         "format RGB16_PLANAR is not taken by the import component"},
+        {"no format", with(rgb, [](auto& i) { i.format = static_cast<quorSurfaceFormat_t>(99); }),
+         with(rgb, [](auto& i) { i.format = static_cast<quorSurfaceFormat_t>(99); }), QUOR_UNSUPPORTED_SURFACE,
+         "format unknown is not taken by the import component"},
+        {"height 0", rgb, with(rgb, [](auto& i) { i.height = 0; }), QUOR_INVALID_VALUE,
+         "dst->height 0 is not allowed: quorResizeGetOutputSize gives the derived height"},
+        {"small output", rgb, with(rgb, [](auto& i) { i.width = 24; }), QUOR_INVALID_VALUE,
+         "output width 24 is below the minimum of 32"},
+        {"large output", rgb, with(rgb, [](auto& i) { i.height = 70000; }), QUOR_INVALID_SIZE,
+         "output height 70000 is above the maximum of 65535"},
+        {"scale", with(rgb, [](auto& i) { i.width = 1800; i.pitch = 1800 * 3; }),
+         with(rgb, [](auto& i) { i.width = 40; }), QUOR_INVALID_VALUE,
+         "scale factor 45.000 is above the maximum of 40"},
+        {"src pitch", with(rgb, [](auto& i) { i.pitch = 191; }), rgb, QUOR_INVALID_VALUE,
+         "src->pitch 191 is below a row of 192 bytes"},
+        {"dst pitch", rgb, with(rgb, [](auto& i) { i.pitch = size_t{1} << 32; }), QUOR_INVALID_VALUE,
+         "dst->pitch 4294967296 is above the maximum of 4294967295"},
+    };
+    for (const Case& c : cases) {
+        quorHostImage_t dst = c.dst;
+        EXPECT_EQ(quorResizeHostImage(&c.src, &dst), c.status) << c.what;
+        EXPECT_STREQ(quorGetLastError(), c.reason) << c.what;
+    }
+    quorHostImage_t dst = rgb;
+    EXPECT_EQ(quorResizeHostImage(&rgb, nullptr), QUOR_INVALID_VALUE);
+    EXPECT_STREQ(quorGetLastError(), "dst is null");
+    EXPECT_EQ(quorResizeHostImage(nullptr, &dst), QUOR_INVALID_VALUE);
+    EXPECT_STREQ(quorGetLastError(), "src is null");
+}
+
+// Eight threads at once, each cycling through more formats and sizes than it
+// keeps chains for: every result is the single-threaded one, each thread's
+// refusals stay its own, and the chains go when the threads end.
+TEST(HostImageResizeThreads, EightAtOnceGiveTheSameBytes)
+{
+    struct Job {
+        quorSurfaceFormat_t format;
+        uint32_t width, height, dstWidth, dstHeight;
+    };
+    const Job jobs[] = {{QUOR_RGB8, 90, 70, 45, 35},   {QUOR_I16, 64, 96, 100, 150}, {QUOR_BGR8, 77, 41, 40, 33},
+                        {QUOR_I8, 120, 50, 61, 44},    {QUOR_RGB16, 50, 50, 33, 47}};
+    std::vector<std::vector<uint8_t>> sources, expected;
+    for (const Job& j : jobs) {
+        const HostFormat& f = hostFormat(j.format);
+        sources.push_back(paddedSource(f, j.width, j.height, 0));
+        expected.push_back(
+            resizeHostImage(f, sources.back(), j.width, j.height, j.width * pixelBytes(f), j.dstWidth, j.dstHeight));
+    }
+    size_t freeBefore = 0, total = 0;
+    ASSERT_EQ(cudaMemGetInfo(&freeBefore, &total), cudaSuccess);
+
+    constexpr int kThreads = 8, kRounds = 3;
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::string> ownReasons(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                for (size_t k = 0; k < std::size(jobs); ++k) {
+                    const Job& j = jobs[(k + static_cast<size_t>(t)) % std::size(jobs)];
+                    const size_t index = (k + static_cast<size_t>(t)) % std::size(jobs);
+                    const HostFormat& f = hostFormat(j.format);
+                    std::vector<uint8_t> source = sources[index];
+                    std::vector<uint8_t> result(size_t{j.dstWidth} * j.dstHeight * pixelBytes(f));
+                    const quorHostImage_t src{j.format, j.width, j.height, j.width * pixelBytes(f), source.data()};
+                    quorHostImage_t dst{j.format, j.dstWidth, j.dstHeight, j.dstWidth * pixelBytes(f), result.data()};
+                    if (quorResizeHostImage(&src, &dst) != QUOR_OK || result != expected[index]) ++mismatches[t];
+                }
+                // A refusal of this thread's own, between the others' successes.
+                quorHostImage_t small{QUOR_I8, 24 + static_cast<uint32_t>(t), 64, 64, sources[3].data()};
+                const quorHostImage_t src{QUOR_I8, 120, 50, 120, sources[3].data()};
+                quorResizeHostImage(&src, &small);
+                ownReasons[t] = quorGetLastError();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+        EXPECT_EQ(ownReasons[t], "output width " + std::to_string(24 + t) + " is below the minimum of 32");
+    }
+    // Ended threads keep no device memory.
+    size_t freeAfter = 0;
+    ASSERT_EQ(cudaMemGetInfo(&freeAfter, &total), cudaSuccess);
+    EXPECT_EQ(freeAfter, freeBefore);
+}
