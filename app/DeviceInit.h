@@ -7,10 +7,8 @@ namespace quor_app {
 
 // Checks and selects the device, then prints the processing unit, its free
 // memory and the host-to-device bandwidth. An id beyond the installed devices
-// falls back to device 0.
+// falls back to device 0. Without a CUDA device the SDK runs on the CPU: the
+// report says so first.
 quorStatus_t initDevice(int deviceId);
-
-// Times a synchronous 100 MiB host-to-device copy; MiB per second.
-quorStatus_t measureHostToDeviceBandwidth(float& megabytesPerSecond);
 
 }  // namespace quor_app

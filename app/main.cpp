@@ -1,23 +1,19 @@
 // quor_resize: resizes images with a separable three-lobe Lanczos filter on the GPU.
-#include "app/ResizerSample.h"
-#include "app/Startup.h"
-
-#if !defined(QUOR_CUDA)
 #include <iostream>
 
-#include "native/HostBackend.h"
-#endif
+#include "app/ResizerSample.h"
+#include "app/Startup.h"
+#include "core/Executor.h"
 
 int main(int argc, char** argv)
 {
     using namespace quor_app;
-#if !defined(QUOR_CUDA)
-    // A QUOR_HOST_BACKEND that names no executor stops the program before it does anything.
-    if (const std::string problem = quor::native::hostBackendProblem(); !problem.empty()) {
-        std::cerr << problem << "\n";
+    // An executor setting that names none stops the program before it does
+    // anything, even the help text: quorInit refuses it.
+    if (quorInit(1u, 0) == QUOR_INVALID_VALUE) {
+        std::cerr << quor::hostExecutorSetting().problem << "\n";
         return kExitFailure;
     }
-#endif
     ResizerSampleOptions options;
     int exitCode = kExitSuccess;
     if (!startup(argc, argv, options, exitCode)) return exitCode;

@@ -1,8 +1,7 @@
 #include "core/cuda_functions.h"
 
-#include <cstring>
-
 #include "core/ApiFrame.h"
+#include "core/NvmlDevice.h"
 #include "core/quorException.h"
 #include "gpuruntime/gpu_runtime.h"
 #include "quorsdk.h"
@@ -20,8 +19,6 @@ struct DeviceRecordOwner {
     }
 };
 
-constexpr int kPciBusIdLength = 13;  // "0000:01:00.0" and its terminator
-
 }  // namespace
 
 DeviceRecord& deviceRecord()
@@ -30,24 +27,9 @@ DeviceRecord& deviceRecord()
     return owner.record;
 }
 
-bool findNvmlDevice(int deviceIndex)
+Executor chosenExecutor()
 {
-    char busId[kPciBusIdLength] = {};
-    unsigned int count = 0;
-    if (nvmlInit_v2() != NVML_SUCCESS || cudaDeviceGetPCIBusId(busId, kPciBusIdLength, deviceIndex) != cudaSuccess ||
-        nvmlDeviceGetCount_v2(&count) != NVML_SUCCESS)
-        return false;
-    if (static_cast<unsigned int>(deviceIndex) >= count) return false;
-    // Without a match the last device examined stays.
-    for (unsigned int i = 0; i < count; ++i) {
-        nvmlDevice_t device = nullptr;
-        nvmlPciInfo_t pci{};
-        if (nvmlDeviceGetHandleByIndex_v2(i, &device) != NVML_SUCCESS) return false;
-        deviceRecord().nvmlDevice = device;
-        if (nvmlDeviceGetPciInfo_v3(device, &pci) != NVML_SUCCESS) return false;
-        if (std::strncmp(pci.busIdLegacy, busId, kPciBusIdLength) == 0) break;
-    }
-    return true;
+    return deviceRecord().executor;
 }
 
 }  // namespace quor
@@ -55,12 +37,17 @@ bool findNvmlDevice(int deviceIndex)
 extern "C" quorStatus_t quorInit(unsigned int deviceMask, int useOpenGL)
 {
     using namespace quor;
+#if !defined(QUOR_CUDA)
+    // The host build's executor setting is read here and nowhere else.
+    const ExecutorSetting setting = hostExecutorSetting();
+    if (!setting.problem.empty()) return QUOR_INVALID_VALUE;
+#endif
     if (deviceMask == 0) return QUOR_INVALID_DEVICE;
     deviceRecord().useOpenGL = useOpenGL != 0;
     const int index = __builtin_ctz(deviceMask);
     return untracedCall([&] {
         int count = 0;
-        QUOR_REQUIRE(cudaGetDeviceCount(&count) == cudaSuccess && count > 0 && count >= index, QUOR_INVALID_DEVICE);
+        QUOR_REQUIRE(cudaGetDeviceCount(&count) == cudaSuccess && index < count, QUOR_INVALID_DEVICE);
         int driverVersion = 0;
         int runtimeVersion = 0;
         QUOR_REQUIRE(cudaDriverGetVersion(&driverVersion) == cudaSuccess &&
@@ -78,5 +65,27 @@ extern "C" quorStatus_t quorInit(unsigned int deviceMask, int useOpenGL)
             QUOR_REQUIRE(cudaMallocHost(&probe, 4) == cudaSuccess, QUOR_INSUFFICIENT_HOST_MEMORY);
             QUOR_REQUIRE(cudaFreeHost(probe) == cudaSuccess, QUOR_INTERNAL_ERROR);
         }
+#if defined(QUOR_CUDA)
+        deviceRecord().executor = Executor::Cuda;
+#else
+        deviceRecord().executor = setting.executor;
+#endif
     });
+}
+
+extern "C" quorStatus_t quorGetExecutor(quorExecutor_t* executor)
+{
+    if (executor == nullptr) return QUOR_INVALID_VALUE;
+    *executor = static_cast<quorExecutor_t>(quor::chosenExecutor());
+    return QUOR_OK;
+}
+
+extern "C" const char* quorGetExecutorName(quorExecutor_t executor)
+{
+    switch (executor) {
+    case QUOR_EXECUTOR_CUDA: return "cuda";
+    case QUOR_EXECUTOR_NATIVE: return "native";
+    case QUOR_EXECUTOR_ENGINE: return "engine";
+    }
+    return "unknown";
 }

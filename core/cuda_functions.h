@@ -1,7 +1,9 @@
-// Device selection of the SDK: makes the chosen device current and keeps the
-// NVML handle of the same physical GPU for the trace log's memory figures.
+// Device selection of the SDK: quorInit chooses the executor, makes the
+// chosen device current and keeps the NVML handle of the same physical GPU
+// for the memory figures (core/NvmlDevice.h).
 #pragma once
 
+#include "core/Executor.h"
 #include "gpuruntime/nvml_api.h"
 
 namespace quor {
@@ -9,13 +11,14 @@ namespace quor {
 struct DeviceRecord {
     nvmlDevice_t nvmlDevice = nullptr;  // none until quorInit finds it
     bool useOpenGL = false;
+#if defined(QUOR_CUDA)
+    Executor executor = Executor::Cuda;
+#else
+    Executor executor = Executor::Native;
+#endif
 };
 
 // The SDK's global device record.
 DeviceRecord& deviceRecord();
-
-// Finds the NVML device whose PCI bus id matches the CUDA device's and keeps
-// it in the device record; false when NVML or the runtime cannot say.
-bool findNvmlDevice(int deviceIndex);
 
 }  // namespace quor

@@ -87,17 +87,17 @@ void DataImport::copy(const void* source, uint32_t width, uint32_t pitch, uint32
     void* const output = outBuffer->dataAddress();
     switch (format) {
     case QUOR_BGR8:
-        replaceChannels(format, output, outBuffer->pitch, output, outBuffer->pitch, width, height);
+        replaceChannels(executor, format, output, outBuffer->pitch, output, outBuffer->pitch, width, height);
         break;
     case QUOR_RGB12:
     case QUOR_RGB16: {
         const SurfaceDescriptor planes = outBuffer->descriptor();
-        splitChannels(format, planes.plane0, planes.plane1, planes.plane2, outBuffer->pitch, inBuffer->dataAddress(),
-                      inBuffer->pitch, width, height);
+        splitChannels(executor, format, planes.plane0, planes.plane1, planes.plane2, outBuffer->pitch,
+                      inBuffer->dataAddress(), inBuffer->pitch, width, height);
         break;
     }
     case QUOR_BGRX8:
-        packBGRX(format, inBuffer->dataAddress(), inBuffer->pitch, output, outBuffer->pitch, width, height);
+        packBGRX(executor, format, inBuffer->dataAddress(), inBuffer->pitch, output, outBuffer->pitch, width, height);
         break;
     default:
         break;

@@ -5,7 +5,7 @@
 set -euo pipefail
 library=$1 header=$2 soname=$3
 
-declared=$(sed -nE 's/^QUORSDK_API [A-Za-z_0-9]+ (quor[A-Za-z0-9]+)\(.*/T \1/p' "$header" | sort)
+declared=$(sed -nE 's/^QUORSDK_API [^(]*[ *](quor[A-Za-z0-9]+)\(.*/T \1/p' "$header" | sort)
 exported=$(nm -D --defined-only "$library" | awk '{print $2, $3}' | sort)
 if [ -z "$declared" ]; then
   echo "no API function found in $header" >&2
