@@ -12,9 +12,7 @@ quorStatus_t initDevice(int deviceId)
         std::fprintf(stderr, "CUDA capability device or driver not found\n");
         return QUOR_INVALID_DEVICE;
     }
-    // Without a CUDA device the processor is the one device.
-    if (count == 0) std::printf("No CUDA device found: running on the CPU (native executor)\n");
-    if (deviceId > (count == 0 ? 1 : count) - 1) {
+    if (deviceId > count - 1) {
         std::fprintf(stderr, "Device id %d is not found. Set to default\n", deviceId);
         deviceId = 0;
     }

@@ -7,8 +7,7 @@ namespace quor_app {
 
 // Checks and selects the device, then prints the processing unit, its free
 // memory and the host-to-device bandwidth. An id beyond the installed devices
-// falls back to device 0. Without a CUDA device the SDK runs on the CPU: the
-// report says so first.
+// falls back to device 0.
 quorStatus_t initDevice(int deviceId);
 
 }  // namespace quor_app

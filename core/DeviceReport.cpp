@@ -87,8 +87,7 @@ extern "C" quorStatus_t quorGetDeviceCount(int* count)
     return quor::untracedCall([&] {
         QUOR_REQUIRE(count != nullptr, QUOR_INVALID_VALUE);
         int devices = 0;
-        // A runtime that finds no driver or no device has none.
-        if (cudaGetDeviceCount(&devices) != cudaSuccess) devices = 0;
+        QUOR_REQUIRE(cudaGetDeviceCount(&devices) == cudaSuccess, QUOR_INVALID_DEVICE);
         *count = devices;
     });
 }

@@ -122,11 +122,10 @@ typedef enum quorExecutor_t QUOR_ENUM_BASE {
  * @brief Chooses the executor and selects the device the SDK works on, for
  * the whole process.
  *
- * The executor: the CUDA device when the SDK is built with CUDA and a usable
- * NVIDIA device is found; otherwise the native executor on the CPU, whose
- * one device (index 0) is the processor. In a build without CUDA the
- * environment variable QUOR_HOST_BACKEND may ask for "native" (also when
- * unset or empty) or "engine". Makes the device whose index is the lowest set
+ * The executor: the CUDA device in a build with CUDA; in a build without
+ * CUDA the native executor on the CPU (one device, index 0, the processor),
+ * or the engine when the environment variable QUOR_HOST_BACKEND asks for it
+ * ("native", also when unset or empty, or "engine"). Makes the device whose index is the lowest set
  * bit of @p deviceMask current and finds its NVML record (for the
  * free-memory figures of the trace log). Call it once before creating any
  * component: a component keeps the executor chosen when it was created.
@@ -160,12 +159,12 @@ QUORSDK_API quorStatus_t quorGetExecutor(quorExecutor_t* executor);
 QUORSDK_API const char* quorGetExecutorName(quorExecutor_t executor);
 
 /**
- * @brief Number of CUDA devices (a build without CUDA: its one CPU device).
- * 0 when the CUDA runtime finds none: quorInit then chooses the native
- * executor, whose device 0 is the processor.
+ * @brief Number of devices: the CUDA devices (a build without CUDA: its one
+ * CPU device).
  * @param[out] count receives the number.
  * @retval QUOR_OK
- * @retval QUOR_INVALID_VALUE @p count is null.
+ * @retval QUOR_INVALID_VALUE  @p count is null.
+ * @retval QUOR_INVALID_DEVICE the runtime finds no driver or cannot count.
  */
 QUORSDK_API quorStatus_t quorGetDeviceCount(int* count);
 
@@ -178,8 +177,7 @@ typedef struct quorDeviceInfo_t {
 } quorDeviceInfo_t;
 
 /**
- * @brief Describes a device. Without a CUDA device (quorGetDeviceCount gives
- * 0), device 0 is the processor that the native executor runs on.
+ * @brief Describes a device.
  * @param[in]  device the device index.
  * @param[out] info   receives the description.
  * @retval QUOR_OK
@@ -190,7 +188,7 @@ QUORSDK_API quorStatus_t quorGetDeviceInfo(int device, quorDeviceInfo_t* info);
 
 /**
  * @brief Free memory of the device quorInit selected, in bytes, as NVML
- * reports it (the native executor: the memory its allocations may still take).
+ * reports it.
  * @param[out] bytes receives the figure.
  * @retval QUOR_OK
  * @retval QUOR_INVALID_VALUE      @p bytes is null.
