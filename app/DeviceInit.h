@@ -10,7 +10,4 @@ namespace quor_app {
 // falls back to device 0.
 quorStatus_t initDevice(int deviceId);
 
-// Times a synchronous 100 MiB host-to-device copy; MiB per second.
-quorStatus_t measureHostToDeviceBandwidth(float& megabytesPerSecond);
-
 }  // namespace quor_app

@@ -18,7 +18,6 @@
 #include "resizer/VerticalResize.h"
 
 #if !defined(QUOR_CUDA)
-#include "native/HostBackend.h"
 #endif
 namespace {
 
@@ -100,12 +99,13 @@ void WholeResize(benchmark::State& state)
     constexpr SizePair kPairs[] = {{kWidth, kHeight, 1024, 768}, {1024, 768, kWidth, kHeight},
                                    {kWidth, kHeight, kWidth / 2, kHeight / 2}, {kWidth / 2, kHeight / 2, 1024, 768}};
     const SizePair size = kPairs[state.range(2)];
-#if !defined(QUOR_CUDA)
-    const quor::native::ScopedHostBackend backend(state.range(1) == 0 ? quor::native::HostBackend::Native
-                                                                      : quor::native::HostBackend::Engine);
+#if defined(QUOR_CUDA)
+    const quor::Executor executor = quor::Executor::Cuda;
+#else
+    const quor::Executor executor = state.range(1) == 0 ? quor::Executor::Native : quor::Executor::Engine;
 #endif
     const double maxScaleFactor = std::max(1.0, double(size.srcW) / size.dstW);
-    quor::GpuResize resize(format, size.srcW, size.srcH, size.dstW, size.dstH, maxScaleFactor);
+    quor::GpuResize resize(executor, format, size.srcW, size.srcH, size.dstW, size.dstH, maxScaleFactor);
     resize.allocate(maxScaleFactor);
     const uint32_t srcPitch = quor::pitch(format, size.srcW), dstPitch = quor::pitch(format, size.dstW);
     const size_t planes = quor::isPlanar(format) ? 3 : 1;

@@ -2,6 +2,7 @@
 // out by the component and allocated once, and the memory report.
 #pragma once
 
+#include "core/Executor.h"
 #include "core/IAllocatable.h"
 #include "core/MemSpace.h"
 
@@ -23,8 +24,11 @@ protected:
     virtual void onAllocated() {}
 
     MemSpace& memory() { return memory_; }
+    // The executor chosen when the component was created; its launches go there.
+    Executor executor() const { return executor_; }
 
 private:
+    const Executor executor_ = chosenExecutor();
     MemSpace memory_;
     uint64_t reportedSize_ = 0;
 };

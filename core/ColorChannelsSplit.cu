@@ -1,19 +1,15 @@
 #include "core/ColorChannelsSplit.h"
 
+#include <algorithm>
+
 #include "core/CudaHelpers.h"
 #include "core/StreamGlobal.h"
 #include "core/quorException.h"
 #include "core_common/GridMath.h"
 #include "core_common/TileEdge.h"
 #include "gpuruntime/kernel.h"
-
-#if !defined(QUOR_CUDA)
-#include <algorithm>
-
-#include "native/HostBackend.h"
 #include "native/Launch.h"
 #include "native/TransferKernels.h"
-#endif
 
 namespace quor {
 namespace {
@@ -71,14 +67,13 @@ constexpr unsigned kBlockHeight = 8;
 
 }  // namespace
 
-void splitChannels(quorSurfaceFormat_t format, void* plane0, void* plane1, void* plane2, uint32_t planePitch,
-                   const void* source, uint32_t sourcePitch, uint32_t width, uint32_t height)
+void splitChannels(Executor executor, quorSurfaceFormat_t format, void* plane0, void* plane1, void* plane2,
+                   uint32_t planePitch, const void* source, uint32_t sourcePitch, uint32_t width, uint32_t height)
 {
     if (format != QUOR_RGB12 && format != QUOR_RGB16) QUOR_THROW(QUOR_INTERNAL_ERROR);
     const dim3 grid(ceilDiv(width, 2 * kBlockWidth), ceilDiv(height, 2 * kBlockHeight));
     const dim3 block(kBlockWidth, kBlockHeight);
-#if !defined(QUOR_CUDA)
-    if (native::nativeExecutor())
+    if (executor == Executor::Native)
         native::runAsLaunch(grid, block, currentStream(), [&] {
             native::splitChannels(static_cast<uint32_t*>(plane0), static_cast<uint32_t*>(plane1),
                                   static_cast<uint32_t*>(plane2), planePitch / 4,
@@ -86,7 +81,6 @@ void splitChannels(quorSurfaceFormat_t format, void* plane0, void* plane1, void*
                                   sourcePitch / 4, height);
         });
     else
-#endif
         gpu::launch(ColorChannelSplitKernel<kBlockWidth, kBlockHeight>, grid, block, currentStream(),
                     static_cast<uint32_t*>(plane0), static_cast<uint32_t*>(plane1), static_cast<uint32_t*>(plane2),
                     planePitch / 4, static_cast<const uint32_t*>(source), sourcePitch / 4, width, height);

@@ -9,9 +9,8 @@
 #include "core/HandleSignature.h"
 #include "core/StatusNames.h"
 #include "core/SurfaceFormat.h"
-#include "core/cuda_functions.h"
+#include "core/NvmlDevice.h"
 #include "core/quorDeviceSurfaceBuffer.h"
-#include "gpuruntime/nvml_api.h"
 
 namespace quor {
 
@@ -136,13 +135,10 @@ void TraceLog::memoryFigures(uint64_t bytes)
 {
     if (!enabled()) return;
     if (bytes != 0) sizeParameter("allocated component memory, KB", bytes / 1024);
-    nvmlMemory_t memory{};
-    const nvmlDevice_t device = deviceRecord().nvmlDevice;
-    if (device != nullptr && nvmlDeviceGetMemoryInfo(device, &memory) == NVML_SUCCESS) {
-        sizeParameter("available memory (CUDA), KB", memory.free / 1024);
+    // A failure shuts NVML down: later figures of the run report it too.
+    if (uint64_t free = 0; keptDeviceFreeMemory(free)) {
+        sizeParameter("available memory (CUDA), KB", free / 1024);
     } else {
-        // Later figures of the run report the failure too.
-        nvmlShutdown();
         message("Cannot get available memory (CUDA), KB");
     }
 }

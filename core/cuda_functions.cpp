@@ -1,8 +1,7 @@
 #include "core/cuda_functions.h"
 
-#include <cstring>
-
 #include "core/ApiFrame.h"
+#include "core/NvmlDevice.h"
 #include "core/quorException.h"
 #include "gpuruntime/gpu_runtime.h"
 #include "quorsdk.h"
@@ -20,8 +19,6 @@ struct DeviceRecordOwner {
     }
 };
 
-constexpr int kPciBusIdLength = 13;  // "0000:01:00.0" and its terminator
-
 }  // namespace
 
 DeviceRecord& deviceRecord()
@@ -30,24 +27,9 @@ DeviceRecord& deviceRecord()
     return owner.record;
 }
 
-bool findNvmlDevice(int deviceIndex)
+Executor chosenExecutor()
 {
-    char busId[kPciBusIdLength] = {};
-    unsigned int count = 0;
-    if (nvmlInit_v2() != NVML_SUCCESS || cudaDeviceGetPCIBusId(busId, kPciBusIdLength, deviceIndex) != cudaSuccess ||
-        nvmlDeviceGetCount_v2(&count) != NVML_SUCCESS)
-        return false;
-    if (static_cast<unsigned int>(deviceIndex) >= count) return false;
-    // Without a match the last device examined stays.
-    for (unsigned int i = 0; i < count; ++i) {
-        nvmlDevice_t device = nullptr;
-        nvmlPciInfo_t pci{};
-        if (nvmlDeviceGetHandleByIndex_v2(i, &device) != NVML_SUCCESS) return false;
-        deviceRecord().nvmlDevice = device;
-        if (nvmlDeviceGetPciInfo_v3(device, &pci) != NVML_SUCCESS) return false;
-        if (std::strncmp(pci.busIdLegacy, busId, kPciBusIdLength) == 0) break;
-    }
-    return true;
+    return deviceRecord().executor;
 }
 
 }  // namespace quor
@@ -56,11 +38,16 @@ extern "C" quorStatus_t quorInit(unsigned int deviceMask, int useOpenGL)
 {
     using namespace quor;
     return untracedCall([&] {
+#if !defined(QUOR_CUDA)
+        // The host build's executor setting is read here and nowhere else.
+        const ExecutorSetting setting = hostExecutorSetting();
+        QUOR_REQUIRE_REASON(setting.problem.empty(), QUOR_INVALID_VALUE, "%s", setting.problem.c_str());
+#endif
         QUOR_REQUIRE_REASON(deviceMask != 0, QUOR_INVALID_DEVICE, "the device mask is 0: it selects no device");
         deviceRecord().useOpenGL = useOpenGL != 0;
         const int index = __builtin_ctz(deviceMask);
         int count = 0;
-        QUOR_REQUIRE_REASON(cudaGetDeviceCount(&count) == cudaSuccess && count > index, QUOR_INVALID_DEVICE,
+        QUOR_REQUIRE_REASON(cudaGetDeviceCount(&count) == cudaSuccess && index < count, QUOR_INVALID_DEVICE,
                             "device %d does not exist (%d devices)", index, count);
         int driverVersion = 0;
         int runtimeVersion = 0;
@@ -85,5 +72,28 @@ extern "C" quorStatus_t quorInit(unsigned int deviceMask, int useOpenGL)
                                 "page-locked host memory cannot be allocated");
             QUOR_REQUIRE(cudaFreeHost(probe) == cudaSuccess, QUOR_INTERNAL_ERROR);
         }
+#if defined(QUOR_CUDA)
+        deviceRecord().executor = Executor::Cuda;
+#else
+        deviceRecord().executor = setting.executor;
+#endif
     });
+}
+
+extern "C" quorStatus_t quorGetExecutor(quorExecutor_t* executor)
+{
+    return quor::untracedCall([&] {
+        QUOR_REQUIRE_REASON(executor != nullptr, QUOR_INVALID_VALUE, "executor is null");
+        *executor = static_cast<quorExecutor_t>(quor::chosenExecutor());
+    });
+}
+
+extern "C" const char* quorGetExecutorName(quorExecutor_t executor)
+{
+    switch (executor) {
+    case QUOR_EXECUTOR_CUDA: return "cuda";
+    case QUOR_EXECUTOR_NATIVE: return "native";
+    case QUOR_EXECUTOR_ENGINE: return "engine";
+    }
+    return "unknown";
 }

@@ -1,9 +1,11 @@
-// Device selection of the SDK: makes the chosen device current and keeps the
-// NVML handle of the same physical GPU for the trace log's memory figures.
+// Device selection of the SDK: quorInit chooses the executor, makes the
+// chosen device current and keeps the NVML handle of the same physical GPU
+// for the memory figures (core/NvmlDevice.h).
 #pragma once
 
 #include <atomic>
 
+#include "core/Executor.h"
 #include "gpuruntime/nvml_api.h"
 
 namespace quor {
@@ -12,6 +14,11 @@ struct DeviceRecord {
     nvmlDevice_t nvmlDevice = nullptr;  // none until quorInit finds it
     bool useOpenGL = false;
     std::atomic<int> deviceIndex{-1};  // the device quorInit made current; -1 before
+#if defined(QUOR_CUDA)
+    Executor executor = Executor::Cuda;
+#else
+    Executor executor = Executor::Native;
+#endif
 };
 
 // The SDK's global device record.
@@ -21,9 +28,5 @@ DeviceRecord& deviceRecord();
 // thread), so that work a client issues from its own threads does not start
 // on device 0 by default. Nothing before quorInit.
 void useSelectedDevice();
-
-// Finds the NVML device whose PCI bus id matches the CUDA device's and keeps
-// it in the device record; false when NVML or the runtime cannot say.
-bool findNvmlDevice(int deviceIndex);
 
 }  // namespace quor

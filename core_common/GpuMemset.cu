@@ -8,12 +8,8 @@
 #include "core/quorException.h"
 #include "core_common/GridMath.h"
 #include "gpuruntime/kernel.h"
-
-#if !defined(QUOR_CUDA)
 #include "native/GpuMemset.h"
-#include "native/HostBackend.h"
 #include "native/Launch.h"
-#endif
 
 namespace quor {
 namespace {
@@ -169,7 +165,7 @@ const uint32_t* words(const void* address) { return static_cast<const uint32_t*>
 
 }  // namespace
 
-void gpuMemset(const SurfaceDescriptor& surface, uint3 value)
+void gpuMemset(Executor executor, const SurfaceDescriptor& surface, uint3 value)
 {
     const dim3 block(kFillBlockWidth, kFillBlockHeight);
     const uint32_t pitchWords = surface.pitch / 4;
@@ -178,13 +174,11 @@ void gpuMemset(const SurfaceDescriptor& surface, uint3 value)
     const uint32_t blockRows = ceilDiv(rows, kFillBlockHeight * kFillRowsPerThread);
     const auto fill16 = [&](void* plane, uint32_t sample) {
         const dim3 grid(ceilDiv(width, 2 * kFillBlockWidth), blockRows);
-#if !defined(QUOR_CUDA)
-        if (native::nativeExecutor())
+        if (executor == Executor::Native)
             native::runAsLaunch(grid, block, currentStream(), [&] {
                 native::memset16(words(plane), pitchWords, ceilDiv(width, 2), rows, static_cast<uint16_t>(sample));
             });
         else
-#endif
             gpu::launch(Memset16Kernel<kFillBlockWidth, kFillBlockHeight, kFillRowsPerThread>, grid, block,
                         currentStream(), words(plane), pitchWords, ceilDiv(width, 2), rows,
                         static_cast<uint16_t>(sample));
@@ -192,14 +186,12 @@ void gpuMemset(const SurfaceDescriptor& surface, uint3 value)
     const dim3 byteGrid(ceilDiv(width, 4 * kFillBlockWidth), blockRows);
     switch (surface.format) {
     case QUOR_I8:
-#if !defined(QUOR_CUDA)
-        if (native::nativeExecutor())
+        if (executor == Executor::Native)
             native::runAsLaunch(byteGrid, block, currentStream(), [&] {
                 native::memset8(words(surface.plane0), pitchWords, ceilDiv(width, 4), rows,
                                 static_cast<uint8_t>(value.x));
             });
         else
-#endif
             gpu::launch(Memset8Kernel<kFillBlockWidth, kFillBlockHeight, kFillRowsPerThread>, byteGrid, block,
                         currentStream(), words(surface.plane0), pitchWords, ceilDiv(width, 4), rows,
                         static_cast<uint8_t>(value.x));
@@ -215,14 +207,12 @@ void gpuMemset(const SurfaceDescriptor& surface, uint3 value)
         fill16(surface.plane2, value.z);
         break;
     case QUOR_RGB8:
-#if !defined(QUOR_CUDA)
-        if (native::nativeExecutor())
+        if (executor == Executor::Native)
             native::runAsLaunch(byteGrid, block, currentStream(), [&] {
                 native::memsetRgb(words(surface.plane0), pitchWords, ceilDiv(3 * width, 4), rows, value.x, value.y,
                                   value.z);
             });
         else
-#endif
             gpu::launch(MemsetRgbKernel<kFillBlockWidth, kFillBlockHeight, kFillRowsPerThread>, byteGrid, block,
                         currentStream(), words(surface.plane0), pitchWords, ceilDiv(3 * width, 4), rows, value);
         break;
@@ -232,39 +222,36 @@ void gpuMemset(const SurfaceDescriptor& surface, uint3 value)
     checkKernelLaunch("GpuMemset");
 }
 
-void gpuMemCopyWithOffset(void* destination, uint32_t destinationPitch, const void* source, uint32_t sourcePitch,
-                          uint32_t columnOffsetBytes, uint32_t rowOffset, uint32_t rowBytes, uint32_t rows)
+void gpuMemCopyWithOffset(Executor executor, void* destination, uint32_t destinationPitch, const void* source,
+                          uint32_t sourcePitch, uint32_t columnOffsetBytes, uint32_t rowOffset, uint32_t rowBytes,
+                          uint32_t rows)
 {
     const dim3 grid(ceilDiv(rowBytes, 4 * kCopyBlockWidth), ceilDiv(rows, kCopyBlockHeight * kCopyRowsPerThread));
     const dim3 block(kCopyBlockWidth, kCopyBlockHeight);
-#if !defined(QUOR_CUDA)
-    if (native::nativeExecutor())
+    if (executor == Executor::Native)
         native::runAsLaunch(grid, block, currentStream(), [&] {
             native::copyWithOffset(words(destination), destinationPitch / 4, words(source), sourcePitch / 4,
                                    columnOffsetBytes, rowOffset, rowBytes, rows);
         });
     else
-#endif
         gpu::launch(MemCopyWithOffsetKernel<kCopyBlockWidth, kCopyBlockHeight, kCopyRowsPerThread>, grid, block,
                     currentStream(), words(destination), destinationPitch / 4, words(source), sourcePitch / 4,
                     columnOffsetBytes, rowOffset, rowBytes, rows);
     checkKernelLaunch("GpuMemCopyWithOffset");
 }
 
-void gpuMemCopyWithOffsetAndFillApron(void* destination, uint32_t destinationPitch, const void* source,
-                                      uint32_t sourcePitch, uint32_t apronBottom, uint32_t columnOffsetBytes,
-                                      uint32_t rowOffset, uint32_t rowWords, uint32_t rows)
+void gpuMemCopyWithOffsetAndFillApron(Executor executor, void* destination, uint32_t destinationPitch,
+                                      const void* source, uint32_t sourcePitch, uint32_t apronBottom,
+                                      uint32_t columnOffsetBytes, uint32_t rowOffset, uint32_t rowWords, uint32_t rows)
 {
     const dim3 grid(ceilDiv(rowWords, kCopyBlockWidth), ceilDiv(rows, kCopyBlockHeight * kCopyRowsPerThread));
     const dim3 block(kCopyBlockWidth, kCopyBlockHeight);
-#if !defined(QUOR_CUDA)
-    if (native::nativeExecutor())
+    if (executor == Executor::Native)
         native::runAsLaunch(grid, block, currentStream(), [&] {
             native::copyWithOffsetAndApron(words(destination), destinationPitch / 4, words(source), sourcePitch / 4,
                                            apronBottom, columnOffsetBytes, rowOffset, rowWords, rows);
         });
     else
-#endif
         gpu::launch(
             MemCopyWithOffsetAndFillApronVerticallyKernel<kCopyBlockWidth, kCopyBlockHeight, kCopyRowsPerThread>,
             grid, block, currentStream(), words(destination), destinationPitch / 4, words(source), sourcePitch / 4,

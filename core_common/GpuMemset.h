@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/Executor.h"
 #include "core/SurfaceDescriptor.h"
 #include "gpuruntime/gpu_runtime.h"
 
@@ -16,21 +17,22 @@ namespace quor {
 // Whole words are written, so the bytes up to the next multiple of 4 after a
 // row's last pixel receive the pattern too. Any other format:
 // QUOR_INVALID_VALUE, nothing launched.
-void gpuMemset(const SurfaceDescriptor& surface, uint3 value);
+void gpuMemset(Executor executor, const SurfaceDescriptor& surface, uint3 value);
 
 // Copies `rows` rows of `rowBytes` bytes into the destination at the given
 // byte column and row; no other destination byte changes. Pitches in bytes
 // (multiples of 4), both addresses 4-byte aligned, the areas not overlapping.
-void gpuMemCopyWithOffset(void* destination, uint32_t destinationPitch, const void* source, uint32_t sourcePitch,
-                          uint32_t columnOffsetBytes, uint32_t rowOffset, uint32_t rowBytes, uint32_t rows);
+void gpuMemCopyWithOffset(Executor executor, void* destination, uint32_t destinationPitch, const void* source,
+                          uint32_t sourcePitch, uint32_t columnOffsetBytes, uint32_t rowOffset, uint32_t rowBytes,
+                          uint32_t rows);
 
 // The same placement in whole words, with the bytes before the column offset
 // in the first word and the word after the last one zeroed, and the rows
 // mirrored around the image: source row y < rowOffset also goes to row
 // rowOffset - 1 - y, and the `apronBottom` rows below the image mirror the rows
 // above its last row. The caller keeps every written row inside the surface.
-void gpuMemCopyWithOffsetAndFillApron(void* destination, uint32_t destinationPitch, const void* source,
-                                      uint32_t sourcePitch, uint32_t apronBottom, uint32_t columnOffsetBytes,
-                                      uint32_t rowOffset, uint32_t rowWords, uint32_t rows);
+void gpuMemCopyWithOffsetAndFillApron(Executor executor, void* destination, uint32_t destinationPitch,
+                                      const void* source, uint32_t sourcePitch, uint32_t apronBottom,
+                                      uint32_t columnOffsetBytes, uint32_t rowOffset, uint32_t rowWords, uint32_t rows);
 
 }  // namespace quor

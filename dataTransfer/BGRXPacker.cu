@@ -1,19 +1,15 @@
 #include "dataTransfer/BGRXPacker.h"
 
+#include <algorithm>
+
 #include "core/CudaHelpers.h"
 #include "core/StreamGlobal.h"
 #include "core/quorException.h"
 #include "core_common/GridMath.h"
 #include "core_common/TileEdge.h"
 #include "gpuruntime/kernel.h"
-
-#if !defined(QUOR_CUDA)
-#include <algorithm>
-
-#include "native/HostBackend.h"
 #include "native/Launch.h"
 #include "native/TransferKernels.h"
-#endif
 
 namespace quor {
 namespace {
@@ -76,21 +72,19 @@ constexpr unsigned kRowsPerThread = 2;
 
 }  // namespace
 
-void packBGRX(quorSurfaceFormat_t format, const void* source, uint32_t sourcePitch, void* destination,
-              uint32_t destinationPitch, uint32_t width, uint32_t height)
+void packBGRX(Executor executor, quorSurfaceFormat_t format, const void* source, uint32_t sourcePitch,
+              void* destination, uint32_t destinationPitch, uint32_t width, uint32_t height)
 {
     if (format != QUOR_BGRX8) QUOR_THROW(QUOR_INTERNAL_ERROR);
     const dim3 grid(ceilDiv(width, 4 * kBlockWidth), ceilDiv(height, kRowsPerThread * kBlockHeight));
     const dim3 block(kBlockWidth, kBlockHeight);
-#if !defined(QUOR_CUDA)
-    if (native::nativeExecutor())
+    if (executor == Executor::Native)
         native::runAsLaunch(grid, block, currentStream(), [&] {
             native::packBGRX(static_cast<uint32_t*>(destination), destinationPitch / 4,
                              std::min(destinationPitch / 4, grid.x * 3 * kBlockWidth),
                              static_cast<const uint32_t*>(source), sourcePitch / 4, height);
         });
     else
-#endif
         gpu::launch(BGRXPackerKernel<kBlockWidth, kBlockHeight, kRowsPerThread>, grid, block, currentStream(),
                     static_cast<uint32_t*>(destination), destinationPitch / 4, static_cast<const uint32_t*>(source),
                     sourcePitch / 4, width, height);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/Executor.h"
 #include "quorsdk.h"
 
 namespace quor {
@@ -11,7 +12,7 @@ namespace quor {
 // QUOR_INTERNAL_ERROR before anything is launched. Pitches in bytes; each
 // destination row is written up to its pitch, so the bytes after the last
 // pixel are undefined afterwards.
-void packBGRX(quorSurfaceFormat_t format, const void* source, uint32_t sourcePitch, void* destination,
-              uint32_t destinationPitch, uint32_t width, uint32_t height);
+void packBGRX(Executor executor, quorSurfaceFormat_t format, const void* source, uint32_t sourcePitch,
+              void* destination, uint32_t destinationPitch, uint32_t width, uint32_t height);
 
 }  // namespace quor

@@ -1,18 +1,14 @@
 #include "dataTransfer/ColorChannelMerge.h"
 
+#include <algorithm>
+
 #include "core/CudaHelpers.h"
 #include "core/StreamGlobal.h"
 #include "core_common/GridMath.h"
 #include "core_common/TileEdge.h"
 #include "gpuruntime/kernel.h"
-
-#if !defined(QUOR_CUDA)
-#include <algorithm>
-
-#include "native/HostBackend.h"
 #include "native/Launch.h"
 #include "native/TransferKernels.h"
-#endif
 
 namespace quor {
 namespace {
@@ -82,14 +78,14 @@ constexpr unsigned kBlockHeight = 8;
 
 }  // namespace
 
-void mergeChannels(quorSurfaceFormat_t format, void* destination, uint32_t destinationPitch, const void* plane0,
-                   const void* plane1, const void* plane2, uint32_t planePitch, uint32_t width, uint32_t height)
+void mergeChannels(Executor executor, quorSurfaceFormat_t format, void* destination, uint32_t destinationPitch,
+                   const void* plane0, const void* plane1, const void* plane2, uint32_t planePitch, uint32_t width,
+                   uint32_t height)
 {
     if (format != QUOR_RGB12_PLANAR && format != QUOR_RGB16_PLANAR) return;
     const dim3 grid(ceilDiv(planePitch / 4, 2 * kBlockWidth), ceilDiv(height, 2 * kBlockHeight));
     const dim3 block(kBlockWidth, kBlockHeight);
-#if !defined(QUOR_CUDA)
-    if (native::nativeExecutor())
+    if (executor == Executor::Native)
         native::runAsLaunch(grid, block, currentStream(), [&] {
             native::mergeChannels(static_cast<uint32_t*>(destination), destinationPitch / 4,
                                   std::min(destinationPitch / 4, grid.x * 6 * kBlockWidth),
@@ -97,7 +93,6 @@ void mergeChannels(quorSurfaceFormat_t format, void* destination, uint32_t desti
                                   static_cast<const uint32_t*>(plane2), planePitch / 4, height);
         });
     else
-#endif
         gpu::launch(ColorChannelMergeKernel<kBlockWidth, kBlockHeight>, grid, block, currentStream(),
                     static_cast<uint32_t*>(destination), destinationPitch / 4, static_cast<const uint32_t*>(plane0),
                     static_cast<const uint32_t*>(plane1), static_cast<const uint32_t*>(plane2), planePitch / 4,

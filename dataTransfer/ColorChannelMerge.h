@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/Executor.h"
 #include "quorsdk.h"
 
 namespace quor {
@@ -12,7 +13,8 @@ namespace quor {
 // to the pitches: plane words beyond the plane pitch count as 0, nothing is
 // written beyond the destination pitch, and the destination bytes after the
 // last pixel of a row are undefined afterwards.
-void mergeChannels(quorSurfaceFormat_t format, void* destination, uint32_t destinationPitch, const void* plane0,
-                   const void* plane1, const void* plane2, uint32_t planePitch, uint32_t width, uint32_t height);
+void mergeChannels(Executor executor, quorSurfaceFormat_t format, void* destination, uint32_t destinationPitch,
+                   const void* plane0, const void* plane1, const void* plane2, uint32_t planePitch, uint32_t width,
+                   uint32_t height);
 
 }  // namespace quor

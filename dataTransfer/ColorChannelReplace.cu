@@ -1,18 +1,14 @@
 #include "dataTransfer/ColorChannelReplace.h"
 
+#include <algorithm>
+
 #include "core/CudaHelpers.h"
 #include "core/StreamGlobal.h"
 #include "core_common/GridMath.h"
 #include "core_common/TileEdge.h"
 #include "gpuruntime/kernel.h"
-
-#if !defined(QUOR_CUDA)
-#include <algorithm>
-
-#include "native/HostBackend.h"
 #include "native/Launch.h"
 #include "native/TransferKernels.h"
-#endif
 
 namespace quor {
 namespace {
@@ -71,20 +67,18 @@ constexpr unsigned kBlockHeight = 16;
 
 }  // namespace
 
-void replaceChannels(quorSurfaceFormat_t /*format*/, const void* source, uint32_t sourcePitch, void* destination,
-                     uint32_t destinationPitch, uint32_t width, uint32_t height)
+void replaceChannels(Executor executor, quorSurfaceFormat_t /*format*/, const void* source, uint32_t sourcePitch,
+                     void* destination, uint32_t destinationPitch, uint32_t width, uint32_t height)
 {
     const dim3 grid(ceilDiv(width, 4 * kBlockWidth), ceilDiv(height, 2 * kBlockHeight));
     const dim3 block(kBlockWidth, kBlockHeight);
-#if !defined(QUOR_CUDA)
-    if (native::nativeExecutor())
+    if (executor == Executor::Native)
         native::runAsLaunch(grid, block, currentStream(), [&] {
             native::replaceChannels(static_cast<uint32_t*>(destination), destinationPitch / 4,
                                     std::min(destinationPitch / 4, grid.x * 3 * kBlockWidth),
                                     static_cast<const uint32_t*>(source), sourcePitch / 4, height);
         });
     else
-#endif
         gpu::launch(ColorChannelReplaceKernel<kBlockWidth, kBlockHeight>, grid, block, currentStream(),
                     static_cast<uint32_t*>(destination), destinationPitch / 4, static_cast<const uint32_t*>(source),
                     sourcePitch / 4, width, height);

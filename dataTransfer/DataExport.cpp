@@ -76,14 +76,14 @@ void DataExport::copy(void* destination, uint32_t width, uint32_t pitch, uint32_
     const bool toBlueGreenRed = format == QUOR_RGB8 && parameters != nullptr && parameters->convert == QUOR_CONVERT_BGR;
     if (toBlueGreenRed) {
         outBuffer->setSize(width, height);
-        replaceChannels(format, source->dataAddress(), source->pitch, outBuffer->dataAddress(), outBuffer->pitch,
-                        width, height);
+        replaceChannels(executor, format, source->dataAddress(), source->pitch, outBuffer->dataAddress(),
+                        outBuffer->pitch, width, height);
         rows = outBuffer.get();
     } else if (isPlanar(format)) {
         outBuffer->setSize(width, height);
         const SurfaceDescriptor planes = source->descriptor();
-        mergeChannels(format, outBuffer->dataAddress(), outBuffer->pitch, planes.plane0, planes.plane1, planes.plane2,
-                      source->pitch, width, height);
+        mergeChannels(executor, format, outBuffer->dataAddress(), outBuffer->pitch, planes.plane0, planes.plane1,
+                      planes.plane2, source->pitch, width, height);
         rows = outBuffer.get();
     }
 

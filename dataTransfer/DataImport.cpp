@@ -54,16 +54,16 @@ void DataImport::copy(const void* source, uint32_t width, uint32_t pitch, uint32
     void* const output = outBuffer->dataAddress();
     switch (importConversion(format)) {
     case ImportConversion::SwapRedBlue:
-        replaceChannels(format, output, outBuffer->pitch, output, outBuffer->pitch, width, height);
+        replaceChannels(executor, format, output, outBuffer->pitch, output, outBuffer->pitch, width, height);
         break;
     case ImportConversion::SplitPlanes: {
         const SurfaceDescriptor planes = outBuffer->descriptor();
-        splitChannels(format, planes.plane0, planes.plane1, planes.plane2, outBuffer->pitch, inBuffer->dataAddress(),
-                      inBuffer->pitch, width, height);
+        splitChannels(executor, format, planes.plane0, planes.plane1, planes.plane2, outBuffer->pitch,
+                      inBuffer->dataAddress(), inBuffer->pitch, width, height);
         break;
     }
     case ImportConversion::PackBGRX:
-        packBGRX(format, inBuffer->dataAddress(), inBuffer->pitch, output, outBuffer->pitch, width, height);
+        packBGRX(executor, format, inBuffer->dataAddress(), inBuffer->pitch, output, outBuffer->pitch, width, height);
         break;
     case ImportConversion::None:
     case ImportConversion::Unsupported:

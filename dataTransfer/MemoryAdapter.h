@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/Executor.h"
 #include "core/HandleSignature.h"
 #include "core/MemSpace.h"
 #include "core/quorDeviceSurfaceBuffer.h"
@@ -42,6 +43,8 @@ protected:
     // The buffer the component owns: the import's output, the export's merge target.
     std::unique_ptr<quorDeviceSurfaceBuffer> outBuffer;
     MemSpace memory;
+    // The executor chosen when the component was created; its launches go there.
+    const Executor executor = chosenExecutor();
 };
 
 }  // namespace quor

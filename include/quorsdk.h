@@ -194,12 +194,24 @@ QUORSDK_API quorStatus_t quorHostFree(void* pointer);
  */
 typedef struct quorDeviceSurfaceBuffer* quorDeviceSurfaceBufferHandle_t;
 
+/** @brief Who runs the device work of the components. */
+typedef enum quorExecutor_t QUOR_ENUM_BASE {
+    QUOR_EXECUTOR_CUDA = 0,   /**< the CUDA kernels on the NVIDIA device */
+    QUOR_EXECUTOR_NATIVE = 1, /**< the kernels' arithmetic as vectorised, multi-core C++ on the CPU */
+    QUOR_EXECUTOR_ENGINE = 2  /**< the CUDA kernels themselves on the CPU (build without CUDA) */
+} quorExecutor_t;
+
 /**
- * @brief Selects the device the SDK works on, for the whole process.
+ * @brief Chooses the executor and selects the device the SDK works on, for
+ * the whole process.
  *
- * Makes the device whose index is the lowest set bit of @p deviceMask current
- * and finds its NVML record (for the free-memory figures of the trace log).
- * Call it once before creating any component.
+ * The executor: the CUDA device in a build with CUDA; in a build without
+ * CUDA the native executor on the CPU (one device, index 0, the processor),
+ * or the engine when the environment variable QUOR_HOST_BACKEND asks for it
+ * ("native", also when unset or empty, or "engine"). Makes the device whose index is the lowest set
+ * bit of @p deviceMask current and finds its NVML record (for the
+ * free-memory figures of the trace log). Call it once before creating any
+ * component: a component keeps the executor chosen when it was created.
  *
  * @param[in] deviceMask bit i set selects device i; the lowest set bit wins.
  * @param[in] useOpenGL  nonzero: select the device for OpenGL interoperation.
@@ -209,8 +221,77 @@ typedef struct quorDeviceSurfaceBuffer* quorDeviceSurfaceBufferHandle_t;
  * @retval QUOR_INCOMPATIBLE_DEVICE      the device's compute capability is below 3.0.
  * @retval QUOR_UNSUPPORTED_DRIVER       the installed driver is older than the CUDA runtime.
  * @retval QUOR_INSUFFICIENT_HOST_MEMORY page-locked host memory cannot be allocated.
+ * @retval QUOR_INVALID_VALUE            QUOR_HOST_BACKEND names no executor
+ *                                       (build without CUDA); nothing is selected.
  */
 QUORSDK_API quorStatus_t quorInit(unsigned int deviceMask, int useOpenGL);
+
+/**
+ * @brief The executor the last successful quorInit chose (before one: the
+ * CUDA device in a build with CUDA, the native executor otherwise).
+ * @param[out] executor receives the executor.
+ * @retval QUOR_OK
+ * @retval QUOR_INVALID_VALUE @p executor is null.
+ */
+QUORSDK_API quorStatus_t quorGetExecutor(quorExecutor_t* executor);
+
+/**
+ * @brief The name of an executor: "cuda", "native" or "engine"; "unknown"
+ * for any other value. The text is static.
+ */
+QUORSDK_API const char* quorGetExecutorName(quorExecutor_t executor);
+
+/**
+ * @brief Number of devices: the CUDA devices (a build without CUDA: its one
+ * CPU device).
+ * @param[out] count receives the number.
+ * @retval QUOR_OK
+ * @retval QUOR_INVALID_VALUE  @p count is null.
+ * @retval QUOR_INVALID_DEVICE the runtime finds no driver or cannot count.
+ */
+QUORSDK_API quorStatus_t quorGetDeviceCount(int* count);
+
+/** @brief What the device report shows of a device. */
+typedef struct quorDeviceInfo_t {
+    char name[256];   /**< the device's name, null-terminated */
+    int computeMajor; /**< compute capability, major */
+    int computeMinor; /**< compute capability, minor */
+    int tccDriver;    /**< nonzero: the device runs the TCC driver */
+} quorDeviceInfo_t;
+
+/**
+ * @brief Describes a device.
+ * @param[in]  device the device index.
+ * @param[out] info   receives the description.
+ * @retval QUOR_OK
+ * @retval QUOR_INVALID_VALUE  @p info is null.
+ * @retval QUOR_INVALID_DEVICE there is no device @p device.
+ */
+QUORSDK_API quorStatus_t quorGetDeviceInfo(int device, quorDeviceInfo_t* info);
+
+/**
+ * @brief Free memory of the device quorInit selected, in bytes, as NVML
+ * reports it.
+ * @param[out] bytes receives the figure.
+ * @retval QUOR_OK
+ * @retval QUOR_INVALID_VALUE      @p bytes is null.
+ * @retval QUOR_EXECUTION_FAILURE  NVML cannot say (its library is missing, for
+ *                                 example); @p bytes is not written.
+ */
+QUORSDK_API quorStatus_t quorGetFreeDeviceMemory(uint64_t* bytes);
+
+/**
+ * @brief Times a synchronous host-to-device copy from page-locked memory on
+ * the device quorInit selected (100 MiB on a GPU, 8 MiB of host memory on
+ * the CPU executors).
+ * @param[out] megabytesPerSecond receives the rate in MiB per second.
+ * @retval QUOR_OK
+ * @retval QUOR_INVALID_VALUE            @p megabytesPerSecond is null.
+ * @retval QUOR_INSUFFICIENT_HOST_MEMORY the page-locked buffer cannot be allocated.
+ * @retval QUOR_EXECUTION_FAILURE        a device allocation, copy or event fails.
+ * @retval QUOR_INTERNAL_ERROR           the page-locked buffer cannot be freed.
+ */
+QUORSDK_API quorStatus_t quorMeasureHostToDeviceBandwidth(float* megabytesPerSecond);
 
 /** @brief GPU timer: the GPU time between Start and Stop on the calling thread's stream. */
 typedef struct quorGpuTimer* quorGpuTimerHandle_t;

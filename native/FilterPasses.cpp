@@ -19,7 +19,7 @@
 
 #include "core/quorException.h"
 #include "native/FilterPasses.h"
-#include "resizer/LanczosArithmetic.h"
+#include "lanczos/LanczosArithmetic.h"
 
 #ifndef QUOR_NATIVE_FILTER_PASSES_ONCE
 #define QUOR_NATIVE_FILTER_PASSES_ONCE

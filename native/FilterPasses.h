@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/SurfaceDescriptor.h"
-#include "resizer/LanczosWeights.h"
+#include "lanczos/WeightTables.h"
 
 namespace quor::native {
 

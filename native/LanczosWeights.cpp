@@ -7,7 +7,7 @@
 #include <array>
 #include <cstddef>
 
-#include "resizer/LanczosArithmetic.h"
+#include "lanczos/LanczosArithmetic.h"
 
 namespace quor::native {
 

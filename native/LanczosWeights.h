@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "resizer/LanczosWeights.h"
+#include "lanczos/WeightTables.h"
 
 namespace quor::native {
 

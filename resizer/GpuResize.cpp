@@ -12,11 +12,8 @@
 #include "resizer/LanczosWeights.h"
 #include "resizer/VerticalResize.h"
 
-#if !defined(QUOR_CUDA)
 #include "native/FilterPasses.h"
-#include "native/HostBackend.h"
 #include "native/LanczosWeights.h"
-#endif
 
 namespace quor {
 
@@ -24,15 +21,13 @@ namespace {
 
 // The tables of one direction, by the executor that runs the passes; the
 // kernel's launch is checked under `label`.
-void generateWeights(ResizeDirection direction, const WeightTables& tables, uint32_t srcSize, uint32_t dstSize,
-                     double scale, const char* label)
+void generateWeights(Executor executor, ResizeDirection direction, const WeightTables& tables, uint32_t srcSize,
+                     uint32_t dstSize, double scale, const char* label)
 {
-#if !defined(QUOR_CUDA)
-    if (native::nativeExecutor()) {
+    if (executor == Executor::Native) {
         native::generateLanczosWeights(tables, srcSize, dstSize, scale);
         return;
     }
-#endif
     generateLanczosWeights(direction, tables, srcSize, dstSize, scale);
     checkKernelLaunch(label);
 }
@@ -51,11 +46,16 @@ uint32_t maxTapCount(uint32_t srcMax, uint32_t dstMax, double minScale, double s
     return static_cast<uint32_t>(largest);
 }
 
-GpuResize::GpuResize(quorSurfaceFormat_t format, uint32_t maxSrcWidth, uint32_t maxSrcHeight, uint32_t maxDstWidth,
-                     uint32_t maxDstHeight, double maxScaleFactor)
-    : maxSrcWidth_(maxSrcWidth), maxSrcHeight_(maxSrcHeight), maxDstWidth_(maxDstWidth), maxDstHeight_(maxDstHeight),
+GpuResize::GpuResize(Executor executor, quorSurfaceFormat_t format, uint32_t maxSrcWidth, uint32_t maxSrcHeight,
+                     uint32_t maxDstWidth, uint32_t maxDstHeight, double maxScaleFactor)
+    : executor_(executor),
+      maxSrcWidth_(maxSrcWidth),
+      maxSrcHeight_(maxSrcHeight),
+      maxDstWidth_(maxDstWidth),
+      maxDstHeight_(maxDstHeight),
       // The pipeline accepts 1 % more than the component's own limit.
-      minScale_(1.0 / (maxScaleFactor * 1.01)), format_(format)
+      minScale_(1.0 / (maxScaleFactor * 1.01)),
+      format_(format)
 {
 }
 
@@ -76,9 +76,13 @@ void GpuResize::allocate(double maxScaleFactor)
     hEnd_.assign(scratch_, sizeof(int32_t) * uint64_t{maxDstWidth_});
     hWeights_.assign(scratch_, sizeof(float) * uint64_t{maxDstWidth_} * tapsH_);
 
-    pass1Out_.assign(scratch_, uint64_t{pitch(format_, maxSrcWidth_)} * maxDstHeight_);
-    transposed_.assign(scratch_, uint64_t{maxSrcWidth_} * pitch(format_, maxDstHeight_));
-    pass2Out_.assign(scratch_, uint64_t{pitch(format_, maxDstHeight_)} * maxDstWidth_);
+    // The kernels' passes and rotations go through intermediate images; the
+    // native executor filters row bands in place and needs none.
+    if (executor_ != Executor::Native) {
+        pass1Out_.assign(scratch_, uint64_t{pitch(format_, maxSrcWidth_)} * maxDstHeight_);
+        transposed_.assign(scratch_, uint64_t{maxSrcWidth_} * pitch(format_, maxDstHeight_));
+        pass2Out_.assign(scratch_, uint64_t{pitch(format_, maxDstHeight_)} * maxDstWidth_);
+    }
 
     scratch_.allocateTraced(traceLog());
     cachedSrcWidth_ = cachedSrcHeight_ = cachedDstWidth_ = cachedDstHeight_ = 0;
@@ -125,24 +129,22 @@ void GpuResize::resizePlane(const SurfaceDescriptor& src, void* dstPlane, double
                                   static_cast<float*>(hWeights_.address()), tapsH_};
     const auto horizontalWeights = [&] {
         if (!needH) return;
-        generateWeights(ResizeDirection::Horizontal, horizontal, srcW, dstW, scaleX, "WeightGenerator 2");
+        generateWeights(executor_, ResizeDirection::Horizontal, horizontal, srcW, dstW, scaleX, "WeightGenerator 2");
         cachedDstWidth_ = dstW;
     };
     if (needV) {
-        generateWeights(ResizeDirection::Vertical, vertical, srcH, dstH, scaleY, "WeightGenerator 1");
+        generateWeights(executor_, ResizeDirection::Vertical, vertical, srcH, dstH, scaleY, "WeightGenerator 1");
         cachedDstHeight_ = dstH;
     }
     const SurfaceDescriptor destination{format, dstPlane, nullptr, nullptr, dst_.pitch, dstW, dstH};
 
-#if !defined(QUOR_CUDA)
     // The native executor filters both directions in one pass over row bands
     // and needs no rotation and no scratch image.
-    if (native::nativeExecutor()) {
+    if (executor_ == Executor::Native) {
         horizontalWeights();
         native::resizePlane(src, destination, vertical, horizontal);
         return;
     }
-#endif
 
     const SurfaceDescriptor pass1{format, pass1Out_.address(), nullptr, nullptr, pitch(format, srcW), srcW, dstH};
     verticalResize(FilterPass::First, src.plane0, src.pitch, pass1, vertical);

@@ -4,13 +4,14 @@
 //   vertical weights, filter columns, rotate left,
 //   horizontal weights, filter the rotated rows, rotate right.
 // Weight tables persist between runs and are generated again only when the
-// sizes of their direction change. The host build's native executor computes
-// the same tables and bytes with one band pass per plane and no rotation
-// (native/FilterPasses.h).
+// sizes of their direction change. The native executor computes the same
+// tables and bytes with one band pass per plane and no rotation
+// (native/FilterPasses.h), so under it the pipeline has no intermediate images.
 #pragma once
 
 #include <cstdint>
 
+#include "core/Executor.h"
 #include "core/MemSpace.h"
 #include "core/SurfaceDescriptor.h"
 #include "quorsdk.h"
@@ -24,14 +25,14 @@ uint32_t maxTapCount(uint32_t srcMax, uint32_t dstMax, double minScale, double s
 
 class GpuResize {
 public:
-    // Stores the limits; allocates nothing.
-    GpuResize(quorSurfaceFormat_t format, uint32_t maxSrcWidth, uint32_t maxSrcHeight, uint32_t maxDstWidth,
-              uint32_t maxDstHeight, double maxScaleFactor);
+    // Stores the executor and the limits; allocates nothing.
+    GpuResize(Executor executor, quorSurfaceFormat_t format, uint32_t maxSrcWidth, uint32_t maxSrcHeight,
+              uint32_t maxDstWidth, uint32_t maxDstHeight, double maxScaleFactor);
     GpuResize(const GpuResize&) = delete;
     GpuResize& operator=(const GpuResize&) = delete;
 
-    // Sizes the weight tables and the intermediate images for the maxima and
-    // allocates the scratch block (traced). QUOR_INTERNAL_ERROR when already
+    // Sizes the weight tables and (for the kernels) the intermediate images
+    // for the maxima and allocates the scratch block (traced). QUOR_INTERNAL_ERROR when already
     // allocated, QUOR_INSUFFICIENT_DEVICE_MEMORY when the device is short.
     void allocate(double maxScaleFactor);
     // Laid-out size of the scratch block in bytes.
@@ -56,6 +57,7 @@ private:
     // One gray or RGB8 plane (src.plane0) into dstPlane at the stored destination size.
     void resizePlane(const SurfaceDescriptor& src, void* dstPlane, double scaleX, double scaleY);
 
+    Executor executor_;
     uint32_t maxSrcWidth_, maxSrcHeight_, maxDstWidth_, maxDstHeight_;
     double minScale_;
     quorSurfaceFormat_t format_;

@@ -2,7 +2,7 @@
 
 #include "core/StreamGlobal.h"
 #include "gpuruntime/kernel.h"
-#include "resizer/LanczosArithmetic.h"
+#include "lanczos/LanczosArithmetic.h"
 
 namespace quor {
 

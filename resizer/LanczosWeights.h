@@ -3,16 +3,9 @@
 
 #include <cstdint>
 
-namespace quor {
+#include "lanczos/WeightTables.h"
 
-// Per output sample i: the contributing source samples first[i] ... end[i] - 1
-// and their weights at weights[i * taps + k], normalised to sum 1.
-struct WeightTables {
-    int32_t* first = nullptr;
-    int32_t* end = nullptr;
-    float* weights = nullptr;
-    uint32_t taps = 0;  // row stride of weights
-};
+namespace quor {
 
 // Which generator entry point runs: the vertical tables or the horizontal ones.
 enum class ResizeDirection { Vertical, Horizontal };

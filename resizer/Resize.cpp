@@ -43,7 +43,7 @@ void Resize::initialize(quorSurfaceFormat_t format, uint32_t maxSrcWidth, uint32
     format_ = format;
     maxScaleFactor_ = maxScaleFactor;
     pipeline_.reset();  // an earlier pipeline releases its scratch block first
-    pipeline_ = std::make_unique<GpuResize>(format, maxSrcWidth, maxSrcHeight, maxDstWidth, maxDstHeight,
+    pipeline_ = std::make_unique<GpuResize>(executor(), format, maxSrcWidth, maxSrcHeight, maxDstWidth, maxDstHeight,
                                             maxScaleFactor);
     pipeline_->allocate(maxScaleFactor);
     setSource(source);
@@ -159,7 +159,7 @@ void Resize::transformCenter(uint32_t resizeType, uint32_t width, uint32_t heigh
         SurfaceDescriptor band = advanced(destination, byteOffset);
         band.width = bandWidth;
         band.height = bandHeight;
-        gpuMemset(band, fill);
+        gpuMemset(executor(), band, fill);
     };
     if (offsetY != 0) {
         fillBand(0, resizedWidth, offsetY + 1);
@@ -184,7 +184,7 @@ void Resize::transformCenter(uint32_t resizeType, uint32_t width, uint32_t heigh
     const void* sourcePlanes[] = {fitted.plane0, fitted.plane1, fitted.plane2};
     void* destinationPlanes[] = {destination.plane0, destination.plane1, destination.plane2};
     for (int plane = 0; plane < 3 && sourcePlanes[plane] != nullptr; ++plane) {
-        gpuMemCopyWithOffset(destinationPlanes[plane], destination.pitch, sourcePlanes[plane], fitted.pitch,
+        gpuMemCopyWithOffset(executor(), destinationPlanes[plane], destination.pitch, sourcePlanes[plane], fitted.pitch,
                              offsetX * pixelBytes, offsetY, fittedWidth * pixelBytes, fittedHeight);
     }
 }

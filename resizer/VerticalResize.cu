@@ -3,7 +3,7 @@
 #include "core/StreamGlobal.h"
 #include "core/quorException.h"
 #include "gpuruntime/kernel.h"
-#include "resizer/LanczosArithmetic.h"
+#include "lanczos/LanczosArithmetic.h"
 
 namespace quor {
 

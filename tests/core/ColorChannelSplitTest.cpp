@@ -27,8 +27,8 @@ struct SplitBuffers {
     void split(quorSurfaceFormat_t format)
     {
         const size_t planeBytes = size_t{planePitch} * height;
-        quor::splitChannels(format, planes.bytes(), planes.bytes(planeBytes), planes.bytes(2 * planeBytes),
-                            planePitch, source.get(), sourcePitch, width, height);
+        quor::splitChannels(quor::chosenExecutor(), format, planes.bytes(), planes.bytes(planeBytes),
+                            planes.bytes(2 * planeBytes), planePitch, source.get(), sourcePitch, width, height);
     }
     // Pixel bytes of plane p, row by row.
     std::vector<uint8_t> plane(const std::vector<uint8_t>& all, uint32_t p) const

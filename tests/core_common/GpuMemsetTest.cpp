@@ -8,25 +8,16 @@
 #include "support/DeviceBuffer.h"
 #include "support/ImageBytes.h"
 #include "support/KernelCases.h"
+#include "support/StatusOf.h"
 #include "core_common/GpuMemset.h"
 
 using quor_test::DeviceBuffer;
 using quor_test::FillCase;
-using quor_test::Placement;
 using quor_test::patternBytes;
+using quor_test::Placement;
+using quor_test::statusOf;
 
 namespace {
-
-quorStatus_t statusOf(void (*call)(const quor::SurfaceDescriptor&, uint3), const quor::SurfaceDescriptor& surface,
-                      uint3 value)
-{
-    try {
-        call(surface, value);
-    } catch (const quorException& e) {
-        return e.status();
-    }
-    return QUOR_OK;
-}
 
 // A surface of exactly its planes, with 8 bytes of slack after each row so
 // that writes beyond the filled words show.
@@ -94,7 +85,7 @@ TEST(GpuMemset, FillsWholeWordsOfEveryRowAndNothingElse)
         Surface surface(c);
         const std::vector<uint8_t> before = patternBytes(surface.memory.size(), ++seed);
         surface.memory.upload(before);
-        quor::gpuMemset(surface.descriptor, value);
+        quor::gpuMemset(quor::chosenExecutor(), surface.descriptor, value);
         EXPECT_EQ(surface.memory.download(), expectedFill(c, surface.pitch, before, value));
     }
 }
@@ -102,7 +93,7 @@ TEST(GpuMemset, FillsWholeWordsOfEveryRowAndNothingElse)
 TEST(GpuMemset, PlanarFillGivesEachPlaneItsValue)
 {
     Surface surface({QUOR_RGB16_PLANAR, 3, 2});
-    quor::gpuMemset(surface.descriptor, uint3{1, 2, 3});
+    quor::gpuMemset(quor::chosenExecutor(), surface.descriptor, uint3{1, 2, 3});
     const std::vector<uint8_t> bytes = surface.memory.download();
     for (uint32_t plane = 0; plane < 3; ++plane) {
         for (uint32_t y = 0; y < 2; ++y) {
@@ -128,7 +119,10 @@ TEST(GpuMemset, OtherFormatsAreRefusedBeforeAnyWrite)
         surface.pitch = 16;
         surface.width = 2;
         surface.height = 4;
-        EXPECT_EQ(statusOf(quor::gpuMemset, surface, uint3{7, 7, 7}), QUOR_INVALID_VALUE);
+        EXPECT_EQ(statusOf([&] {
+                      quor::gpuMemset(quor::chosenExecutor(), surface, uint3{7, 7, 7});
+                  }),
+                  QUOR_INVALID_VALUE);
         EXPECT_EQ(memory.download(), before);
     }
 }
@@ -162,8 +156,8 @@ TEST(GpuMemCopyWithOffset, PlacesEveryByteOfTheRectangleAndNoOther)
     for (const Placement& p : quor_test::offsetCopyPlacements()) {
         SCOPED_TRACE(std::to_string(p.rowBytes) + " bytes at column " + std::to_string(p.columnOffset));
         PlacementBuffers b(p, ++seed);
-        quor::gpuMemCopyWithOffset(b.destination.get(), b.destinationPitch, b.source.get(), b.sourcePitch,
-                                   p.columnOffset, p.rowOffset, p.rowBytes, p.rows);
+        quor::gpuMemCopyWithOffset(quor::chosenExecutor(), b.destination.get(), b.destinationPitch, b.source.get(),
+                                   b.sourcePitch, p.columnOffset, p.rowOffset, p.rowBytes, p.rows);
         std::vector<uint8_t> expected = b.destinationBytes;
         for (uint32_t y = 0; y < p.rows; ++y) {
             for (uint32_t x = 0; x < p.rowBytes; ++x) {
@@ -182,9 +176,9 @@ TEST(GpuMemCopyWithOffsetAndFillApron, MirrorsRowsAboveAndTheCompleteBottomApron
         SCOPED_TRACE(std::to_string(c.rowWords) + " words at column " + std::to_string(c.columnOffset));
         const uint32_t shift = c.columnOffset % 4;
         PlacementBuffers b({4 * c.rowWords, c.columnOffset, c.rowOffset, c.rows}, ++seed, c.apronBottom + 1);
-        quor::gpuMemCopyWithOffsetAndFillApron(b.destination.get(), b.destinationPitch, b.source.get(),
-                                               b.sourcePitch, c.apronBottom, c.columnOffset, c.rowOffset,
-                                               c.rowWords, c.rows);
+        quor::gpuMemCopyWithOffsetAndFillApron(quor::chosenExecutor(), b.destination.get(), b.destinationPitch,
+                                               b.source.get(), b.sourcePitch, c.apronBottom, c.columnOffset,
+                                               c.rowOffset, c.rowWords, c.rows);
         std::vector<uint8_t> expected = b.destinationBytes;
         // A written row: the zeroed bytes before the offset in its first word,
         // the source row, then zeros to the end of the word after it.

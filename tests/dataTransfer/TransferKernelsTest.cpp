@@ -48,7 +48,7 @@ TEST(ColorChannelReplace, ExchangesRedAndBlueInPlace)
         const uint32_t pitch = quor::pitch(QUOR_RGB8, width);
         const std::vector<uint8_t> before = patternBytes(size_t{pitch} * height, ++seed);
         DeviceBuffer image(before);
-        quor::replaceChannels(QUOR_RGB8, image.get(), pitch, image.get(), pitch, width, height);
+        quor::replaceChannels(quor::chosenExecutor(), QUOR_RGB8, image.get(), pitch, image.get(), pitch, width, height);
         EXPECT_EQ(pixelBytes(image.download(), pitch, size_t{3} * width, height),
                   exchangedRedBlue(before, pitch, width, height));
     }
@@ -63,7 +63,8 @@ TEST(ColorChannelReplace, ConvertsBetweenSurfacesOfDifferentPitches)
     const std::vector<uint8_t> sourceBytes = patternBytes(size_t{sourcePitch} * height, 7);
     DeviceBuffer source(sourceBytes);
     DeviceBuffer destination(size_t{destinationPitch} * height);
-    quor::replaceChannels(QUOR_BGR8, source.get(), sourcePitch, destination.get(), destinationPitch, width, height);
+    quor::replaceChannels(quor::chosenExecutor(), QUOR_BGR8, source.get(), sourcePitch, destination.get(),
+                          destinationPitch, width, height);
     EXPECT_EQ(pixelBytes(destination.download(), destinationPitch, size_t{3} * width, height),
               exchangedRedBlue(sourceBytes, sourcePitch, width, height));
     EXPECT_EQ(source.download(), sourceBytes);
@@ -72,9 +73,9 @@ TEST(ColorChannelReplace, ConvertsBetweenSurfacesOfDifferentPitches)
 TEST(ColorChannelReplace, TwoPixelsExchangedTwiceComeBack)
 {
     DeviceBuffer image(std::vector<uint8_t>{10, 20, 30, 40, 50, 60, 0, 0});
-    quor::replaceChannels(QUOR_RGB8, image.get(), 8, image.get(), 8, 2, 1);
+    quor::replaceChannels(quor::chosenExecutor(), QUOR_RGB8, image.get(), 8, image.get(), 8, 2, 1);
     EXPECT_EQ(pixelBytes(image.download(), 8, 6, 1), (std::vector<uint8_t>{30, 20, 10, 60, 50, 40}));
-    quor::replaceChannels(QUOR_RGB8, image.get(), 8, image.get(), 8, 2, 1);
+    quor::replaceChannels(quor::chosenExecutor(), QUOR_RGB8, image.get(), 8, image.get(), 8, 2, 1);
     EXPECT_EQ(pixelBytes(image.download(), 8, 6, 1), (std::vector<uint8_t>{10, 20, 30, 40, 50, 60}));
 }
 
@@ -88,7 +89,8 @@ TEST(BGRXPacker, PacksEveryPixelAsRedGreenBlue)
         const std::vector<uint8_t> sourceBytes = patternBytes(size_t{sourcePitch} * height, ++seed);
         DeviceBuffer source(sourceBytes);
         DeviceBuffer destination(size_t{destinationPitch} * height);
-        quor::packBGRX(QUOR_BGRX8, source.get(), sourcePitch, destination.get(), destinationPitch, width, height);
+        quor::packBGRX(quor::chosenExecutor(), QUOR_BGRX8, source.get(), sourcePitch, destination.get(),
+                       destinationPitch, width, height);
         std::vector<uint8_t> expected;
         for (uint32_t y = 0; y < height; ++y) {
             for (uint32_t x = 0; x < width; ++x) {
@@ -104,7 +106,7 @@ TEST(BGRXPacker, DropsTheFourthByte)
 {
     DeviceBuffer source(std::vector<uint8_t>{1, 2, 3, 0xFF, 4, 5, 6, 0xFF});
     DeviceBuffer destination(8);
-    quor::packBGRX(QUOR_BGRX8, source.get(), 8, destination.get(), 8, 2, 1);
+    quor::packBGRX(quor::chosenExecutor(), QUOR_BGRX8, source.get(), 8, destination.get(), 8, 2, 1);
     EXPECT_EQ(pixelBytes(destination.download(), 8, 6, 1), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
 }
 
@@ -113,7 +115,9 @@ TEST(BGRXPacker, RefusesOtherFormatsBeforeLaunching)
     DeviceBuffer source(patternBytes(16, 1));
     const std::vector<uint8_t> before = patternBytes(12, 2);
     DeviceBuffer destination(before);
-    EXPECT_EQ(statusOf([&] { quor::packBGRX(QUOR_RGB8, source.get(), 16, destination.get(), 12, 4, 1); }),
+    EXPECT_EQ(statusOf([&] {
+                  quor::packBGRX(quor::chosenExecutor(), QUOR_RGB8, source.get(), 16, destination.get(), 12, 4, 1);
+              }),
               QUOR_INTERNAL_ERROR);
     EXPECT_EQ(destination.download(), before);
 }
@@ -132,8 +136,8 @@ struct MergeBuffers {
     void merge(quorSurfaceFormat_t format)
     {
         const size_t plane = size_t{planePitch} * height;
-        quor::mergeChannels(format, destination.get(), destinationPitch, source.bytes(), source.bytes(plane),
-                            source.bytes(2 * plane), planePitch, width, height);
+        quor::mergeChannels(quor::chosenExecutor(), format, destination.get(), destinationPitch, source.bytes(),
+                            source.bytes(plane), source.bytes(2 * plane), planePitch, width, height);
     }
     std::vector<uint8_t> mergedPixels() const
     {

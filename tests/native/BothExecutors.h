@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "native/HostBackend.h"
+#include "core/Executor.h"
+#include "quorsdk.h"
 #include "support/DeviceBuffer.h"
 #include "support/StatusOf.h"
 
@@ -56,22 +59,49 @@ CaseResult deviceCase(const std::vector<std::vector<uint8_t>>& contents, const W
     return result;
 }
 
-// Runs the case once on each executor (`run` builds its buffers afresh from
-// the same contents each time) and expects the same status and bytes.
+// quorInit run again with QUOR_HOST_BACKEND asking for `executor`: the
+// components created meanwhile keep it. The earlier setting and choice come
+// back at the end of the scope.
+class ChosenExecutor {
+public:
+    explicit ChosenExecutor(quor::Executor executor)
+    {
+        if (const char* value = std::getenv(kVariable)) previous_ = value;
+        setenv(kVariable, executor == quor::Executor::Engine ? "engine" : "native", 1);
+        EXPECT_EQ(quorInit(1, 0), QUOR_OK);
+    }
+    ~ChosenExecutor()
+    {
+        if (previous_) {
+            setenv(kVariable, previous_->c_str(), 1);
+        } else {
+            unsetenv(kVariable);
+        }
+        EXPECT_EQ(quorInit(1, 0), QUOR_OK);
+    }
+    ChosenExecutor(const ChosenExecutor&) = delete;
+    ChosenExecutor& operator=(const ChosenExecutor&) = delete;
+
+private:
+    static constexpr const char* kVariable = "QUOR_HOST_BACKEND";
+    std::optional<std::string> previous_;
+};
+
+// Runs the case once on each executor, chosen by quorInit and handed to `run`
+// for the launchers it calls (`run` builds its buffers afresh from the same
+// contents each time), and expects the same status and bytes.
 template <class Run>
 void expectSameOnBothExecutors(const Run& run)
 {
-    using quor::native::HostBackend;
-    using quor::native::ScopedHostBackend;
     CaseResult engine;
     {
-        ScopedHostBackend scope(HostBackend::Engine);
-        engine = run();
+        const ChosenExecutor chosen(quor::Executor::Engine);
+        engine = run(quor::Executor::Engine);
     }
     CaseResult native;
     {
-        ScopedHostBackend scope(HostBackend::Native);
-        native = run();
+        const ChosenExecutor chosen(quor::Executor::Native);
+        native = run(quor::Executor::Native);
     }
     EXPECT_EQ(firstDifference(engine, native), "");
 }

@@ -35,7 +35,7 @@ TEST(NativeGpuMemset, FillGivesTheKernelsBytes)
         const uint32_t pitch = quor::pitch(c.format, c.width) + 8;
         const size_t plane = size_t{pitch} * c.height;
         const size_t planes = quor::isPlanar(c.format) ? 3 : 1;
-        expectSameOnBothExecutors([&] {
+        expectSameOnBothExecutors([&](quor::Executor executor) {
             return deviceCase({patternBytes(planes * plane, 1)}, [&](Buffers& b) {
                 quor::SurfaceDescriptor surface;
                 surface.format = c.format;
@@ -47,7 +47,7 @@ TEST(NativeGpuMemset, FillGivesTheKernelsBytes)
                 surface.pitch = pitch;
                 surface.width = c.width;
                 surface.height = c.height;
-                quor::gpuMemset(surface, value);
+                quor::gpuMemset(executor, surface, value);
             });
         });
     }
@@ -59,12 +59,13 @@ TEST(NativeGpuMemset, OffsetCopyGivesTheKernelsBytes)
         SCOPED_TRACE(std::to_string(p.rowBytes) + " bytes at column " + std::to_string(p.columnOffset));
         const uint32_t sourcePitch = roundUp4(p.rowBytes);
         const uint32_t destinationPitch = roundUp4(p.columnOffset + p.rowBytes + 9);
-        expectSameOnBothExecutors([&] {
+        expectSameOnBothExecutors([&](quor::Executor executor) {
             return deviceCase({patternBytes(size_t{sourcePitch} * p.rows, 2),
                                patternBytes(size_t{destinationPitch} * (p.rowOffset + p.rows + 1), 3)},
                               [&](Buffers& b) {
-                                  quor::gpuMemCopyWithOffset(b[1]->get(), destinationPitch, b[0]->get(), sourcePitch,
-                                                             p.columnOffset, p.rowOffset, p.rowBytes, p.rows);
+                                  quor::gpuMemCopyWithOffset(executor, b[1]->get(), destinationPitch, b[0]->get(),
+                                                             sourcePitch, p.columnOffset, p.rowOffset, p.rowBytes,
+                                                             p.rows);
                               });
         });
     }
@@ -77,34 +78,34 @@ TEST(NativeGpuMemset, OffsetCopyWithApronGivesTheKernelsBytes)
         const uint32_t sourcePitch = 4 * c.rowWords;
         const uint32_t destinationPitch = roundUp4(c.columnOffset + 4 * c.rowWords + 9);
         const size_t destinationRows = size_t{c.rowOffset} + c.rows + c.apronBottom + 1;
-        expectSameOnBothExecutors([&] {
-            return deviceCase({patternBytes(size_t{sourcePitch} * c.rows, 4),
-                               patternBytes(destinationPitch * destinationRows, 5)},
-                              [&](Buffers& b) {
-                                  quor::gpuMemCopyWithOffsetAndFillApron(b[1]->get(), destinationPitch, b[0]->get(),
-                                                                         sourcePitch, c.apronBottom, c.columnOffset,
-                                                                         c.rowOffset, c.rowWords, c.rows);
-                              });
+        expectSameOnBothExecutors([&](quor::Executor executor) {
+            return deviceCase(
+                {patternBytes(size_t{sourcePitch} * c.rows, 4), patternBytes(destinationPitch * destinationRows, 5)},
+                [&](Buffers& b) {
+                    quor::gpuMemCopyWithOffsetAndFillApron(executor, b[1]->get(), destinationPitch, b[0]->get(),
+                                                           sourcePitch, c.apronBottom, c.columnOffset, c.rowOffset,
+                                                           c.rowWords, c.rows);
+                });
         });
     }
 }
 
 TEST(NativeGpuMemset, EmptyFillsAndCopiesAreRefusedAsTheEngineRefusesThem)
 {
-    expectSameOnBothExecutors([] {
-        return deviceCase({patternBytes(64, 1)}, [](Buffers& b) {
+    expectSameOnBothExecutors([](quor::Executor executor) {
+        return deviceCase({patternBytes(64, 1)}, [executor](Buffers& b) {
             quor::SurfaceDescriptor surface;
             surface.format = QUOR_RGB8;
             surface.plane0 = b[0]->get();
             surface.pitch = 16;
             surface.width = 0;
             surface.height = 4;
-            quor::gpuMemset(surface, uint3{1, 2, 3});
+            quor::gpuMemset(executor, surface, uint3{1, 2, 3});
         });
     });
-    expectSameOnBothExecutors([] {
-        return deviceCase({patternBytes(64, 1), patternBytes(64, 2)}, [](Buffers& b) {
-            quor::gpuMemCopyWithOffset(b[1]->get(), 16, b[0]->get(), 16, 1, 1, 0, 2);
+    expectSameOnBothExecutors([](quor::Executor executor) {
+        return deviceCase({patternBytes(64, 1), patternBytes(64, 2)}, [executor](Buffers& b) {
+            quor::gpuMemCopyWithOffset(executor, b[1]->get(), 16, b[0]->get(), 16, 1, 1, 0, 2);
         });
     });
 }
@@ -156,7 +157,7 @@ TEST(NativeGpuMemset, CentredTransformGivesTheEnginesBytes)
             SCOPED_TRACE(std::string(quor::formatTraceName(format)) + " " + std::to_string(c.width) + "x" +
                          std::to_string(c.height));
             const HostImage image(format, c.width, c.height, 0, ++seed);
-            expectSameOnBothExecutors([&] { return centred(image, c.resizedWidth, c.resizedHeight); });
+            expectSameOnBothExecutors([&](quor::Executor) { return centred(image, c.resizedWidth, c.resizedHeight); });
         }
     }
 }

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/quorDeviceSurfaceBuffer.h"
-#include "native/HostBackend.h"
 #include "resizer/Resize.h"
 #include "support/ImageBytes.h"
+#include "tests/native/BothExecutors.h"
 #include "tests/native/EachTarget.h"
 #include "tests/resizer/PipelineCases.h"
 #include "tests/resizer/ResizeChain.h"
@@ -19,8 +19,7 @@
 namespace {
 
 using namespace quor_test;
-using quor::native::HostBackend;
-using quor::native::ScopedHostBackend;
+using quor::Executor;
 
 // ------------------------------------------------------------- pipeline
 
@@ -85,17 +84,14 @@ TEST_P(NativePipeline, EqualsTheEngine)
 {
     const PipelineCase& c = GetParam().sizes;
     const double maxScaleFactor = std::max({1.0, double(c.srcW) / c.dstW, double(c.srcH) / c.dstH});
-    quor::GpuResize resize(c.format, c.srcW, c.srcH, c.dstW, c.dstH, maxScaleFactor);
-    resize.allocate(maxScaleFactor);
     const PlaneImage src = widened(testImage(c.format, c.srcW, c.srcH, 23), GetParam().extraSrcPitch);
     const double scaleX = double(c.dstW) / c.srcW, scaleY = double(c.dstH) / c.srcH;
-    PlaneImage expected;
-    {
-        const ScopedHostBackend engine(HostBackend::Engine);
-        expected = runPipeline(resize, src, c.dstW, c.dstH, scaleX, scaleY);
-    }
-    const ScopedHostBackend native(HostBackend::Native);
-    forEachTarget([&] { expectSamePixels(runPipeline(resize, src, c.dstW, c.dstH, scaleX, scaleY), expected); });
+    quor::GpuResize engine(Executor::Engine, c.format, c.srcW, c.srcH, c.dstW, c.dstH, maxScaleFactor);
+    engine.allocate(maxScaleFactor);
+    const PlaneImage expected = runPipeline(engine, src, c.dstW, c.dstH, scaleX, scaleY);
+    quor::GpuResize native(Executor::Native, c.format, c.srcW, c.srcH, c.dstW, c.dstH, maxScaleFactor);
+    native.allocate(maxScaleFactor);
+    forEachTarget([&] { expectSamePixels(runPipeline(native, src, c.dstW, c.dstH, scaleX, scaleY), expected); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, NativePipeline, testing::ValuesIn(pathCases()), pathCaseName);
@@ -115,12 +111,12 @@ TEST_P(NativeChain, EqualsTheEngineForEveryHostFormat)
     };
     for (const Size dst : {Size{40, 33}, Size{131, 64}, Size{150, 36}, Size{kWidth, kHeight}}) {
         SCOPED_TRACE(std::to_string(dst.width) + "x" + std::to_string(dst.height));
-        const auto run = [&](HostBackend backend) {
-            const ScopedHostBackend chosen(backend);
+        const auto run = [&](Executor executor) {
+            const ChosenExecutor chosen(executor);
             Chain chain(f, kWidth, kHeight, dst.width, dst.height);
             return chain.run(host, kWidth, kHeight, kWidth * f.channels * f.sampleBytes, dst.width, dst.height);
         };
-        EXPECT_EQ(run(HostBackend::Native), run(HostBackend::Engine));
+        EXPECT_EQ(run(Executor::Native), run(Executor::Engine));
     }
 }
 
@@ -129,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(HostFormats, NativeChain, testing::ValuesIn(kFormats), 
 // --------------------------------------------------------- centred mode
 
 // The centred destination's pixel bytes (rows of the format's pixels, every plane).
-std::vector<uint8_t> centred(HostBackend backend, quorSurfaceFormat_t format, uint32_t width, uint32_t height)
+std::vector<uint8_t> centred(Executor executor, quorSurfaceFormat_t format, uint32_t width, uint32_t height)
 {
-    const ScopedHostBackend chosen(backend);
+    const ChosenExecutor chosen(executor);
     quorImportFromHostHandle_t import = nullptr;
     quorDeviceSurfaceBufferHandle_t source = nullptr;
     EXPECT_EQ(quorImportFromHostCreate(&import, format, width, height, &source), QUOR_OK);
@@ -171,9 +167,48 @@ TEST(NativeCentred, TransformCenterEqualsTheEngine)
                           Case{QUOR_RGB8, 301, 390}, Case{QUOR_RGB16, 333, 250}, Case{QUOR_I16, 250, 333}}) {
         SCOPED_TRACE(std::string(quor::formatTraceName(c.format)) + " " + std::to_string(c.width) + "x" +
                      std::to_string(c.height));
-        const std::vector<uint8_t> native = centred(HostBackend::Native, c.format, c.width, c.height);
+        const std::vector<uint8_t> native = centred(Executor::Native, c.format, c.width, c.height);
         ASSERT_FALSE(native.empty());
-        EXPECT_EQ(native, centred(HostBackend::Engine, c.format, c.width, c.height));
+        EXPECT_EQ(native, centred(Executor::Engine, c.format, c.width, c.height));
+    }
+}
+
+// ------------------------------------------------------- device memory
+
+// The GPU memory a resize component reports for the same sizes, created under `executor`.
+uint64_t resizeComponentMemory(Executor executor, quorSurfaceFormat_t format)
+{
+    const ChosenExecutor chosen(executor);
+    quorImportFromHostHandle_t import = nullptr;
+    quorDeviceSurfaceBufferHandle_t source = nullptr;
+    EXPECT_EQ(quorImportFromHostCreate(&import, format, 1200, 900, &source), QUOR_OK);
+    quorResizeHandle_t resize = nullptr;
+    quorDeviceSurfaceBufferHandle_t destination = nullptr;
+    EXPECT_EQ(quorResizeCreate(&resize, 1200, 900, 400, 300, 4.0, 0, 0, source, &destination), QUOR_OK);
+    uint64_t bytes = 0;
+    EXPECT_EQ(quorResizeGetAllocatedGpuMemorySize(resize, &bytes), QUOR_OK);
+    EXPECT_EQ(quorResizeDestroy(resize), QUOR_OK);
+    EXPECT_EQ(quorImportFromHostDestroy(import), QUOR_OK);
+    return bytes;
+}
+
+// The native executor filters in row bands: the component makes none of the
+// engine's intermediate images (source width x destination height twice, and
+// destination height x width, at the size of a plane's pixel).
+TEST(NativeDeviceMemory, ResizeComponentReportsLessThanTheEngine)
+{
+    struct Case {
+        quorSurfaceFormat_t format;
+        uint32_t pixelBytes;
+    };
+    for (const Case c : {Case{QUOR_I8, 1}, Case{QUOR_RGB8, 3}, Case{QUOR_RGB16, 2}}) {
+        SCOPED_TRACE(quor::formatTraceName(c.format));
+        const uint64_t native = resizeComponentMemory(Executor::Native, c.format);
+        const uint64_t engine = resizeComponentMemory(Executor::Engine, c.format);
+        EXPECT_GT(native, 0u);
+        ASSERT_LT(native, engine);
+        EXPECT_GE(engine - native, (2u * 1200 * 300 + 300 * 400) * c.pixelBytes)
+            << native << " bytes native, " << engine << " on the engine";
     }
 }
 

@@ -59,10 +59,10 @@ template <class Convert>
 void expectSameConversion(uint32_t sourcePitch, uint32_t destinationPitch, size_t destinationRows,
                           uint32_t height, const Convert& convert)
 {
-    expectSameOnBothExecutors([&] {
+    expectSameOnBothExecutors([&](quor::Executor executor) {
         return deviceCase({patternBytes(size_t{sourcePitch} * height, 3),
                            patternBytes(size_t{destinationPitch} * destinationRows, 4)},
-                          [&](Buffers& b) { convert(b[0]->get(), b[1]->get()); });
+                          [&](Buffers& b) { convert(executor, b[0]->get(), b[1]->get()); });
     });
 }
 
@@ -73,13 +73,15 @@ TEST(NativeTransferKernels, ReplaceGivesTheKernelsBytes)
     forEachCase(kTransferSizes, kPitches, [&](uint32_t width, uint32_t height, const ExtraBytes& extra) {
         const uint32_t sourcePitch = quor::pitch(QUOR_RGB8, width) + extra.source;
         const uint32_t destinationPitch = quor::pitch(QUOR_RGB8, width) + extra.destination;
-        expectSameConversion(sourcePitch, destinationPitch, height, height, [&](void* source, void* destination) {
-            quor::replaceChannels(QUOR_RGB8, source, sourcePitch, destination, destinationPitch, width, height);
-        });
+        expectSameConversion(sourcePitch, destinationPitch, height, height,
+                             [&](quor::Executor executor, void* source, void* destination) {
+                                 quor::replaceChannels(executor, QUOR_RGB8, source, sourcePitch, destination,
+                                                       destinationPitch, width, height);
+                             });
         // In place, as the import and the export use it.
-        expectSameOnBothExecutors([&] {
+        expectSameOnBothExecutors([&](quor::Executor executor) {
             return deviceCase({patternBytes(size_t{destinationPitch} * height, 5)}, [&](Buffers& b) {
-                quor::replaceChannels(QUOR_RGB8, b[0]->get(), destinationPitch, b[0]->get(), destinationPitch,
+                quor::replaceChannels(executor, QUOR_RGB8, b[0]->get(), destinationPitch, b[0]->get(), destinationPitch,
                                       width, height);
             });
         });
@@ -91,9 +93,11 @@ TEST(NativeTransferKernels, PackGivesTheKernelsBytes)
     forEachCase(kTransferSizes, kPitches, [&](uint32_t width, uint32_t height, const ExtraBytes& extra) {
         const uint32_t sourcePitch = quor::pitch(QUOR_BGRX8, width) + extra.source;
         const uint32_t destinationPitch = quor::pitch(QUOR_RGB8, width) + extra.destination;
-        expectSameConversion(sourcePitch, destinationPitch, height, height, [&](void* source, void* destination) {
-            quor::packBGRX(QUOR_BGRX8, source, sourcePitch, destination, destinationPitch, width, height);
-        });
+        expectSameConversion(sourcePitch, destinationPitch, height, height,
+                             [&](quor::Executor executor, void* source, void* destination) {
+                                 quor::packBGRX(executor, QUOR_BGRX8, source, sourcePitch, destination,
+                                                destinationPitch, width, height);
+                             });
     });
 }
 
@@ -104,9 +108,9 @@ TEST(NativeTransferKernels, SplitGivesTheKernelsBytes)
         const uint32_t planePitch = quor::pitch(QUOR_RGB16_PLANAR, width) + extra.destination;
         const size_t plane = size_t{planePitch} * height;
         expectSameConversion(sourcePitch, planePitch, 3 * size_t{height}, height,
-                             [&](void* source, void* planes) {
+                             [&](quor::Executor executor, void* source, void* planes) {
                                  auto* bytes = static_cast<uint8_t*>(planes);
-                                 quor::splitChannels(QUOR_RGB16, bytes, bytes + plane, bytes + 2 * plane,
+                                 quor::splitChannels(executor, QUOR_RGB16, bytes, bytes + plane, bytes + 2 * plane,
                                                      planePitch, source, sourcePitch, width, height);
                              });
     });
@@ -121,13 +125,12 @@ TEST(NativeTransferKernels, MergeGivesTheKernelsBytes)
         const uint32_t planePitch = quor::pitch(QUOR_RGB16_PLANAR, width) + extra.source;
         const uint32_t destinationPitch = quor::pitch(QUOR_RGB16, width) + extra.destination;
         const size_t plane = size_t{planePitch} * height;
-        expectSameOnBothExecutors([&] {
-            return deviceCase({patternBytes(3 * plane, 6), patternBytes(size_t{destinationPitch} * height, 7)},
-                              [&](Buffers& b) {
-                                  quor::mergeChannels(QUOR_RGB12_PLANAR, b[1]->get(), destinationPitch,
-                                                      b[0]->bytes(), b[0]->bytes(plane), b[0]->bytes(2 * plane),
-                                                      planePitch, width, height);
-                              });
+        expectSameOnBothExecutors([&](quor::Executor executor) {
+            return deviceCase(
+                {patternBytes(3 * plane, 6), patternBytes(size_t{destinationPitch} * height, 7)}, [&](Buffers& b) {
+                    quor::mergeChannels(executor, QUOR_RGB12_PLANAR, b[1]->get(), destinationPitch, b[0]->bytes(),
+                                        b[0]->bytes(plane), b[0]->bytes(2 * plane), planePitch, width, height);
+                });
         });
     });
 }
@@ -137,15 +140,15 @@ TEST(NativeTransferKernels, EmptyImagesAreRefusedAsTheEngineRefusesThem)
     // An empty grid is an invalid launch: the launch check reports it alike.
     for (const auto& [width, height] : {std::pair<uint32_t, uint32_t>{0, 4}, {4, 0}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-        expectSameOnBothExecutors([w = width, h = height] {
+        expectSameOnBothExecutors([w = width, h = height](quor::Executor executor) {
             return deviceCase({patternBytes(64, 1), patternBytes(64, 2)}, [&](Buffers& b) {
-                quor::replaceChannels(QUOR_RGB8, b[0]->get(), 16, b[1]->get(), 16, w, h);
+                quor::replaceChannels(executor, QUOR_RGB8, b[0]->get(), 16, b[1]->get(), 16, w, h);
             });
         });
-        expectSameOnBothExecutors([w = width, h = height] {
+        expectSameOnBothExecutors([w = width, h = height](quor::Executor executor) {
             return deviceCase({patternBytes(64, 1), patternBytes(64, 2)}, [&](Buffers& b) {
-                quor::splitChannels(QUOR_RGB12, b[1]->bytes(), b[1]->bytes(16), b[1]->bytes(32), 16, b[0]->get(), 16,
-                                    w, h);
+                quor::splitChannels(executor, QUOR_RGB12, b[1]->bytes(), b[1]->bytes(16), b[1]->bytes(32), 16,
+                                    b[0]->get(), 16, w, h);
             });
         });
     }
@@ -202,7 +205,7 @@ TEST(NativeTransferKernels, EveryHostFormatThroughImportAndExport)
             SCOPED_TRACE(std::string(quor::formatTraceName(format)) + (parameters ? " to BGR" : ""));
             // Smaller than the maxima, odd width, host rows with 3 bytes of padding.
             const HostImage image(format, 133, 37, 3, ++seed);
-            expectSameOnBothExecutors([&] { return importThenExport(image, parameters); });
+            expectSameOnBothExecutors([&](quor::Executor) { return importThenExport(image, parameters); });
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/SurfaceFormat.h"
@@ -36,6 +37,8 @@ void expectStatus(quorStatus_t status, Call&& call)
 
 // ------------------------------------------------------------------ sizing
 
+// The kernels' pipeline lays out the weight tables and three intermediate
+// images; the native executor's only the weight tables.
 TEST(GpuResizeSizing, WorkedExamples)
 {
     struct Example {
@@ -43,18 +46,27 @@ TEST(GpuResizeSizing, WorkedExamples)
         uint32_t srcW, srcH, dstW, dstH;
         double maxScaleFactor;
         uint32_t taps;
-        uint64_t bytes;
+        uint64_t kernelBytes, nativeBytes;
     };
-    for (const Example& e : {Example{QUOR_RGB8, 1024, 768, 256, 192, 4.0, 25, 1375488},
-                             Example{QUOR_I16, 640, 480, 1280, 960, 1.0, 7, 4995840}}) {
-        SCOPED_TRACE(quor::formatTraceName(e.format));
-        GpuResize resize(e.format, e.srcW, e.srcH, e.dstW, e.dstH, e.maxScaleFactor);
-        EXPECT_EQ(resize.getSize(), 0u) << "construction lays out nothing";
-        EXPECT_DOUBLE_EQ(resize.minScale(), 1.0 / (e.maxScaleFactor * 1.01));
-        resize.allocate(e.maxScaleFactor);
-        EXPECT_EQ(resize.tapsV(), e.taps);
-        EXPECT_EQ(resize.tapsH(), e.taps);
-        EXPECT_EQ(resize.getSize(), e.bytes);
+#if defined(QUOR_CUDA)
+    constexpr quor::Executor kKernels = quor::Executor::Cuda;
+#else
+    constexpr quor::Executor kKernels = quor::Executor::Engine;
+#endif
+    for (const Example& e : {Example{QUOR_RGB8, 1024, 768, 256, 192, 4.0, 25, 1375488, 48384},
+                             Example{QUOR_I16, 640, 480, 1280, 960, 1.0, 7, 4995840, 80640}}) {
+        for (const auto& [executor, bytes] :
+             {std::pair{kKernels, e.kernelBytes}, {quor::Executor::Native, e.nativeBytes}}) {
+            SCOPED_TRACE(std::string(quor::formatTraceName(e.format)) + " on executor " +
+                         std::to_string(static_cast<int>(executor)));
+            GpuResize resize(executor, e.format, e.srcW, e.srcH, e.dstW, e.dstH, e.maxScaleFactor);
+            EXPECT_EQ(resize.getSize(), 0u) << "construction lays out nothing";
+            EXPECT_DOUBLE_EQ(resize.minScale(), 1.0 / (e.maxScaleFactor * 1.01));
+            resize.allocate(e.maxScaleFactor);
+            EXPECT_EQ(resize.tapsV(), e.taps);
+            EXPECT_EQ(resize.tapsH(), e.taps);
+            EXPECT_EQ(resize.getSize(), bytes);
+        }
     }
 }
 
@@ -68,7 +80,7 @@ TEST(GpuResizeSizing, MaxTapCount)
 
 TEST(GpuResizeSizing, SecondAllocationIsRefusedAndKeepsTheLayout)
 {
-    GpuResize resize(QUOR_I8, 64, 64, 32, 32, 2.0);
+    GpuResize resize(quor::chosenExecutor(), QUOR_I8, 64, 64, 32, 32, 2.0);
     resize.allocate(2.0);
     const uint64_t size = resize.getSize();
     expectStatus(QUOR_INTERNAL_ERROR, [&] { resize.allocate(2.0); });
@@ -127,7 +139,7 @@ TEST_P(GpuResizeImage, MatchesTheDoublePrecisionReference)
 {
     const PipelineCase& c = GetParam();
     const double maxScaleFactor = std::max({1.0, double(c.srcW) / c.dstW, double(c.srcH) / c.dstH});
-    GpuResize resize(c.format, c.srcW, c.srcH, c.dstW, c.dstH, maxScaleFactor);
+    GpuResize resize(quor::chosenExecutor(), c.format, c.srcW, c.srcH, c.dstW, c.dstH, maxScaleFactor);
     resize.allocate(maxScaleFactor);
     const PlaneImage src = testImage(c.format, c.srcW, c.srcH, 17);
     const PlaneImage out = runPipeline(resize, src, c.dstW, c.dstH, double(c.dstW) / c.srcW, double(c.dstH) / c.srcH);
@@ -139,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, GpuResizeImage, testing::ValuesIn(kPipelineCas
 TEST(GpuResizeImage, SameSizeIsExact)
 {
     for (const auto format : {QUOR_I8, QUOR_RGB8, QUOR_I16}) {
-        GpuResize resize(format, 45, 35, 45, 35, 1.0);
+        GpuResize resize(quor::chosenExecutor(), format, 45, 35, 45, 35, 1.0);
         resize.allocate(1.0);
         const PlaneImage src = testImage(format, 45, 35, 3);
         const PlaneImage out = runPipeline(resize, src, 45, 35, 1.0, 1.0);
@@ -162,7 +174,7 @@ TEST(GpuResizeImage, SameSizeIsExact)
 // and wrong scales then still matches the reference in a reused direction.
 TEST(GpuResizeCache, WeightsAreRegeneratedOnlyWhenTheirSizesChange)
 {
-    GpuResize resize(QUOR_I8, 64, 48, 40, 40, 4.0);
+    GpuResize resize(quor::chosenExecutor(), QUOR_I8, 64, 48, 40, 40, 4.0);
     resize.allocate(4.0);
     const PlaneImage src = testImage(QUOR_I8, 64, 48, 5);
     const PlaneImage first = runPipeline(resize, src, 32, 40, 32.0 / 64, 40.0 / 48);
@@ -188,7 +200,7 @@ TEST(GpuResizeCache, WeightsAreRegeneratedOnlyWhenTheirSizesChange)
 
 TEST(GpuResizeLimits, SizesAndScalesOutsideTheLimitsFailBeforeAnyWork)
 {
-    GpuResize resize(QUOR_I8, 101, 101, 40, 30, 4.0);
+    GpuResize resize(quor::chosenExecutor(), QUOR_I8, 101, 101, 40, 30, 4.0);
     resize.allocate(4.0);
     const PlaneImage src = testImage(QUOR_I8, 101, 101, 9);
     DeviceSurface source(src);
@@ -230,7 +242,7 @@ TEST(GpuResizeLimits, FormatsWithoutKernelsAndMismatchesAreInternalErrors)
 {
     {
         // Interleaved 16-bit colour has no filter kernels (the import splits it into planes).
-        GpuResize resize(QUOR_RGB16, 40, 40, 40, 40, 1.0);
+        GpuResize resize(quor::chosenExecutor(), QUOR_RGB16, 40, 40, 40, 40, 1.0);
         resize.allocate(1.0);
         const PlaneImage src = blankImage(QUOR_I16, 40, 40);
         DeviceSurface source(src), destination(src);
@@ -238,7 +250,7 @@ TEST(GpuResizeLimits, FormatsWithoutKernelsAndMismatchesAreInternalErrors)
         expectStatus(QUOR_INTERNAL_ERROR, [&] { resize.run(source.descriptor, destination.descriptor, 1.0, 1.0); });
     }
     {
-        GpuResize resize(QUOR_I8, 40, 40, 40, 40, 1.0);
+        GpuResize resize(quor::chosenExecutor(), QUOR_I8, 40, 40, 40, 40, 1.0);
         const PlaneImage src = blankImage(QUOR_I8, 40, 40);
         DeviceSurface source(src), destination(src);
         expectStatus(QUOR_INTERNAL_ERROR, [&] { resize.run(source.descriptor, destination.descriptor, 1.0, 1.0); })

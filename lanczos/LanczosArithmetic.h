@@ -1,7 +1,7 @@
 // The per-sample arithmetic of the Lanczos resize, written once for both
 // executors: the CUDA kernels (resizer/LanczosWeights.cu,
 // resizer/VerticalResize.cu; nvcc or the host build's g++) and the native
-// executor of the host build (native/). Every function here is the exact
+// executor (native/). Every function here is the exact
 // sequence of float and double operations that a weight or an output sample
 // goes through, so that both executors give the same bits.
 //

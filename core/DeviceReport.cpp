@@ -1,0 +1,133 @@
+// What the device report asks of the SDK: the devices, their description,
+// the selected device's free memory and its host-to-device bandwidth.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+#include "core/ApiFrame.h"
+#include "core/NvmlDevice.h"
+#include "core/QuorAllocator.h"
+#include "core/quorException.h"
+#include "gpuruntime/gpu_runtime.h"
+#include "quorsdk.h"
+
+namespace {
+
+#if defined(QUOR_CUDA)
+constexpr size_t kBandwidthBytes = 104857600;  // 100 MiB across the bus
+#else
+// The host build's device memory is host memory: 8 MiB already give a steady
+// memory-copy figure, where 100 MiB would cost a visible share of a run (and
+// of its peak memory) in page faults alone.
+constexpr size_t kBandwidthBytes = size_t{8} << 20;
+#endif
+
+// A runtime call of the bandwidth test that must succeed.
+void require(cudaError_t result)
+{
+    if (result != cudaSuccess) QUOR_THROW_CUDA(QUOR_EXECUTION_FAILURE, result, "bandwidth test");
+}
+
+// Byte i of the buffer is the low 8 bits of i: one ramp of 256 bytes, then
+// doubling copies of whole ramps.
+void fillRamp(uint8_t* bytes, size_t count)
+{
+    const size_t ramp = std::min<size_t>(count, 256);
+    for (size_t i = 0; i < ramp; ++i) bytes[i] = static_cast<uint8_t>(i);
+    for (size_t filled = ramp; filled < count; filled *= 2)
+        std::memcpy(bytes + filled, bytes, std::min(filled, count - filled));
+}
+
+struct EventDeleter {
+    void operator()(cudaEvent_t event) const { cudaEventDestroy(event); }
+};
+using Event = std::unique_ptr<std::remove_pointer_t<cudaEvent_t>, EventDeleter>;
+
+Event createEvent()
+{
+    cudaEvent_t event = nullptr;
+    require(cudaEventCreate(&event));
+    return Event(event);
+}
+
+// The timed copy into a fresh device allocation, which is freed again.
+float copyMilliseconds(const void* host)
+{
+    const Event start = createEvent();
+    const Event stop = createEvent();
+    void* device = nullptr;
+    require(cudaMalloc(&device, kBandwidthBytes));
+    const quorStatus_t status = quor::untracedCall([&] {
+#if !defined(QUOR_CUDA)
+        // The host build's fresh device pages are mapped at their first
+        // write: an untimed copy first, so that the figure is the copy's and
+        // not the page faults'.
+        require(cudaMemcpy(device, host, kBandwidthBytes, cudaMemcpyHostToDevice));
+#endif
+        require(cudaEventRecord(start.get(), 0));
+        require(cudaMemcpy(device, host, kBandwidthBytes, cudaMemcpyHostToDevice));
+        require(cudaEventRecord(stop.get(), 0));
+        require(cudaDeviceSynchronize());
+    });
+    const cudaError_t freed = cudaFree(device);
+    QUOR_REQUIRE(status == QUOR_OK, status);
+    require(freed);
+    float milliseconds = 0.0f;
+    require(cudaEventElapsedTime(&milliseconds, start.get(), stop.get()));
+    return milliseconds;
+}
+
+}  // namespace
+
+extern "C" quorStatus_t quorGetDeviceCount(int* count)
+{
+    return quor::untracedCall([&] {
+        QUOR_REQUIRE(count != nullptr, QUOR_INVALID_VALUE);
+        int devices = 0;
+        QUOR_REQUIRE(cudaGetDeviceCount(&devices) == cudaSuccess, QUOR_INVALID_DEVICE);
+        *count = devices;
+    });
+}
+
+extern "C" quorStatus_t quorGetDeviceInfo(int device, quorDeviceInfo_t* info)
+{
+    return quor::untracedCall([&] {
+        QUOR_REQUIRE(info != nullptr, QUOR_INVALID_VALUE);
+        cudaDeviceProp properties{};
+        QUOR_REQUIRE(device >= 0 && cudaGetDeviceProperties(&properties, device) == cudaSuccess, QUOR_INVALID_DEVICE);
+        quorDeviceInfo_t described{};
+        std::snprintf(described.name, sizeof(described.name), "%s", properties.name);
+        described.computeMajor = properties.major;
+        described.computeMinor = properties.minor;
+        described.tccDriver = properties.tccDriver;
+        *info = described;
+    });
+}
+
+extern "C" quorStatus_t quorGetFreeDeviceMemory(uint64_t* bytes)
+{
+    return quor::untracedCall([&] {
+        QUOR_REQUIRE(bytes != nullptr, QUOR_INVALID_VALUE);
+        uint64_t free = 0;
+        QUOR_REQUIRE(quor::keptDeviceFreeMemory(free), QUOR_EXECUTION_FAILURE);
+        *bytes = free;
+    });
+}
+
+extern "C" quorStatus_t quorMeasureHostToDeviceBandwidth(float* megabytesPerSecond)
+{
+    return quor::untracedCall([&] {
+        QUOR_REQUIRE(megabytesPerSecond != nullptr, QUOR_INVALID_VALUE);
+        void* host = nullptr;
+        QUOR_REQUIRE(quor::hostAlloc(&host, kBandwidthBytes) == QUOR_OK, QUOR_INSUFFICIENT_HOST_MEMORY);
+        fillRamp(static_cast<uint8_t*>(host), kBandwidthBytes);
+        float milliseconds = 0.0f;
+        const quorStatus_t status = quor::untracedCall([&] { milliseconds = copyMilliseconds(host); });
+        QUOR_REQUIRE(quor::hostFree(host) == QUOR_OK || status != QUOR_OK, QUOR_INTERNAL_ERROR);
+        QUOR_REQUIRE(status == QUOR_OK, status);
+        *megabytesPerSecond = static_cast<float>(kBandwidthBytes) * 1000.0f / (milliseconds * 1048576.0f);
+    });
+}
