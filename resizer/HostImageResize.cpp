@@ -24,14 +24,17 @@ void require(quorStatus_t status)
     if (status != QUOR_OK) QUOR_THROW_REASON(status, "%s", quorGetLastError());
 }
 
+// Components keep the executor they were created with: a chain serves the
+// executor quorInit chose when it was made.
 struct ChainKey {
+    Executor executor;
     quorSurfaceFormat_t format;
     uint32_t srcWidth, srcHeight, dstWidth, dstHeight;
 
     bool operator==(const ChainKey& other) const
     {
-        return format == other.format && srcWidth == other.srcWidth && srcHeight == other.srcHeight &&
-               dstWidth == other.dstWidth && dstHeight == other.dstHeight;
+        return executor == other.executor && format == other.format && srcWidth == other.srcWidth &&
+               srcHeight == other.srcHeight && dstWidth == other.dstWidth && dstHeight == other.dstHeight;
     }
 };
 
@@ -176,7 +179,7 @@ extern "C" quorStatus_t quorResizeHostImage(const quorHostImage_t* src, quorHost
         // Components made on a client's thread belong to the selected device.
         useSelectedDevice();
         ChainCache& chains = threadChains();
-        Chain& chain = chains.get({src->format, src->width, src->height, dst->width, dst->height});
+        Chain& chain = chains.get({chosenExecutor(), src->format, src->width, src->height, dst->width, dst->height});
         try {
             chain.run(*src, *dst);
         } catch (...) {

@@ -3,11 +3,10 @@
 // pixels; quorResizeHostImage resizes them on the native executor and on the
 // engine (the CUDA kernels), and the bytes must be the same.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
-#include "native/HostBackend.h"
 #include "quorsdk.h"
 
 namespace {
@@ -45,20 +44,15 @@ private:
     size_t position_ = 0;
 };
 
-// The result on one executor. The chains quorResizeHostImage keeps belong to
-// the thread that made them, so a thread of its own makes them for this executor.
-std::vector<uint8_t> resizeOn(quor::native::HostBackend backend, const quorHostImage_t& src,
-                              const quorHostImage_t& dstShape)
+// The result on one executor: quorInit chooses it, as it reads
+// QUOR_HOST_BACKEND, and the chains made from then on keep it.
+std::vector<uint8_t> resizeOn(const char* executor, const quorHostImage_t& src, const quorHostImage_t& dstShape)
 {
-    const quor::native::ScopedHostBackend executor(backend);
+    if (setenv("QUOR_HOST_BACKEND", executor, 1) != 0 || quorInit(1u, 0) != QUOR_OK) __builtin_trap();
     std::vector<uint8_t> result(dstShape.pitch * dstShape.height);
-    quorStatus_t status = QUOR_OK;
-    std::thread([&] {
-        quorHostImage_t dst = dstShape;
-        dst.pixels = result.data();
-        status = quorResizeHostImage(&src, &dst);
-    }).join();
-    if (status != QUOR_OK) __builtin_trap();  // sizes were checked: any refusal is a fault
+    quorHostImage_t dst = dstShape;
+    dst.pixels = result.data();
+    if (quorResizeHostImage(&src, &dst) != QUOR_OK) __builtin_trap();  // sizes were checked: any refusal is a fault
     return result;
 }
 
@@ -66,9 +60,6 @@ std::vector<uint8_t> resizeOn(quor::native::HostBackend backend, const quorHostI
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialised = quorInit(1u, 0) == QUOR_OK;
-    if (!initialised) __builtin_trap();
-
     Input input(data, size);
     const quorSurfaceFormat_t format = kFormats[input.take(1) % std::size(kFormats)];
     const uint32_t srcWidth = QUOR_MIN_IMAGE_SIZE + input.take(2) % (kLargest - QUOR_MIN_IMAGE_SIZE + 1);
@@ -89,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const quorHostImage_t src{format, srcWidth, srcHeight, sourcePitch, pixels.data()};
     const quorHostImage_t dst{format, outWidth, outHeight, size_t{outWidth} * info.bytesPerPixel, nullptr};
-    const std::vector<uint8_t> native = resizeOn(quor::native::HostBackend::Native, src, dst);
-    const std::vector<uint8_t> engine = resizeOn(quor::native::HostBackend::Engine, src, dst);
+    const std::vector<uint8_t> native = resizeOn("native", src, dst);
+    const std::vector<uint8_t> engine = resizeOn("engine", src, dst);
     if (native != engine) __builtin_trap();
     return 0;
 }
