@@ -17,7 +17,10 @@ quorStatus_t initDevice(int deviceId)
         deviceId = 0;
     }
     quorDeviceInfo_t device{};
-    if (const quorStatus_t status = quorGetDeviceInfo(deviceId, &device); status != QUOR_OK) return status;
+    if (const quorStatus_t status = quorGetDeviceInfo(deviceId, &device); status != QUOR_OK) {
+        std::fprintf(stderr, "%s\n", quorGetLastError());
+        return status;
+    }
     if (device.computeMajor < 2) {
         std::fprintf(stderr,
                      "GPU is not supported. Program runs on GPU with Compute Compatibility 2.0 or higher\n");
@@ -26,14 +29,17 @@ quorStatus_t initDevice(int deviceId)
     if (const quorStatus_t status = quorInit(1u << deviceId, 0); status != QUOR_OK) return status;
 
     std::printf("Processing unit: %s (device id = %d)\n", device.name, deviceId);
-    // NVML may not know the device: the figure is then 0.
+    // NVML may not know the device: the figure is then 0, after NVML's reason when it has one.
     uint64_t freeMemory = 0;
-    quorGetFreeDeviceMemory(&freeMemory);
+    if (quorGetFreeDeviceMemory(&freeMemory) != QUOR_OK) std::printf("%s\n", quorGetLastError());
     std::printf("Available GPU memory size: %.2f GB\n", static_cast<double>(freeMemory) / 1073741824.0);
     if (device.tccDriver) std::printf("TCC driver mode enabled\n");
 
     float bandwidth = 0.0f;
-    if (const quorStatus_t status = quorMeasureHostToDeviceBandwidth(&bandwidth); status != QUOR_OK) return status;
+    if (const quorStatus_t status = quorMeasureHostToDeviceBandwidth(&bandwidth); status != QUOR_OK) {
+        std::fprintf(stderr, "%s\n", quorGetLastError());
+        return status;
+    }
     std::printf("PCI-Express bandwidth test (host to device): %d MByte/s\n\n", static_cast<int>(bandwidth));
     return QUOR_OK;
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string>
 #include <type_traits>
 
 #include "core/ApiFrame.h"
@@ -25,10 +27,10 @@ constexpr size_t kBandwidthBytes = 104857600;  // 100 MiB across the bus
 constexpr size_t kBandwidthBytes = size_t{8} << 20;
 #endif
 
-// A runtime call of the bandwidth test that must succeed.
+// A runtime call of the bandwidth test that must succeed; the runtime's text is the reason.
 void require(cudaError_t result)
 {
-    if (result != cudaSuccess) QUOR_THROW_CUDA(QUOR_EXECUTION_FAILURE, result, "bandwidth test");
+    if (result != cudaSuccess) QUOR_THROW_REASON(QUOR_EXECUTION_FAILURE, "%s", cudaGetErrorString(result));
 }
 
 // Byte i of the buffer is the low 8 bits of i: one ramp of 256 bytes, then
@@ -73,7 +75,8 @@ float copyMilliseconds(const void* host)
         require(cudaDeviceSynchronize());
     });
     const cudaError_t freed = cudaFree(device);
-    QUOR_REQUIRE(status == QUOR_OK, status);
+    // The copy's failure, with the reason its frame kept.
+    QUOR_REQUIRE_REASON(status == QUOR_OK, status, "%s", quorGetLastError());
     require(freed);
     float milliseconds = 0.0f;
     require(cudaEventElapsedTime(&milliseconds, start.get(), stop.get()));
@@ -85,9 +88,10 @@ float copyMilliseconds(const void* host)
 extern "C" quorStatus_t quorGetDeviceCount(int* count)
 {
     return quor::untracedCall([&] {
-        QUOR_REQUIRE(count != nullptr, QUOR_INVALID_VALUE);
+        QUOR_REQUIRE_REASON(count != nullptr, QUOR_INVALID_VALUE, "count is null");
         int devices = 0;
-        QUOR_REQUIRE(cudaGetDeviceCount(&devices) == cudaSuccess, QUOR_INVALID_DEVICE);
+        const cudaError_t counted = cudaGetDeviceCount(&devices);
+        QUOR_REQUIRE_REASON(counted == cudaSuccess, QUOR_INVALID_DEVICE, "%s", cudaGetErrorString(counted));
         *count = devices;
     });
 }
@@ -95,9 +99,11 @@ extern "C" quorStatus_t quorGetDeviceCount(int* count)
 extern "C" quorStatus_t quorGetDeviceInfo(int device, quorDeviceInfo_t* info)
 {
     return quor::untracedCall([&] {
-        QUOR_REQUIRE(info != nullptr, QUOR_INVALID_VALUE);
+        QUOR_REQUIRE_REASON(info != nullptr, QUOR_INVALID_VALUE, "info is null");
         cudaDeviceProp properties{};
-        QUOR_REQUIRE(device >= 0 && cudaGetDeviceProperties(&properties, device) == cudaSuccess, QUOR_INVALID_DEVICE);
+        QUOR_REQUIRE_REASON(device >= 0, QUOR_INVALID_DEVICE, "device %d does not exist", device);
+        const cudaError_t read = cudaGetDeviceProperties(&properties, device);
+        QUOR_REQUIRE_REASON(read == cudaSuccess, QUOR_INVALID_DEVICE, "%s", cudaGetErrorString(read));
         quorDeviceInfo_t described{};
         std::snprintf(described.name, sizeof(described.name), "%s", properties.name);
         described.computeMajor = properties.major;
@@ -110,9 +116,12 @@ extern "C" quorStatus_t quorGetDeviceInfo(int device, quorDeviceInfo_t* info)
 extern "C" quorStatus_t quorGetFreeDeviceMemory(uint64_t* bytes)
 {
     return quor::untracedCall([&] {
-        QUOR_REQUIRE(bytes != nullptr, QUOR_INVALID_VALUE);
+        QUOR_REQUIRE_REASON(bytes != nullptr, QUOR_INVALID_VALUE, "bytes is null");
         uint64_t free = 0;
-        QUOR_REQUIRE(quor::keptDeviceFreeMemory(free), QUOR_EXECUTION_FAILURE);
+        std::string problem;
+        // NVML that cannot say without a reason of its own gives 0, as it gives for a device it does not know.
+        const bool known = quor::keptDeviceFreeMemory(free, &problem);
+        QUOR_REQUIRE_REASON(known || problem.empty(), QUOR_EXECUTION_FAILURE, "%s", problem.c_str());
         *bytes = free;
     });
 }
@@ -120,14 +129,15 @@ extern "C" quorStatus_t quorGetFreeDeviceMemory(uint64_t* bytes)
 extern "C" quorStatus_t quorMeasureHostToDeviceBandwidth(float* megabytesPerSecond)
 {
     return quor::untracedCall([&] {
-        QUOR_REQUIRE(megabytesPerSecond != nullptr, QUOR_INVALID_VALUE);
+        QUOR_REQUIRE_REASON(megabytesPerSecond != nullptr, QUOR_INVALID_VALUE, "megabytesPerSecond is null");
         void* host = nullptr;
-        QUOR_REQUIRE(quor::hostAlloc(&host, kBandwidthBytes) == QUOR_OK, QUOR_INSUFFICIENT_HOST_MEMORY);
+        QUOR_REQUIRE_REASON(quor::hostAlloc(&host, kBandwidthBytes) == QUOR_OK, QUOR_INSUFFICIENT_HOST_MEMORY,
+                            "Memory allocation failed: %s", std::bad_alloc().what());
         fillRamp(static_cast<uint8_t*>(host), kBandwidthBytes);
         float milliseconds = 0.0f;
         const quorStatus_t status = quor::untracedCall([&] { milliseconds = copyMilliseconds(host); });
         QUOR_REQUIRE(quor::hostFree(host) == QUOR_OK || status != QUOR_OK, QUOR_INTERNAL_ERROR);
-        QUOR_REQUIRE(status == QUOR_OK, status);
+        QUOR_REQUIRE_REASON(status == QUOR_OK, status, "%s", quorGetLastError());
         *megabytesPerSecond = static_cast<float>(kBandwidthBytes) * 1000.0f / (milliseconds * 1048576.0f);
     });
 }
