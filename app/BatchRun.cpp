@@ -15,8 +15,6 @@
 #include "app/ResizerSample.h"
 #include "app/RunFailure.h"
 #include "app/RunPlan.h"
-#include "core/SurfaceFormat.h"
-#include "gpuruntime/gpu_runtime.h"
 #include "imageio/FileMessages.h"
 #include "imageio/ImageLoader.h"
 
@@ -78,17 +76,11 @@ private:
     void (*previousTerminate_)(int) = SIG_DFL;
 };
 
-int currentDevice()
-{
-    int device = 0;
-    return cudaGetDevice(&device) == cudaSuccess ? device : 0;
-}
-
 // The batch of one run: its state and the three stages.
 class BatchRun {
 public:
     BatchRun(const RunPlan& plan, std::vector<std::string> inputs)
-        : plan_(plan), device_(currentDevice()), inputs_(std::move(inputs)),
+        : plan_(plan), inputs_(std::move(inputs)),
           // Headerless files are read at the size given on the command line, in a single-file run only.
           rawSize_(plan.folder ? RawSize{} : RawSize{plan.maxWidth, plan.maxHeight, 8}), sample_(plan_),
           progress_(plan_.folder ? inputs_.size() : 0)
@@ -106,7 +98,9 @@ private:
     {
         return plan_.folder ? quor_io::outputNameFor(plan_.output, index) : plan_.output;
     }
-    bool checkScaleFactor(double runScale, const ComponentSizes& sizes);
+    bool checkScaleFactor(double runScale);
+    // The SDK's refusal of the sizes: its status and reason become the run's failure.
+    bool sized(quorStatus_t status);
     bool createComponents(const HostImage& first);
     LoadedImage load(size_t index) const;
     BatchStep process(LoadedImage& item, BatchResult& result);
@@ -117,9 +111,6 @@ private:
 
     // A copy: a single-file run fills in its maxima at its image.
     RunPlan plan_;
-    // The device of this thread. The loaders allocate the images' pinned
-    // buffers on it too (it would otherwise start a context on device 0).
-    int device_ = 0;
     const std::vector<std::string> inputs_;
     struct RawSize {
         uint32_t width = 0, height = 0, bits = 0;
@@ -140,21 +131,30 @@ private:
     StepFailure saveFailure_;
 };
 
-bool BatchRun::checkScaleFactor(double runScale, const ComponentSizes& sizes)
+bool BatchRun::checkScaleFactor(double runScale)
 {
-    if (runScale <= kMaxScaleFactor) return true;
+    const std::string refusal = scaleFactorRefusal(runScale);
+    if (refusal.empty()) return true;
     std::fprintf(stderr, "Incorrect image scale factor (%.3f). Max scale factor is %d\n", runScale,
-                 static_cast<int>(kMaxScaleFactor));
+                 QUOR_MAX_SCALE_FACTOR);
     status_ = QUOR_INVALID_VALUE;
-    failure_ = {plan_.input, RunStep::Components, status_, componentSizeRefusal(plan_, {sizes.maxOutputHeight, runScale})};
+    failure_ = {plan_.input, RunStep::Components, status_, refusal};
+    return false;
+}
+
+bool BatchRun::sized(quorStatus_t status)
+{
+    if (status == QUOR_OK) return true;
+    status_ = status;
+    failure_ = {plan_.input, RunStep::Components, status, quorGetLastError()};
     return false;
 }
 
 bool BatchRun::sizeForMaxima(StepFailure& failure)
 {
     const double runScale = runScaleFactor(plan_);
-    const ComponentSizes sizes = quor_app::sizeForMaxima(plan_, runScale);
-    if (!checkScaleFactor(runScale, sizes)) {
+    ComponentSizes sizes;
+    if (!checkScaleFactor(runScale) || !sized(quor_app::sizeForMaxima(plan_, runScale, sizes))) {
         failure = failure_;
         return false;
     }
@@ -172,9 +172,11 @@ bool BatchRun::createComponents(const HostImage& first)
         const double runScale = runScaleFactor(plan_);
         // Maxima given on the command line may be smaller than the image, which is then skipped.
         const bool fits = first.width <= plan_.maxWidth && first.height <= plan_.maxHeight;
-        const ComponentSizes sizes = fits ? sizeForImage(plan_, runScale, first.width, first.height)
-                                          : sizeForImage(plan_, runScale, plan_.maxWidth, plan_.maxHeight);
-        if (!checkScaleFactor(runScale, sizes)) return false;
+        if (!checkScaleFactor(runScale)) return false;
+        ComponentSizes sizes;
+        if (!sized(fits ? sizeForImage(plan_, runScale, first.width, first.height, sizes)
+                        : sizeForImage(plan_, runScale, plan_.maxWidth, plan_.maxHeight, sizes)))
+            return false;
         sizes_ = sizes;
     }
     failure_ = {plan_.input, RunStep::Components, QUOR_OK, ""};
@@ -186,7 +188,7 @@ bool BatchRun::createComponents(const HostImage& first)
         }
     }
     if ((status_ = sample_.createComponents(first.surfaceFmt, *sizes_)) != QUOR_OK) {
-        failure_.reason = componentSizeRefusal(plan_, *sizes_);
+        failure_.reason = quorGetLastError();
         return false;
     }
     created_ = true;
@@ -197,7 +199,6 @@ bool BatchRun::createComponents(const HostImage& first)
 
 LoadedImage BatchRun::load(size_t index) const
 {
-    cudaSetDevice(device_);
     LoadedImage item;
     const std::string output = outputName(index);
     {
@@ -244,23 +245,26 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
     if (!created_ && !createComponents(image)) return BatchStep::Stop;
     if (image.surfaceFmt != firstFormat_) {
         skip({image.inputFileName, RunStep::Import, QUOR_UNSUPPORTED_FORMAT,
-              std::string("its pixel format ") + quor::formatTraceName(image.surfaceFmt) + " differs from " +
-                  quor::formatTraceName(firstFormat_) + " of the first image"});
+              std::string("its pixel format ") + quor_io::formatTraits(image.surfaceFmt).name + " differs from " +
+                  quor_io::formatTraits(firstFormat_).name + " of the first image"});
         return BatchStep::Skip;
     }
-    const std::string refusal = imageSizeRefusal(plan_, *sizes_, image.width, image.height);
-    if (!refusal.empty()) {
-        const bool aboveMaxima = image.width > plan_.maxWidth || image.height > plan_.maxHeight;
-        if (aboveMaxima) std::fputs("No decoder initialized with these parameters\n", stderr);
-        skip({image.inputFileName, aboveMaxima ? RunStep::Import : RunStep::Resize, QUOR_INVALID_SIZE, refusal});
+    StepFailure refusal = imageSizeRefusal(plan_, *sizes_, image.width, image.height);
+    if (refusal.status != QUOR_OK) {
+        // Beyond the maxima the import has no place for the image.
+        if (refusal.step == RunStep::Import) std::fputs("No decoder initialized with these parameters\n", stderr);
+        refusal.image = image.inputFileName;
+        skip(refusal);
         return BatchStep::Skip;
     }
 
     failure_ = {image.inputFileName, RunStep::Export, QUOR_OK, ""};
     if (result.output.data() == nullptr && (status_ = sample_.allocateOutput(result.output)) != QUOR_OK)
         return BatchStep::Stop;
-    if ((status_ = sample_.resizeImage(image, result.output.data(), result.height, failure_.step)) != QUOR_OK)
+    if ((status_ = sample_.resizeImage(image, result.output.data(), result.height, failure_.step)) != QUOR_OK) {
+        failure_.reason = quorGetLastError();
         return BatchStep::Stop;
+    }
     result.inputName = image.inputFileName;
     result.outputName = image.outputFileName;
     result.format = image.surfaceFmt;

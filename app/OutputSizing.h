@@ -1,28 +1,25 @@
-// The sizes of a resize run: the scale factor, what the components are
-// created for, the output height of each image, and why the SDK would refuse
-// a size, in the user's terms.
+// The sizes a run creates its components for: the scale factor, with the
+// program's 1 % margin, and the largest output height. What the resize takes
+// and derives (the limits, the height that keeps the aspect ratio) the SDK
+// answers (quorResizeGetOutputSize); a refusal carries its reason
+// (quorGetLastError).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "app/RunFailure.h"
 #include "app/RunPlan.h"
+#include "quorsdk.h"
 
 namespace quor_app {
-
-// Largest source/destination ratio the resize component accepts.
-constexpr double kMaxScaleFactor = 40.0;
-
-// The height the resize component derives when only the output width is
-// given, computed exactly as the component computes it.
-uint32_t derivedHeight(uint32_t width, uint32_t height, uint32_t outputWidth);
 
 // The run's scale factor: the largest ratio of the maxima to the output size,
 // with a 1 % margin.
 double runScaleFactor(const RunPlan& plan);
 
-// The output height of one image: the given one, or the derived one.
-uint32_t outputHeightFor(const RunPlan& plan, uint32_t width, uint32_t height);
+// Why the run's scale factor is refused; empty when it is within the limit.
+std::string scaleFactorRefusal(double runScale);
 
 // The largest output height and source/destination ratio the components must
 // accept.
@@ -34,23 +31,21 @@ struct ComponentSizes {
 // Sizes for one image of width x height: the aspect-preserving height of the
 // maxima with 1 % margins (1.01 squared on the height, 1.01 on the scale
 // factor), raised to what the resize derives for the image where its rounding
-// goes beyond the margin.
-ComponentSizes sizeForImage(const RunPlan& plan, double runScale, uint32_t width, uint32_t height);
+// goes beyond the margin. The SDK's status when it refuses the image's output
+// size (the reason in quorGetLastError).
+quorStatus_t sizeForImage(const RunPlan& plan, double runScale, uint32_t width, uint32_t height,
+                          ComponentSizes& sizes);
 
 // Sizes for every image within the maxima that the run does not enlarge
 // horizontally (at least as wide as the output), whatever its aspect ratio:
 // such an image never gets more rows than the maximal height. Images that are
-// enlarged fit when their output height stays within these sizes.
-ComponentSizes sizeForMaxima(const RunPlan& plan, double runScale);
+// enlarged fit when their output height stays within these sizes. The SDK's
+// status when it refuses the maxima's output size.
+quorStatus_t sizeForMaxima(const RunPlan& plan, double runScale, ComponentSizes& sizes);
 
-// Why the resize component refuses to be created for the plan's maxima and
-// output width and the sizes; empty when every limit holds. The limits are
-// checked in the order the component checks them. A folder run names the
-// source maxima as such.
-std::string componentSizeRefusal(const RunPlan& plan, const ComponentSizes& sizes);
-
-// Why components created for the plan and the sizes refuse an image of
-// width x height; empty when it fits.
-std::string imageSizeRefusal(const RunPlan& plan, const ComponentSizes& sizes, uint32_t width, uint32_t height);
+// Why components created for the plan and the sizes do not take an image of
+// width x height, as the step that refuses it (import or resize), its status
+// and reason; status QUOR_OK when it fits.
+StepFailure imageSizeRefusal(const RunPlan& plan, const ComponentSizes& sizes, uint32_t width, uint32_t height);
 
 }  // namespace quor_app

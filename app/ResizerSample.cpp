@@ -8,8 +8,6 @@
 #include <type_traits>
 
 #include "imageio/ImageSaver.h"
-#include "core/QuorAllocator.h"
-#include "core/SurfaceFormat.h"
 
 namespace quor_app {
 
@@ -51,14 +49,14 @@ private:
 
 PinnedBuffer::~PinnedBuffer()
 {
-    if (data_ != nullptr) quor::hostFree(data_);
+    if (data_ != nullptr) quorHostFree(data_);
 }
 
 quorStatus_t PinnedBuffer::allocate(uint64_t bytes)
 {
-    if (data_ != nullptr) quor::hostFree(data_);
+    if (data_ != nullptr) quorHostFree(data_);
     data_ = nullptr;
-    return quor::hostAlloc(&data_, bytes);
+    return quorHostAlloc(bytes, &data_);
 }
 
 struct ResizerSample::Timers {
@@ -82,7 +80,11 @@ ResizerSample::ResizerSample(const RunPlan& plan) : plan_(plan) {}
 
 ResizerSample::~ResizerSample() { destroyComponents(); }
 
-uint32_t ResizerSample::outputPitch() const { return quor::pitch(outputFormat_, plan_.outputWidth); }
+uint32_t ResizerSample::outputPitch() const
+{
+    const uint32_t rowBytes = quor_io::formatTraits(outputFormat_).bytesPerPixel * plan_.outputWidth;
+    return (rowBytes + quor_io::kRowAlignment - 1) / quor_io::kRowAlignment * quor_io::kRowAlignment;
+}
 
 quorStatus_t ResizerSample::allocateOutput(PinnedBuffer& buffer) const
 {

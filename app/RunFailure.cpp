@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "app/StatusMessage.h"
-#include "core/StatusNames.h"
 
 namespace quor_app {
 
@@ -39,13 +38,13 @@ std::string reasonText(const StepFailure& failure)
 void reportRunFailure(const StepFailure& failure)
 {
     std::fprintf(stderr, "Run failed at the %s step for %s: %s (%s)\n", stepName(failure.step),
-                 failure.image.c_str(), quor::statusTraceName(failure.status), reasonText(failure).c_str());
+                 failure.image.c_str(), quorGetStatusName(failure.status), reasonText(failure).c_str());
 }
 
 std::string skippedImageLine(const StepFailure& failure)
 {
     return "Skipped " + failure.image + " at the " + stepName(failure.step) + " step: " +
-           quor::statusTraceName(failure.status) + " (" + reasonText(failure) + ")\n";
+           quorGetStatusName(failure.status) + " (" + reasonText(failure) + ")\n";
 }
 
 void reportSkippedImage(const StepFailure& failure) { std::fputs(skippedImageLine(failure).c_str(), stderr); }

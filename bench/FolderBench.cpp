@@ -126,7 +126,7 @@ void BM_FolderOneAfterAnother(benchmark::State& state)
     for (auto _ : state) {
         const quor_app::RunPlan plan = quor_app::makeRunPlan(folder.options());
         const double runScale = quor_app::runScaleFactor(plan);
-        const quor_app::ComponentSizes sizes = quor_app::sizeForMaxima(plan, runScale);
+        quor_app::ComponentSizes sizes;
         std::vector<std::string> paths;
         quor_io::enumerateFiles(plan.input, paths);
 
@@ -134,7 +134,8 @@ void BM_FolderOneAfterAnother(benchmark::State& state)
         quor_app::ResizerSample sample(plan);
         quor_app::RunStep step = quor_app::RunStep::Load;
         quor_app::PinnedBuffer output;
-        if (sample.createComponents(QUOR_RGB8, sizes) != QUOR_OK || sample.allocateOutput(output) != QUOR_OK) {
+        if (quor_app::sizeForMaxima(plan, runScale, sizes) != QUOR_OK ||
+            sample.createComponents(QUOR_RGB8, sizes) != QUOR_OK || sample.allocateOutput(output) != QUOR_OK) {
             state.SkipWithError("components not created");
             break;
         }

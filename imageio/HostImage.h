@@ -9,6 +9,14 @@
 
 namespace quor_io {
 
+// The SDK's traits of a pixel format; all zero for a value outside the enumeration.
+inline quorSurfaceFormatInfo_t formatTraits(quorSurfaceFormat_t format)
+{
+    quorSurfaceFormatInfo_t info{};
+    if (quorGetSurfaceFormatInfo(format, &info) != QUOR_OK) return quorSurfaceFormatInfo_t{};
+    return info;
+}
+
 struct HostImage {
     std::string inputFileName;
     std::string outputFileName;

@@ -7,7 +7,7 @@ namespace quor_io {
 std::optional<uint32_t> imagePitch(uint64_t width, uint64_t height, uint32_t channels, uint32_t bytesPerSample)
 {
     constexpr uint64_t kLimit = std::numeric_limits<uint32_t>::max();
-    constexpr uint64_t kAlignment = quor::QuorAllocator::kRowAlignment;
+    constexpr uint64_t kAlignment = kRowAlignment;
     if (width == 0 || height == 0 || channels == 0 || bytesPerSample == 0) return std::nullopt;
     // Each factor is checked before it is multiplied in, so no product can wrap.
     if (width > kLimit || height > kLimit) return std::nullopt;
@@ -28,8 +28,9 @@ bool hasBytes(std::istream& in, uint64_t count)
 
 ImageBuffer allocateImage(uint32_t pitch, uint32_t height)
 {
-    const uint64_t size = static_cast<uint64_t>(pitch) * height;
-    return ImageBuffer(static_cast<uint8_t*>(quor::QuorAllocator().allocate(size)));
+    void* pixels = nullptr;
+    if (quorHostAlloc(static_cast<size_t>(pitch) * height, &pixels) != QUOR_OK) throw std::bad_alloc();
+    return ImageBuffer(static_cast<uint8_t*>(pixels));
 }
 
 }  // namespace quor_io

@@ -1,5 +1,6 @@
-// Pixel buffers of host images: pinned memory owned through QuorAllocator, and
-// the size checks every reader makes before it allocates one.
+// Pixel buffers of host images: the SDK's host memory (page-locked where the
+// executor has it, so that uploads run asynchronously), and the size checks
+// every reader makes before it allocates one.
 #pragma once
 
 #include <cstdint>
@@ -9,27 +10,24 @@
 #include <new>
 #include <optional>
 
-#include "core/QuorAllocator.h"
+#include "quorsdk.h"
 
 namespace quor_io {
 
-// Releases a pixel buffer through the allocator. A release the allocator
-// refuses abandons the memory: it must not end the process.
+// Rows of host images start on 4-byte boundaries.
+constexpr uint32_t kRowAlignment = 4;
+
+// Releases a pixel buffer to the SDK. A release the SDK refuses abandons the
+// memory: it must not end the process.
 struct ReleasePixels {
-    void operator()(uint8_t* pixels) const noexcept
-    {
-        try {
-            quor::QuorAllocator()(pixels);
-        } catch (const std::bad_alloc&) {
-        }
-    }
+    void operator()(uint8_t* pixels) const noexcept { quorHostFree(pixels); }
 };
 
 // Owns pitch x height bytes of pinned memory.
 using ImageBuffer = std::unique_ptr<uint8_t[], ReleasePixels>;
 
 // Pitch of a row of width x channels samples of bytesPerSample bytes, rounded
-// up to the allocator's row alignment. Nothing when a dimension is 0 or when
+// up to kRowAlignment. Nothing when a dimension is 0 or when
 // the pitch or the whole image (pitch x height) does not fit in 32 bits.
 std::optional<uint32_t> imagePitch(uint64_t width, uint64_t height, uint32_t channels, uint32_t bytesPerSample);
 

@@ -11,7 +11,6 @@
 #include "imageio/FileMessages.h"
 #include "imageio/ImageFileTypes.h"
 #include "imageio/RawFile.h"
-#include "core/SurfaceFormat.h"
 
 namespace quor_io {
 
@@ -91,7 +90,7 @@ quorStatus_t loadImage(const std::string& inputPath, const std::string& outputNa
         return status;
     }
     // The format, not the file, decides the significant bits: a 9-bit gray file becomes I10 with 10 bits.
-    image.bitsPerChannel = quor::bitsPerChannel(image.surfaceFmt);
+    image.bitsPerChannel = formatTraits(image.surfaceFmt).bitsPerChannel;
     return QUOR_OK;
 }
 

@@ -7,7 +7,7 @@
 #include "imageio/ImageFileTypes.h"
 #include "imageio/PnmFile.h"
 #include "imageio/SampleRange.h"
-#include "core/SurfaceFormat.h"
+#include "imageio/HostImage.h"
 
 namespace quor_io {
 
@@ -48,10 +48,11 @@ quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurface
     image.width = width;
     image.height = height;
     image.pitch = pitch;
-    image.channels = quor::channelCount(format);
-    image.bytesPerSample = static_cast<uint32_t>(quor::bytesPerChannel(format));
+    const quorSurfaceFormatInfo_t traits = formatTraits(format);
+    image.channels = traits.channels;
+    image.bytesPerSample = traits.bytesPerSample;
     // Formats beyond 16 bits (or no format) have no range here; every writer refuses them.
-    const uint32_t bits = quor::bitsPerChannel(format);
+    const uint32_t bits = traits.bitsPerChannel;
     const uint32_t formatMax = bits <= 16 ? (1u << bits) - 1 : 0;
     image.maxValue = settings.maxValue != 0 ? std::min(settings.maxValue, formatMax) : formatMax;
     image.quality = settings.quality;

@@ -134,3 +134,23 @@ TEST_F(FolderMode, NoFileAndNoImage)
     EXPECT_NE(bad.out.find("0 of 2 images resized, 2 skipped\n"), std::string::npos);
     EXPECT_EQ(bad.out.find("Requested GPU memory"), std::string::npos);
 }
+
+// Images the resize cannot take at all (a side below its minimum), even kept
+// at their size, are skipped with the SDK's reason; the batch goes on.
+TEST_F(FolderMode, ImagesBelowTheMinimalSizeAreSkipped)
+{
+    writePnm(path("a.ppm"), pattern(200, 150, 1));
+    writePnm(path("b.ppm"), pattern(20, 20, 1));  // enlarged to 64 x 64, but the resize takes no 20-pixel side
+    writePnm(path("c.ppm"), pattern(64, 24, 1));  // the output's width, kept: still below the minimal height
+    writePnm(path("d.ppm"), pattern(160, 120, 1));
+    const auto result = run({"-if", "*.ppm", "-o", "out_*.ppm", "-maxWidth", "200", "-maxHeight", "150",
+                             "-outputWidth", "64"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(linesStarting(result.err, "Skipped "),
+              (std::vector<std::string>{
+                  "b.ppm at the resize step: QUOR_INVALID_VALUE (input width 20 is below the minimum of 32)",
+                  "c.ppm at the resize step: QUOR_INVALID_VALUE (input height 24 is below the minimum of 32)"}));
+    EXPECT_NE(result.out.find("2 of 4 images resized, 2 skipped\n"), std::string::npos) << result.out;
+    EXPECT_TRUE(exists("out_0.pgm"));
+    EXPECT_TRUE(exists("out_3.pgm"));
+}

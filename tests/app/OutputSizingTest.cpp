@@ -2,12 +2,15 @@
 // component derives and checks for each image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/OutputSizing.h"
 
 namespace {
 
+using quor_app::ComponentSizes;
 using quor_app::RunPlan;
 
 RunPlan runPlan(uint32_t maxWidth, uint32_t maxHeight, uint32_t outputWidth, bool folder)
@@ -20,6 +23,13 @@ RunPlan runPlan(uint32_t maxWidth, uint32_t maxHeight, uint32_t outputWidth, boo
     return plan;
 }
 
+// The height that keeps the aspect ratio, rounded to the nearest row, as the
+// SDK documents it: also for heights it refuses.
+uint32_t derivedHeight(uint32_t width, uint32_t height, uint32_t outputWidth)
+{
+    return static_cast<uint32_t>(std::trunc(height * (static_cast<double>(outputWidth) / width) + 0.5));
+}
+
 }  // namespace
 
 TEST(OutputSizing, WorkedExampleKeepsItsFigures)
@@ -27,16 +37,15 @@ TEST(OutputSizing, WorkedExampleKeepsItsFigures)
     const RunPlan plan = runPlan(4000, 3000, 1024, false);
     const double scale = quor_app::runScaleFactor(plan);
     EXPECT_DOUBLE_EQ(scale, 3.9453125);
-    const quor_app::ComponentSizes sizes = quor_app::sizeForImage(plan, scale, 4000, 3000);
+    ComponentSizes sizes;
+    ASSERT_EQ(quor_app::sizeForImage(plan, scale, 4000, 3000, sizes), QUOR_OK);
     EXPECT_EQ(sizes.maxOutputHeight, 775u);
     EXPECT_DOUBLE_EQ(sizes.scaleFactor, scale);
-    EXPECT_EQ(quor_app::derivedHeight(4000, 3000, 1024), 768u);
-    EXPECT_EQ(quor_app::derivedHeight(1000, 750, 333), 250u);
 }
 
 // Every image a folder run accepts within the maxima resizes: its output
-// height within the maximal one, its ratio within the scale factor, and the
-// only refusals are outputs below the minimal height.
+// height within the maximal one, and the only refusals are the SDK's, of
+// sources or outputs below its minimal size, with its reason.
 TEST(OutputSizing, FolderSizesHoldEveryImageThatIsNotEnlarged)
 {
     struct Case {
@@ -47,48 +56,61 @@ TEST(OutputSizing, FolderSizesHoldEveryImageThatIsNotEnlarged)
                      std::to_string(c.outputWidth));
         const RunPlan plan = runPlan(c.maxWidth, c.maxHeight, c.outputWidth, true);
         const double scale = quor_app::runScaleFactor(plan);
-        const quor_app::ComponentSizes sizes = quor_app::sizeForMaxima(plan, scale);
-        EXPECT_EQ(quor_app::componentSizeRefusal(plan, sizes), "");
+        ComponentSizes sizes;
+        ASSERT_EQ(quor_app::sizeForMaxima(plan, scale, sizes), QUOR_OK);
         for (uint32_t width = c.outputWidth; width <= c.maxWidth; ++width) {
             for (uint32_t height = 1; height <= c.maxHeight; ++height) {
-                const uint32_t derived = quor_app::derivedHeight(width, height, c.outputWidth);
-                const std::string refusal = quor_app::imageSizeRefusal(plan, sizes, width, height);
-                if (derived < 32 && width != c.outputWidth) {
-                    ASSERT_EQ(refusal, "output height " + std::to_string(derived) + " is below the minimum of 32");
+                const quor_app::StepFailure refusal = quor_app::imageSizeRefusal(plan, sizes, width, height);
+                if (height < QUOR_MIN_IMAGE_SIZE) {
+                    ASSERT_EQ(refusal.reason, "input height " + std::to_string(height) + " is below the minimum of 32");
+                    continue;
+                }
+                const uint32_t derived = derivedHeight(width, height, c.outputWidth);
+                if (derived < QUOR_MIN_IMAGE_SIZE && width != c.outputWidth) {
+                    ASSERT_EQ(refusal.status, QUOR_INVALID_VALUE);
+                    ASSERT_EQ(refusal.reason, "output height " + std::to_string(derived) + " is below the minimum of 32");
                 } else {
-                    ASSERT_EQ(refusal, "") << width << "x" << height;
+                    ASSERT_EQ(refusal.status, QUOR_OK) << width << "x" << height << ": " << refusal.reason;
                 }
             }
         }
         // Enlarged images fit as long as their output does.
-        EXPECT_EQ(quor_app::imageSizeRefusal(plan, sizes, c.outputWidth / 2, c.maxHeight / 4), "");
-        EXPECT_EQ(quor_app::imageSizeRefusal(plan, sizes, 1, c.maxHeight),
-                  "output height " + std::to_string(quor_app::derivedHeight(1, c.maxHeight, c.outputWidth)) +
-                      " is above the maximum of " + std::to_string(sizes.maxOutputHeight));
+        const uint32_t narrow = std::max<uint32_t>(QUOR_MIN_IMAGE_SIZE, c.outputWidth / 2);
+        EXPECT_EQ(quor_app::imageSizeRefusal(plan, sizes, narrow, c.maxHeight / 2).status, QUOR_OK);
+        const quor_app::StepFailure tall = quor_app::imageSizeRefusal(plan, sizes, QUOR_MIN_IMAGE_SIZE, c.maxHeight);
+        EXPECT_EQ(tall.step, quor_app::RunStep::Resize);
+        EXPECT_EQ(tall.reason, "output height " + std::to_string(derivedHeight(32, c.maxHeight, c.outputWidth)) +
+                                   " is above the maximum of " + std::to_string(sizes.maxOutputHeight));
+        // Beyond the maxima the import refuses the image.
+        const quor_app::StepFailure large = quor_app::imageSizeRefusal(plan, sizes, c.maxWidth + 1, c.maxHeight);
+        EXPECT_EQ(large.step, quor_app::RunStep::Import);
+        EXPECT_EQ(large.status, QUOR_INVALID_SIZE);
     }
 }
 
 TEST(OutputSizing, RefusalsNameTheSizeAndTheLimit)
 {
+    EXPECT_EQ(quor_app::scaleFactorRefusal(63.125), "scale factor 63.125 is above the maximum of 40");
+    EXPECT_EQ(quor_app::scaleFactorRefusal(40.0), "");
+
+    // The sizes of a run are the SDK's to refuse, with its reason.
     struct Case {
-        uint32_t maxWidth, maxHeight, outputWidth, outputHeight;
-        bool folder;
-        double scale;
+        uint32_t maxWidth, maxHeight, outputWidth;
+        quorStatus_t status;
         const char* expected;
     };
     const Case cases[] = {
-        {70000, 100, 2000, 50, false, 35, "input width 70000 is above the maximum of 65535"},
-        {100, 70000, 64, 2000, true, 35, "maximum input height 70000 is above the maximum of 65535"},
-        {100, 100, 64, 70000, false, 2, "output height 70000 is above the maximum of 65535"},
-        {4000, 100, 64, 50, false, 63.125, "scale factor 63.125 is above the maximum of 40"},
-        {20, 600, 32, 960, false, 1, "input width 20 is below the minimum of 32"},
-        {64, 48, 32, 24, false, 2.02, "output height 24 is below the minimum of 32"},
-        {64, 48, 40, 30, false, 1.616, "output height 30 is below the minimum of 32"},
-        {640, 480, 64, 48, false, 10.1, ""},
+        {70000, 100, 2000, QUOR_INVALID_SIZE, "input width 70000 is above the maximum of 65535"},
+        {20, 600, 32, QUOR_INVALID_VALUE, "input width 20 is below the minimum of 32"},
+        {64, 48, 32, QUOR_INVALID_VALUE, "output height 24 is below the minimum of 32"},
+        {100, 40000, 2000, QUOR_INVALID_SIZE, "output height 800000 is above the maximum of 65535"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        const RunPlan plan = runPlan(c.maxWidth, c.maxHeight, c.outputWidth, c.folder);
-        EXPECT_EQ(quor_app::componentSizeRefusal(plan, {c.outputHeight, c.scale}), c.expected);
+        const RunPlan plan = runPlan(c.maxWidth, c.maxHeight, c.outputWidth, false);
+        ComponentSizes sizes;
+        EXPECT_EQ(quor_app::sizeForImage(plan, quor_app::runScaleFactor(plan), c.maxWidth, c.maxHeight, sizes),
+                  c.status);
+        EXPECT_EQ(std::string(quorGetLastError()), c.expected);
     }
 }
