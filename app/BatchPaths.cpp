@@ -1,4 +1,4 @@
-#include "app/BatchPaths.h"
+#include "BatchPaths.h"
 
 #include <sys/stat.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Options.h"
+#include "Options.h"
 
 namespace quor_app {
 

@@ -1,4 +1,4 @@
-#include "app/BatchProgress.h"
+#include "BatchProgress.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "app/BatchRun.h"
+#include "BatchRun.h"
 
 #include <atomic>
 #include <csignal>
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/BatchProgress.h"
-#include "app/BatchStream.h"
-#include "app/OutputSizing.h"
-#include "app/ResizerSample.h"
-#include "app/RunFailure.h"
-#include "app/RunPlan.h"
+#include "BatchProgress.h"
+#include "BatchStream.h"
+#include "OutputSizing.h"
+#include "ResizerSample.h"
+#include "RunFailure.h"
+#include "RunPlan.h"
 #include "imageio/FileMessages.h"
 #include "imageio/ImageLoader.h"
 

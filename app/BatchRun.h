@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "app/Options.h"
+#include "Options.h"
 #include "quorsdk.h"
 
 namespace quor_app {

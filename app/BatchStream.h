@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/BoundedQueue.h"
-#include "app/OrderedWindow.h"
+#include "BoundedQueue.h"
+#include "OrderedWindow.h"
 
 namespace quor_app {
 

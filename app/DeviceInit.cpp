@@ -1,4 +1,4 @@
-#include "app/DeviceInit.h"
+#include "DeviceInit.h"
 
 #include <cstdint>
 #include <cstdio>

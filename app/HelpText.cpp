@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "app/Options.h"
+#include "Options.h"
 
 namespace quor_app {
 

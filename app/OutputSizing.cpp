@@ -1,4 +1,4 @@
-#include "app/OutputSizing.h"
+#include "OutputSizing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/RunFailure.h"
-#include "app/RunPlan.h"
+#include "RunFailure.h"
+#include "RunPlan.h"
 #include "quorsdk.h"
 
 namespace quor_app {

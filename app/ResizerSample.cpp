@@ -1,4 +1,4 @@
-#include "app/ResizerSample.h"
+#include "ResizerSample.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "app/OutputSizing.h"
-#include "app/RunFailure.h"
-#include "app/RunPlan.h"
+#include "OutputSizing.h"
+#include "RunFailure.h"
+#include "RunPlan.h"
 #include "imageio/HostImage.h"
 #include "quorsdk.h"
 

@@ -1,11 +1,11 @@
-#include "app/RunFailure.h"
+#include "RunFailure.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "app/StatusMessage.h"
+#include "StatusMessage.h"
 
 namespace quor_app {
 

@@ -1,4 +1,4 @@
-#include "app/RunPlan.h"
+#include "RunPlan.h"
 
 namespace quor_app {
 

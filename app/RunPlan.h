@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/Options.h"
+#include "Options.h"
 
 namespace quor_app {
 

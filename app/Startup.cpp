@@ -1,11 +1,11 @@
-#include "app/Startup.h"
+#include "Startup.h"
 
 #include <cstdio>
 
-#include "app/BatchPaths.h"
-#include "app/DeviceInit.h"
-#include "app/FileTypes.h"
-#include "app/StatusMessage.h"
+#include "BatchPaths.h"
+#include "DeviceInit.h"
+#include "FileTypes.h"
+#include "StatusMessage.h"
 
 namespace quor_app {
 

@@ -1,7 +1,7 @@
 // Start-up of the program: options, help, device, trace log.
 #pragma once
 
-#include "app/Options.h"
+#include "Options.h"
 
 namespace quor_app {
 

@@ -1,4 +1,4 @@
-#include "app/StatusMessage.h"
+#include "StatusMessage.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // quor_resize: resizes images with a separable three-lobe Lanczos filter on the GPU.
 #include <cstdio>
 
-#include "app/BatchRun.h"
-#include "app/Startup.h"
+#include "BatchRun.h"
+#include "Startup.h"
 
 int main(int argc, char** argv)
 {
