@@ -1,10 +1,11 @@
-// Surface formats: the one table of their traits (channels, sample sizes, row
-// pitches, names, and how the import and export components carry each one)
-// that every question about a format reads.
+// Surface formats: row pitches, surface sizes and the questions the
+// components ask of a format, all answered from the format table
+// (core/FormatTraits.h).
 #pragma once
 
 #include <cstdint>
 
+#include "core/FormatTraits.h"
 #include "quorsdk.h"
 
 namespace quor {
@@ -27,14 +28,6 @@ const char* surfaceFormatName(quorSurfaceFormat_t format);
 bool isFormat(quorSurfaceFormat_t format);
 bool isPlanar(quorSurfaceFormat_t format);
 
-// How the import component turns host rows of a format into its device layout.
-enum class ImportConversion {
-    Unsupported,  // no conversion: the import refuses the format
-    None,         // the rows land in the output buffer as they are
-    SwapRedBlue,  // BGR8: red and blue exchanged in place
-    SplitPlanes,  // RGB12, RGB16: interleaved rows split into three planes
-    PackBGRX,     // BGRX8: the unused byte dropped
-};
 ImportConversion importConversion(quorSurfaceFormat_t host);
 // The device layout the import gives for host rows of this format (the format
 // itself when unsupported).

@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "core/FormatTraits.h"
 #include "core/quorException.h"
 #include "native/FilterPasses.h"
 #include "lanczos/LanczosArithmetic.h"
@@ -33,17 +34,13 @@ struct Layout {
     uint32_t maxValue;      // clamp of the outputs (the kernels' SurfaceTrait)
 };
 
+// The passes take the formats the filter kernels take: gray planes and RGB8 rows.
 inline Layout layoutOf(quorSurfaceFormat_t format)
 {
-    switch (format) {
-    case QUOR_I8: return {1, 1, 255};
-    case QUOR_RGB8: return {1, 3, 255};
-    case QUOR_I10: return {2, 1, 1023};
-    case QUOR_I12: return {2, 1, 4095};
-    case QUOR_I14: return {2, 1, 16383};
-    case QUOR_I16: return {2, 1, 65535};
-    default: QUOR_THROW(QUOR_INTERNAL_ERROR);
-    }
+    const FormatTraits& f = traits(format);
+    const bool gray = f.channels == 1 && f.bits <= 16;
+    if (!gray && format != QUOR_RGB8) QUOR_THROW(QUOR_INTERNAL_ERROR);
+    return {f.bytesPerSample, f.channels, maxSampleValue(format)};
 }
 
 // An image the passes read or write: rows of samples `pitch` bytes apart.

@@ -1,5 +1,8 @@
 #include "resizer/VerticalResize.h"
 
+#include <type_traits>
+
+#include "core/FormatTraits.h"
 #include "core/StreamGlobal.h"
 #include "core/quorException.h"
 #include "gpuruntime/kernel.h"
@@ -9,32 +12,9 @@ namespace quor {
 
 // The samples a filter kernel reads and writes.
 template <quorSurfaceFormat_t Format>
-struct SurfaceTrait;
-
-template <>
-struct SurfaceTrait<QUOR_I8> {
-    using Sample = uint8_t;
-    static constexpr unsigned maxValue = 255;
-};
-template <>
-struct SurfaceTrait<QUOR_I10> {
-    using Sample = uint16_t;
-    static constexpr unsigned maxValue = 1023;
-};
-template <>
-struct SurfaceTrait<QUOR_I12> {
-    using Sample = uint16_t;
-    static constexpr unsigned maxValue = 4095;
-};
-template <>
-struct SurfaceTrait<QUOR_I14> {
-    using Sample = uint16_t;
-    static constexpr unsigned maxValue = 16383;
-};
-template <>
-struct SurfaceTrait<QUOR_I16> {
-    using Sample = uint16_t;
-    static constexpr unsigned maxValue = 65535;
+struct SurfaceTrait {
+    using Sample = std::conditional_t<traits(Format).bytesPerSample == 1, uint8_t, uint16_t>;
+    static constexpr unsigned maxValue = maxSampleValue(Format);
 };
 
 // Loops over the accumulators must be unrolled so that they stay in registers.
