@@ -1,13 +1,15 @@
-// File-name classification by extension.
+// The names the program takes for its input and output: by extension, as the
+// image-file table marks them.
 #pragma once
 
 namespace quor_app {
 
-// True when the extension of name belongs to the numbered file class.
-bool isFileOfClass(const char* name, int fileClass);
+// True when the extension of name (from its last '.', any letter case) is one
+// the program takes on its command line.
+bool takesFileName(const char* name);
 
 // 0 when both names are acceptable, 1 when only the input is not, 2 when only
 // the output is not, 3 when neither is. A null name is not acceptable.
-int checkFileTypes(const char* inputName, int inputClass, const char* outputName, int outputClass);
+int checkFileTypes(const char* inputName, const char* outputName);
 
 }  // namespace quor_app

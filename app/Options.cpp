@@ -149,7 +149,6 @@ bool BaseOptions::parse(int argc, char** argv)
             std::fprintf(stderr, "Input path parameter is not found\n");
             return false;
         }
-        SurfaceFmt = surfaceFormatByExtension(InputPath);
     }
     if (!IgnoreOutput) {
         if (!findValue(argc, argv, "o", OutputPath)) {
@@ -264,22 +263,6 @@ bool ResizerSampleOptions::parse(int argc, char** argv)
     ShiftX = 0.0f;
     ShiftY = 0.0f;
     return true;
-}
-
-quorSurfaceFormat_t surfaceFormatByExtension(const char* path)
-{
-    struct Guess {
-        const char* extension;
-        quorSurfaceFormat_t format;
-    };
-    static const Guess kGuesses[] = {
-        {".bmp", QUOR_BGR8}, {".dib", QUOR_BGR8},    {".jpg", QUOR_BGR8},  {".jpeg", QUOR_BGR8},
-        {".ppm", QUOR_RGB8}, {".ppm16", QUOR_RGB16}, {".pgm16", QUOR_I16},
-    };
-    for (const Guess& guess : kGuesses) {
-        if (hasExtension(path, guess.extension)) return guess.format;
-    }
-    return QUOR_I8;
 }
 
 }  // namespace quor_app

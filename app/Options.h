@@ -7,9 +7,6 @@
 
 namespace quor_app {
 
-// The surface format guessed from a file name's extension.
-quorSurfaceFormat_t surfaceFormatByExtension(const char* path);
-
 // General option record: also holds keys this program parses but does not act
 // on. Text fields point into the argument vector; nothing is copied.
 class BaseOptions {
@@ -35,7 +32,6 @@ public:
     uint32_t DeviceId = 0;
     uint32_t MaxWidth = 0;
     uint32_t MaxHeight = 0;
-    quorSurfaceFormat_t SurfaceFmt = QUOR_I8;
     uint32_t RepeatCount = 0;
     uint32_t NumberOfThreads = 1;
     uint32_t NumberOfReaderThreads = 1;

@@ -9,11 +9,6 @@
 
 namespace quor_app {
 
-namespace {
-// Both names are checked against this class of extensions.
-constexpr int kResizeFileClass = 1;
-}  // namespace
-
 bool startup(int argc, char** argv, ResizerSampleOptions& options, int& exitCode)
 {
     const bool parsed = options.parse(argc, argv);
@@ -42,7 +37,7 @@ bool startup(int argc, char** argv, ResizerSampleOptions& options, int& exitCode
 
 int refuseUnsupportedFileTypes(const BaseOptions& options)
 {
-    switch (checkFileTypes(options.InputPath, kResizeFileClass, options.OutputPath, kResizeFileClass)) {
+    switch (checkFileTypes(options.InputPath, options.OutputPath)) {
     case 0: return kExitSuccess;
     case 1: std::fprintf(stderr, "Input file has unappropriate format.\nShould be ppm/bmp/tiff.\n"); break;
     case 2: std::fprintf(stderr, "Output file has unappropriate format.\nShould be ppm/bmp/tiff.\n"); break;

@@ -71,7 +71,6 @@ public:
         options.MaxHeight = kHeight;
         options.OutputWidth = kOutputWidth;
         options.RepeatCount = 1;
-        options.SurfaceFmt = QUOR_RGB8;
         return options;
     }
 

@@ -18,19 +18,21 @@ const char kBmpTwoBytes[] = "BMP file is not support two byte per channel format
 const char kJpegTwoBytes[] = "JPEG file holds 8-bit samples only: save a result of more than 8 bits as PNG, TIFF or PGM/PPM.\n";
 
 // Extensions, reader, writer, 16-bit samples written (else the refusal),
-// maxval recorded, blue first.
+// maxval recorded, blue first, taken on the program's command line.
 const ImageFileType kImageFileTypes[] = {
-    {{".bmp", ".dib"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true},
-    {{".pgm", ".ppm"}, loadPnm, savePnm, true, nullptr, true, false},
+    {{".bmp"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true, true},
+    {{".dib"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true, false},
+    {{".ppm"}, loadPnm, savePnm, true, nullptr, true, false, true},
+    {{".pgm"}, loadPnm, savePnm, true, nullptr, true, false, false},
     // Our 16-bit variants are read only; results are written as ".pgm" or ".ppm".
-    {{".pgm16", ".ppm16"}, loadPnm, nullptr, true, nullptr, true, false},
-    {{".tif", ".tiff"}, loadTiff, saveTiff, true, nullptr, false, false},
-    {{".png"}, loadPng, savePng, true, nullptr, false, false},
-    {{".jpg", ".jpeg"}, loadJpeg, saveJpeg, false, kJpegTwoBytes, false, false},
+    {{".ppm16"}, loadPnm, nullptr, true, nullptr, true, false, true},
+    {{".pgm16"}, loadPnm, nullptr, true, nullptr, true, false, false},
+    {{".tif", ".tiff"}, loadTiff, saveTiff, true, nullptr, false, false, true},
+    {{".png"}, loadPng, savePng, true, nullptr, false, false, true},
+    {{".jpg", ".jpeg"}, loadJpeg, saveJpeg, false, kJpegTwoBytes, false, false, true},
     // Headerless samples, read with the size given on the command line.
-    {{".raw"}, loadRaw, nullptr, true, nullptr, false, false},
+    {{".raw"}, loadRaw, nullptr, true, nullptr, false, false, false},
 };
-
 }  // namespace
 
 bool hasExtension(const char* name, const char* pattern)

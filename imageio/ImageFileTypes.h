@@ -17,6 +17,7 @@ struct ImageFileType {
     bool writesMaxValue;         // the file records the sample range (PNM maxval); otherwise samples are
                                  // scaled to the full range of the file's sample size
     bool writesBlueFirst;        // colour pixels go to the writer blue, green, red
+    bool commandLineName;        // the program takes these extensions in its -i and -o names
 };
 
 // True when the extension of name (from its last '.', lower-cased) is exactly

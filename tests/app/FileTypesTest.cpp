@@ -5,7 +5,7 @@
 
 using quor_app::checkFileTypes;
 using quor_io::hasExtension;
-using quor_app::isFileOfClass;
+using quor_app::takesFileName;
 
 TEST(Extension, MatchesFromTheLastDotCaseInsensitivelyToTheEnd)
 {
@@ -19,37 +19,14 @@ TEST(Extension, MatchesFromTheLastDotCaseInsensitivelyToTheEnd)
     EXPECT_FALSE(hasExtension("tif", ".tif"));
 }
 
-TEST(FileClass, TableOfClassesAndExtensions)
+TEST(FileClass, TheProgramTakesItsOwnExtensionsOnly)
 {
-    struct Case {
-        int fileClass;
-        const char* accepted[8];
-    };
-    const Case cases[] = {
-        {0, {"a.bmp", "a.ppm", "a.pgm", "a.tif", "a.tiff"}},
-        {11, {"a.bmp", "a.ppm", "a.pgm", "a.tif", "a.tiff"}},
-        {1, {"a.bmp", "a.ppm", "a.ppm16", "a.tif", "a.tiff", "a.png", "a.jpg", "a.jpeg"}},
-        {2, {"a.bmp", "a.pgm", "a.pgm16", "a.raw", "a.tif", "a.tiff"}},
-        {3, {"a.bmp"}},
-        {4, {"a.jpg", "a.jpeg", "a.jfif"}},
-        {5, {"a.jp2", "a.j2k"}},
-        {6, {"a.avi"}},
-        {7, {"a.mp4"}},
-        {8, {"a.mxf"}},
-        {9, {"a.yv12"}},
-        {10, {"a.sdi"}},
-    };
-    const char* everyExtension[] = {"a.bmp", "a.ppm", "a.pgm", "a.tif",  "a.tiff", "a.ppm16", "a.pgm16",
-                                    "a.raw", "a.jpg", "a.jpeg", "a.jfif", "a.jp2", "a.j2k",  "a.avi",
-                                    "a.mp4", "a.mxf", "a.yv12", "a.sdi",  "a.png", "a.gif"};
-    for (const Case& c : cases) {
-        for (const char* name : everyExtension) {
-            bool expected = false;
-            for (const char* accepted : c.accepted) expected = expected || (accepted && std::string(accepted) == name);
-            EXPECT_EQ(isFileOfClass(name, c.fileClass), expected) << "class " << c.fileClass << " name " << name;
-        }
-    }
-    for (int unknownClass : {-1, 12, 100}) EXPECT_FALSE(isFileOfClass("a.bmp", unknownClass));
+    // Read and written, or read only (.ppm16), in any letter case.
+    for (const char* name : {"a.bmp", "a.ppm", "a.ppm16", "a.tif", "a.tiff", "a.png", "a.jpg", "a.jpeg", "A.JPG", "b.TiFf"})
+        EXPECT_TRUE(takesFileName(name)) << name;
+    // Types the image-file library reads but the program does not take by these names, and other files.
+    for (const char* name : {"a.pgm", "a.pgm16", "a.dib", "a.raw", "a.jfif", "a.gif", "a.bmpx", "bmp", "a.png.gif"})
+        EXPECT_FALSE(takesFileName(name)) << name;
 }
 
 TEST(FileClass, CheckFileTypesResults)
@@ -67,9 +44,9 @@ TEST(FileClass, CheckFileTypesResults)
     // PNG and JPEG in every combination with the other types, in any letter case.
     const char* resizable[] = {"a.bmp", "a.PPM", "a.ppm16", "a.tif", "a.TIFF", "a.png", "a.PNG", "a.jpg", "a.JpG", "a.jpeg"};
     for (const char* input : resizable)
-        for (const char* output : resizable) EXPECT_EQ(checkFileTypes(input, 1, output, 1), 0) << input << " " << output;
+        for (const char* output : resizable) EXPECT_EQ(checkFileTypes(input, output), 0) << input << " " << output;
     for (const Case& c : cases) {
-        EXPECT_EQ(checkFileTypes(c.input, 1, c.output, 1), c.expected)
+        EXPECT_EQ(checkFileTypes(c.input, c.output), c.expected)
             << (c.input ? c.input : "null") << " -> " << (c.output ? c.output : "null");
     }
 }

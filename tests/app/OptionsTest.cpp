@@ -8,7 +8,6 @@
 
 using quor_app::BaseOptions;
 using quor_app::ResizerSampleOptions;
-using quor_app::surfaceFormatByExtension;
 
 namespace {
 
@@ -80,7 +79,6 @@ TEST(Options, ParseCases)
              EXPECT_STREQ(o.InputPath, "in.ppm");
              EXPECT_STREQ(o.OutputPath, "out.ppm");
              EXPECT_EQ(o.OutputWidth, 640u);
-             EXPECT_EQ(o.SurfaceFmt, QUOR_RGB8);
              EXPECT_FALSE(o.Help);
              EXPECT_FALSE(o.HeightSet);
              EXPECT_FALSE(o.BackgroundEnabled);
@@ -178,7 +176,7 @@ TEST(Options, ParseCases)
         {"texts", minimalWith({"-log", "trace.txt", "-lut", "l.txt"}), true, "", "",
          [](const auto& o) { EXPECT_STREQ(o.LogFile, "trace.txt"); EXPECT_STREQ(o.Lut, "l.txt"); }},
         {"upper-case BMP output converts", {"-i", "a.bmp", "-o", "x.BMP", "-outputWidth", "64"}, true, "", "",
-         [](const auto& o) { EXPECT_TRUE(o.ConvertToBGR); EXPECT_EQ(o.SurfaceFmt, QUOR_BGR8); }},
+         [](const auto& o) { EXPECT_TRUE(o.ConvertToBGR); }},
         {"jpg output converts", {"-i", "a.ppm", "-o", "x.jpg", "-outputWidth", "64"}, true, "", "",
          [](const auto& o) { EXPECT_TRUE(o.ConvertToBGR); }},
         {"bmp.ppm output does not convert", {"-i", "a.ppm", "-o", "x.bmp.ppm", "-outputWidth", "64"}, true, "", "",
@@ -326,18 +324,4 @@ TEST(Options, LookupsMatchTheWholeKey)
     uint32_t number = 0;
     EXPECT_TRUE(BaseOptions::findUInt(args.argc(), args.argv(), "missing", number, 7));
     EXPECT_EQ(number, 7u);
-}
-
-TEST(Options, SurfaceFormatByExtension)
-{
-    struct Case {
-        const char* name;
-        quorSurfaceFormat_t format;
-    };
-    const Case cases[] = {
-        {"a.bmp", QUOR_BGR8},    {"a.DIB", QUOR_BGR8},  {"a.jpg", QUOR_BGR8},   {"a.jpeg", QUOR_BGR8},
-        {"a.ppm", QUOR_RGB8},    {"a.ppm16", QUOR_RGB16}, {"a.pgm16", QUOR_I16}, {"a.pgm", QUOR_I8},
-        {"a.tif", QUOR_I8},      {"a.tiff", QUOR_I8},   {"noext", QUOR_I8},     {"a.ppmx", QUOR_I8},
-    };
-    for (const Case& c : cases) EXPECT_EQ(surfaceFormatByExtension(c.name), c.format) << c.name;
 }
