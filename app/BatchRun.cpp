@@ -90,7 +90,7 @@ public:
     // Decides the components' sizes for the plan's maxima before any image
     // is loaded (a folder run); false, with the failure, when the scale
     // factor is above the limit.
-    bool sizeForMaxima(StepFailure& failure);
+    bool sizeForFolder(StepFailure& failure);
     quorStatus_t run(size_t& skipped, StepFailure& failure);
 
 private:
@@ -150,11 +150,11 @@ bool BatchRun::sized(quorStatus_t status)
     return false;
 }
 
-bool BatchRun::sizeForMaxima(StepFailure& failure)
+bool BatchRun::sizeForFolder(StepFailure& failure)
 {
     const double runScale = runScaleFactor(plan_);
     ComponentSizes sizes;
-    if (!checkScaleFactor(runScale) || !sized(quor_app::sizeForMaxima(plan_, runScale, sizes))) {
+    if (!checkScaleFactor(runScale) || !sized(sizeForMaxima(plan_, runScale, sizes))) {
         failure = failure_;
         return false;
     }
@@ -369,7 +369,7 @@ RunOutcome runResize(const ResizerSampleOptions& options)
         outcome.status = failure.status;
     } else {
         BatchRun batch(plan, std::move(inputs));
-        if (plan.folder && !batch.sizeForMaxima(failure))
+        if (plan.folder && !batch.sizeForFolder(failure))
             outcome.status = failure.status;
         else
             outcome.status = batch.run(outcome.skippedImages, failure);
