@@ -26,7 +26,8 @@ public:
         // No host can back more than its physical memory; a request beyond
         // it is refused before the rounding below could overflow.
         if (bytes > gpu::hostPhysicalMemory()) return cudaErrorMemoryAllocation;
-        void* block = std::aligned_alloc(kBlockAlignment, (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment);
+        const size_t rounded = (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+        void* block = std::aligned_alloc(kBlockAlignment, rounded);
         if (block == nullptr) return cudaErrorMemoryAllocation;
         const std::lock_guard<std::mutex> guard(lock_);
         live_.insert(block);

@@ -61,7 +61,7 @@ void* sliceAddress(const MemSpace* holder, uint64_t offset);
 
 // Queues a 2-D copy of `executor`'s work on the calling thread's stream;
 // QUOR_EXECUTION_FAILURE with the runtime's code when the runtime refuses it.
-void copy2DAsync(Executor executor, void* destination, size_t destinationPitch, const void* source, size_t sourcePitch, size_t rowBytes,
-                 size_t rowCount, cudaMemcpyKind direction);
+void copy2DAsync(Executor executor, void* destination, size_t destinationPitch, const void* source,
+                 size_t sourcePitch, size_t rowBytes, size_t rowCount, cudaMemcpyKind direction);
 
 }  // namespace quor

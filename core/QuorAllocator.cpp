@@ -24,7 +24,9 @@ cudaError_t reported(cudaError_t result)
 // Page-locked memory belongs to the device of the chosen executor.
 quorStatus_t hostAlloc(void** pointer, uint64_t byteCount)
 {
-    return reported(pinnedAllocate(chosenExecutor(), pointer, byteCount)) == cudaSuccess ? QUOR_OK : QUOR_INSUFFICIENT_HOST_MEMORY;
+    return reported(pinnedAllocate(chosenExecutor(), pointer, byteCount)) == cudaSuccess
+               ? QUOR_OK
+               : QUOR_INSUFFICIENT_HOST_MEMORY;
 }
 
 quorStatus_t hostFree(void* pointer)

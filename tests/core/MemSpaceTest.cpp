@@ -89,7 +89,8 @@ TEST(MemSpace, Copy2DAsyncReportsRuntimeRefusals)
     synchronizeStream(chosenExecutor());
     EXPECT_EQ(back, host);
 
-    const quorException e = caught([&] { copy2DAsync(chosenExecutor(), back.data(), 32, block.base(), 64, 64, 4, cudaMemcpyDeviceToHost); });
+    const quorException e = caught(
+        [&] { copy2DAsync(chosenExecutor(), back.data(), 32, block.base(), 64, 64, 4, cudaMemcpyDeviceToHost); });
     EXPECT_EQ(e.status(), QUOR_EXECUTION_FAILURE);
     EXPECT_EQ(e.cudaError(), static_cast<int>(cudaErrorInvalidPitchValue));
     EXPECT_STREQ(e.callName(), "cudaMemcpy2DAsync");
