@@ -28,6 +28,8 @@ quorStatus_t initDevice(int deviceId)
     }
     if (const quorStatus_t status = quorInit(1u << deviceId, 0); status != QUOR_OK) return status;
 
+    // A CUDA build without a usable GPU says so, then reports the CPU as a build without CUDA does.
+    if (quorIsCpuFallback()) std::printf("No CUDA device found: running on the CPU (native executor)\n");
     std::printf("Processing unit: %s (device id = %d)\n", device.name, deviceId);
     // NVML may not know the device: the figure is then 0, after NVML's reason when it has one.
     uint64_t freeMemory = 0;

@@ -17,9 +17,14 @@
 #include "resizer/LanczosWeights.h"
 #include "resizer/VerticalResize.h"
 
-#if !defined(QUOR_CUDA)
-#endif
 namespace {
+
+// The executor that runs a kernel launched directly: the device, or the host build's engine.
+#if defined(QUOR_CUDA)
+constexpr quor::Executor kKernels = quor::Executor::Cuda;
+#else
+constexpr quor::Executor kKernels = quor::Executor::Engine;
+#endif
 
 constexpr uint32_t kWidth = 4000;
 constexpr uint32_t kHeight = 3000;
@@ -60,7 +65,7 @@ void FilterPass(benchmark::State& state)
     const quor::SurfaceDescriptor out{format, destination.as<void>(), nullptr, nullptr, pitch, kWidth, dstRows};
     for (auto _ : state) {
         quor::verticalResize(quor::FilterPass::First, source.as<void>(), pitch, out, tables);
-        quor::synchronizeStream();
+        quor::synchronizeStream(kKernels);
     }
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
@@ -79,7 +84,7 @@ void Rotation(benchmark::State& state)
         } else {
             quor::rotate90Right(src, dst, false);
         }
-        quor::synchronizeStream();
+        quor::synchronizeStream(kKernels);
     }
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
@@ -122,7 +127,7 @@ void WholeResize(benchmark::State& state)
                                       plane(destination, 2, dstPlane), dstPitch, size.dstW, size.dstH};
     for (auto _ : state) {
         resize.run(src, dst, double(size.dstW) / size.srcW, double(size.dstH) / size.srcH);
-        quor::synchronizeStream();
+        quor::synchronizeStream(executor);
     }
     state.SetItemsProcessed(state.iterations() * int64_t{size.srcW} * size.srcH);
     const std::string name = planar ? (format == QUOR_RGB12_PLANAR ? "RGB12 planar" : "RGB16 planar")

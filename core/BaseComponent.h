@@ -29,7 +29,7 @@ protected:
 
 private:
     const Executor executor_ = chosenExecutor();
-    MemSpace memory_;
+    MemSpace memory_{executor_};
     uint64_t reportedSize_ = 0;
 };
 

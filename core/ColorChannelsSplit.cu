@@ -84,7 +84,7 @@ void splitChannels(Executor executor, quorSurfaceFormat_t format, void* plane0, 
         gpu::launch(ColorChannelSplitKernel<kBlockWidth, kBlockHeight>, grid, block, currentStream(),
                     static_cast<uint32_t*>(plane0), static_cast<uint32_t*>(plane1), static_cast<uint32_t*>(plane2),
                     planePitch / 4, static_cast<const uint32_t*>(source), sourcePitch / 4, width, height);
-    checkKernelLaunch("Color channel Splitter");
+    checkKernelLaunch(executor, "Color channel Splitter");
 }
 
 }  // namespace quor

@@ -2,15 +2,16 @@
 
 #include <string>
 
+#include "core/ExecutorRuntime.h"
 #include "core/TraceLog.h"
 #include "core/quorException.h"
 #include "gpuruntime/gpu_runtime.h"
 
 namespace quor {
 
-void checkKernelLaunch(const char* label)
+void checkKernelLaunch(Executor executor, const char* label)
 {
-    const cudaError_t error = cudaGetLastError();
+    const cudaError_t error = launchError(executor);
     if (error == cudaSuccess) return;
     TraceLog& trace = traceLog();
     if (trace.enabled()) trace.message((std::string(label) + " failure: " + cudaGetErrorString(error) + "\n").c_str());

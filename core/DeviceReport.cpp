@@ -4,28 +4,36 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
-#include <type_traits>
 
 #include "core/ApiFrame.h"
+#include "core/ExecutorRuntime.h"
 #include "core/NvmlDevice.h"
 #include "core/QuorAllocator.h"
+#include "core/cuda_functions.h"
 #include "core/quorException.h"
+#include "gpuruntime/HostMachine.h"
 #include "gpuruntime/gpu_runtime.h"
 #include "quorsdk.h"
 
 namespace {
 
+// Whether the executor's device memory is host memory: every executor of the
+// host build, and the CUDA build's executor on the CPU.
+bool deviceIsHost([[maybe_unused]] quor::Executor executor)
+{
 #if defined(QUOR_CUDA)
-constexpr size_t kBandwidthBytes = 104857600;  // 100 MiB across the bus
+    return quor::bypassesRuntime(executor);
 #else
-// The host build's device memory is host memory: 8 MiB already give a steady
-// memory-copy figure, where 100 MiB would cost a visible share of a run (and
-// of its peak memory) in page faults alone.
-constexpr size_t kBandwidthBytes = size_t{8} << 20;
+    return true;
 #endif
+}
+
+// The bytes the bandwidth test copies: 100 MiB across the bus; in host memory
+// 8 MiB already give a steady memory-copy figure, where 100 MiB would cost a
+// visible share of a run (and of its peak memory) in page faults alone.
+size_t bandwidthBytes(quor::Executor executor) { return deviceIsHost(executor) ? size_t{8} << 20 : 104857600; }
 
 // A runtime call of the bandwidth test that must succeed; the runtime's text is the reason.
 void require(cudaError_t result)
@@ -43,43 +51,30 @@ void fillRamp(uint8_t* bytes, size_t count)
         std::memcpy(bytes + filled, bytes, std::min(filled, count - filled));
 }
 
-struct EventDeleter {
-    void operator()(cudaEvent_t event) const { cudaEventDestroy(event); }
-};
-using Event = std::unique_ptr<std::remove_pointer_t<cudaEvent_t>, EventDeleter>;
-
-Event createEvent()
+// The timed copy of `bytes` into a fresh device allocation, which is freed again.
+float copyMilliseconds(quor::Executor executor, const void* host, size_t bytes)
 {
-    cudaEvent_t event = nullptr;
-    require(cudaEventCreate(&event));
-    return Event(event);
-}
-
-// The timed copy into a fresh device allocation, which is freed again.
-float copyMilliseconds(const void* host)
-{
-    const Event start = createEvent();
-    const Event stop = createEvent();
+    quor::StreamEvent start;
+    quor::StreamEvent stop;
+    require(start.create(executor));
+    require(stop.create(executor));
     void* device = nullptr;
-    require(cudaMalloc(&device, kBandwidthBytes));
+    require(quor::deviceAllocate(executor, &device, bytes));
     const quorStatus_t status = quor::untracedCall([&] {
-#if !defined(QUOR_CUDA)
-        // The host build's fresh device pages are mapped at their first
-        // write: an untimed copy first, so that the figure is the copy's and
-        // not the page faults'.
-        require(cudaMemcpy(device, host, kBandwidthBytes, cudaMemcpyHostToDevice));
-#endif
-        require(cudaEventRecord(start.get(), 0));
-        require(cudaMemcpy(device, host, kBandwidthBytes, cudaMemcpyHostToDevice));
-        require(cudaEventRecord(stop.get(), 0));
-        require(cudaDeviceSynchronize());
+        // Fresh host pages are mapped at their first write: an untimed copy
+        // first, so that the figure is the copy's and not the page faults'.
+        if (deviceIsHost(executor)) require(quor::copyNow(executor, device, host, bytes, cudaMemcpyHostToDevice));
+        require(start.record());
+        require(quor::copyNow(executor, device, host, bytes, cudaMemcpyHostToDevice));
+        require(stop.record());
+        require(quor::waitForDevice(executor));
     });
-    const cudaError_t freed = cudaFree(device);
+    const cudaError_t freed = quor::deviceFree(executor, device);
     // The copy's failure, with the reason its frame kept.
     QUOR_REQUIRE_REASON(status == QUOR_OK, status, "%s", quorGetLastError());
     require(freed);
     float milliseconds = 0.0f;
-    require(cudaEventElapsedTime(&milliseconds, start.get(), stop.get()));
+    require(quor::StreamEvent::elapsedMilliseconds(&milliseconds, start, stop));
     return milliseconds;
 }
 
@@ -89,6 +84,11 @@ extern "C" quorStatus_t quorGetDeviceCount(int* count)
 {
     return quor::untracedCall([&] {
         QUOR_REQUIRE_REASON(count != nullptr, QUOR_INVALID_VALUE, "count is null");
+        // Without a usable GPU the CPU is the one device.
+        if (quor::cudaDeviceMissing()) {
+            *count = 1;
+            return;
+        }
         int devices = 0;
         const cudaError_t counted = cudaGetDeviceCount(&devices);
         QUOR_REQUIRE_REASON(counted == cudaSuccess, QUOR_INVALID_DEVICE, "%s", cudaGetErrorString(counted));
@@ -100,8 +100,18 @@ extern "C" quorStatus_t quorGetDeviceInfo(int device, quorDeviceInfo_t* info)
 {
     return quor::untracedCall([&] {
         QUOR_REQUIRE_REASON(info != nullptr, QUOR_INVALID_VALUE, "info is null");
-        cudaDeviceProp properties{};
         QUOR_REQUIRE_REASON(device >= 0, QUOR_INVALID_DEVICE, "device %d does not exist", device);
+        if (quor::cudaDeviceMissing()) {
+            // The CPU device, described as the host build describes it.
+            QUOR_REQUIRE_REASON(device == 0, QUOR_INVALID_DEVICE, "%s", cudaGetErrorString(cudaErrorInvalidDevice));
+            quorDeviceInfo_t described{};
+            std::snprintf(described.name, sizeof(described.name), "%s", quor::gpu::processorName().c_str());
+            described.computeMajor = quor::gpu::kCpuComputeMajor;
+            described.computeMinor = quor::gpu::kCpuComputeMinor;
+            *info = described;
+            return;
+        }
+        cudaDeviceProp properties{};
         const cudaError_t read = cudaGetDeviceProperties(&properties, device);
         QUOR_REQUIRE_REASON(read == cudaSuccess, QUOR_INVALID_DEVICE, "%s", cudaGetErrorString(read));
         quorDeviceInfo_t described{};
@@ -130,14 +140,16 @@ extern "C" quorStatus_t quorMeasureHostToDeviceBandwidth(float* megabytesPerSeco
 {
     return quor::untracedCall([&] {
         QUOR_REQUIRE_REASON(megabytesPerSecond != nullptr, QUOR_INVALID_VALUE, "megabytesPerSecond is null");
+        const quor::Executor executor = quor::chosenExecutor();
+        const size_t bytes = bandwidthBytes(executor);
         void* host = nullptr;
-        QUOR_REQUIRE_REASON(quor::hostAlloc(&host, kBandwidthBytes) == QUOR_OK, QUOR_INSUFFICIENT_HOST_MEMORY,
+        QUOR_REQUIRE_REASON(quor::hostAlloc(&host, bytes) == QUOR_OK, QUOR_INSUFFICIENT_HOST_MEMORY,
                             "Memory allocation failed: %s", std::bad_alloc().what());
-        fillRamp(static_cast<uint8_t*>(host), kBandwidthBytes);
+        fillRamp(static_cast<uint8_t*>(host), bytes);
         float milliseconds = 0.0f;
-        const quorStatus_t status = quor::untracedCall([&] { milliseconds = copyMilliseconds(host); });
+        const quorStatus_t status = quor::untracedCall([&] { milliseconds = copyMilliseconds(executor, host, bytes); });
         QUOR_REQUIRE(quor::hostFree(host) == QUOR_OK || status != QUOR_OK, QUOR_INTERNAL_ERROR);
         QUOR_REQUIRE_REASON(status == QUOR_OK, status, "%s", quorGetLastError());
-        *megabytesPerSecond = static_cast<float>(kBandwidthBytes) * 1000.0f / (milliseconds * 1048576.0f);
+        *megabytesPerSecond = static_cast<float>(bytes) * 1000.0f / (milliseconds * 1048576.0f);
     });
 }

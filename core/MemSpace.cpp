@@ -1,6 +1,6 @@
 #include "core/MemSpace.h"
 
-#include "core/StreamGlobal.h"
+#include "core/ExecutorRuntime.h"
 #include "core/TraceLog.h"
 #include "core/quorException.h"
 
@@ -20,7 +20,7 @@ cudaError_t reported(cudaError_t result)
 
 MemSpace::~MemSpace()
 {
-    if (base_ != nullptr) cudaFree(base_);
+    if (base_ != nullptr) deviceFree(executor_, base_);
 }
 
 uint64_t MemSpace::append(uint64_t bytes)
@@ -35,7 +35,7 @@ void MemSpace::allocate()
     if (base_ != nullptr) QUOR_THROW(QUOR_INTERNAL_ERROR);
     if (size_ == 0) return;
     void* base = nullptr;
-    if (reported(cudaMalloc(&base, size_)) != cudaSuccess)
+    if (reported(deviceAllocate(executor_, &base, size_)) != cudaSuccess)
         QUOR_THROW_REASON(QUOR_INSUFFICIENT_DEVICE_MEMORY, "%llu bytes of device memory cannot be allocated",
                           static_cast<unsigned long long>(size_));
     base_ = base;
@@ -55,7 +55,7 @@ void MemSpace::allocateTraced(TraceLog& trace)
 void MemSpace::release()
 {
     if (base_ == nullptr) return;
-    const cudaError_t result = reported(cudaFree(base_));
+    const cudaError_t result = reported(deviceFree(executor_, base_));
     base_ = nullptr;
     if (result != cudaSuccess) QUOR_THROW(QUOR_INTERNAL_ERROR);
 }
@@ -75,11 +75,11 @@ void* sliceAddress(const MemSpace* holder, uint64_t offset)
     return static_cast<unsigned char*>(holder->base()) + offset;
 }
 
-void copy2DAsync(void* destination, size_t destinationPitch, const void* source, size_t sourcePitch, size_t rowBytes,
-                 size_t rowCount, cudaMemcpyKind direction)
+void copy2DAsync(Executor executor, void* destination, size_t destinationPitch, const void* source,
+                 size_t sourcePitch, size_t rowBytes, size_t rowCount, cudaMemcpyKind direction)
 {
-    const cudaError_t result = cudaMemcpy2DAsync(destination, destinationPitch, source, sourcePitch, rowBytes,
-                                                 rowCount, direction, currentStream());
+    const cudaError_t result =
+        copy2DOnStream(executor, destination, destinationPitch, source, sourcePitch, rowBytes, rowCount, direction);
     if (reported(result) != cudaSuccess) QUOR_THROW_CUDA(QUOR_EXECUTION_FAILURE, result, "cudaMemcpy2DAsync");
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/Executor.h"
 #include "gpuruntime/gpu_runtime.h"
 
 namespace quor {
@@ -16,7 +17,8 @@ public:
     // Slices start on this boundary relative to the block base.
     static constexpr uint64_t kSliceAlignment = 128;
 
-    MemSpace() = default;
+    // A block of the memory `executor` works on.
+    explicit MemSpace(Executor executor) : executor_(executor) {}
     MemSpace(const MemSpace&) = delete;
     MemSpace& operator=(const MemSpace&) = delete;
     // Releases the block; a failed device free abandons the memory silently
@@ -36,6 +38,7 @@ public:
     uint64_t allocatedSize() const { return allocatedSize_; }
 
 private:
+    Executor executor_;
     void* base_ = nullptr;
     uint64_t size_ = 0;
     uint64_t allocatedSize_ = 0;
@@ -56,9 +59,9 @@ struct DeviceSlice {
 // Address `offset` bytes into a block; QUOR_INTERNAL_ERROR when holder is null.
 void* sliceAddress(const MemSpace* holder, uint64_t offset);
 
-// Queues a 2-D copy on the calling thread's stream; QUOR_EXECUTION_FAILURE
-// with the runtime's code when the runtime refuses it.
-void copy2DAsync(void* destination, size_t destinationPitch, const void* source, size_t sourcePitch, size_t rowBytes,
-                 size_t rowCount, cudaMemcpyKind direction);
+// Queues a 2-D copy of `executor`'s work on the calling thread's stream;
+// QUOR_EXECUTION_FAILURE with the runtime's code when the runtime refuses it.
+void copy2DAsync(Executor executor, void* destination, size_t destinationPitch, const void* source,
+                 size_t sourcePitch, size_t rowBytes, size_t rowCount, cudaMemcpyKind direction);
 
 }  // namespace quor

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/ExecutorRuntime.h"
 #include "core/cuda_functions.h"
+#include "gpuruntime/HostMachine.h"
 #include "gpuruntime/gpu_runtime.h"
 #include "gpuruntime/nvml_api.h"
 
@@ -50,6 +52,12 @@ bool findNvmlDevice(int deviceIndex)
 
 bool keptDeviceFreeMemory(uint64_t& bytes, std::string* problem)
 {
+    // The CPU device of the CUDA build has no NVML: its memory is the host's,
+    // answered as the host build's NVML answers it.
+    if (bypassesRuntime(chosenExecutor())) {
+        bytes = gpu::hostAvailableMemory();
+        return true;
+    }
     nvmlMemory_t memory{};
     const nvmlDevice_t device = deviceRecord().nvmlDevice;
     nvmlReturn_t result = NVML_ERROR_UNINITIALIZED;

@@ -12,7 +12,8 @@ namespace quor {
 // record; false when NVML or the runtime cannot say.
 bool findNvmlDevice(int deviceIndex);
 
-// Free memory of the kept NVML device. When NVML cannot say, NVML is shut
+// Free memory of the kept NVML device (of the CPU device: the host's
+// available memory). When NVML cannot say, NVML is shut
 // down (later questions fail too), `problem` (when given) gets the reason
 // and the result is false.
 bool keptDeviceFreeMemory(uint64_t& bytes, std::string* problem = nullptr);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/ApiFrame.h"
+#include "core/ExecutorRuntime.h"
 #include "core/cuda_functions.h"
 #include "gpuruntime/gpu_runtime.h"
 
@@ -20,14 +21,17 @@ cudaError_t reported(cudaError_t result)
 
 }  // namespace
 
+// Page-locked memory belongs to the device of the chosen executor.
 quorStatus_t hostAlloc(void** pointer, uint64_t byteCount)
 {
-    return reported(cudaMallocHost(pointer, byteCount)) == cudaSuccess ? QUOR_OK : QUOR_INSUFFICIENT_HOST_MEMORY;
+    return reported(pinnedAllocate(chosenExecutor(), pointer, byteCount)) == cudaSuccess
+               ? QUOR_OK
+               : QUOR_INSUFFICIENT_HOST_MEMORY;
 }
 
 quorStatus_t hostFree(void* pointer)
 {
-    return reported(cudaFreeHost(pointer)) == cudaSuccess ? QUOR_OK : QUOR_INTERNAL_ERROR;
+    return reported(pinnedFree(chosenExecutor(), pointer)) == cudaSuccess ? QUOR_OK : QUOR_INTERNAL_ERROR;
 }
 
 void* QuorAllocator::allocate(uint64_t byteCount)

@@ -1,6 +1,7 @@
 #include "core/cuda_functions.h"
 
 #include "core/ApiFrame.h"
+#include "core/ExecutorRuntime.h"
 #include "core/NvmlDevice.h"
 #include "core/quorException.h"
 #include "gpuruntime/gpu_runtime.h"
@@ -19,6 +20,32 @@ struct DeviceRecordOwner {
     }
 };
 
+// A CUDA device: it exists, its driver is recent enough and its compute
+// capability suffices; it becomes current and its NVML record is kept.
+void selectCudaDevice(int index, bool useOpenGL)
+{
+    int count = 0;
+    QUOR_REQUIRE_REASON(cudaGetDeviceCount(&count) == cudaSuccess && index < count, QUOR_INVALID_DEVICE,
+                        "device %d does not exist (%d devices)", index, count);
+    int driverVersion = 0;
+    int runtimeVersion = 0;
+    QUOR_REQUIRE_REASON(cudaDriverGetVersion(&driverVersion) == cudaSuccess &&
+                            cudaRuntimeGetVersion(&runtimeVersion) == cudaSuccess,
+                        QUOR_INVALID_DEVICE, "the driver and runtime versions cannot be read");
+    QUOR_REQUIRE_REASON(driverVersion >= runtimeVersion, QUOR_UNSUPPORTED_DRIVER,
+                        "driver version %d is older than runtime version %d", driverVersion, runtimeVersion);
+    cudaDeviceProp properties{};
+    QUOR_REQUIRE_REASON(cudaGetDeviceProperties(&properties, index) == cudaSuccess, QUOR_INVALID_DEVICE,
+                        "the properties of device %d cannot be read", index);
+    QUOR_REQUIRE_REASON(properties.major >= 3, QUOR_INCOMPATIBLE_DEVICE,
+                        "compute capability %d.%d of device %d is below 3.0", properties.major, properties.minor,
+                        index);
+    const cudaError_t selected = useOpenGL ? cudaGLSetGLDevice(index) : cudaSetDevice(index);
+    QUOR_REQUIRE_REASON(selected == cudaSuccess, QUOR_INVALID_DEVICE, "device %d cannot be selected", index);
+    deviceRecord().deviceIndex = index;
+    findNvmlDevice(index);
+}
+
 }  // namespace
 
 DeviceRecord& deviceRecord()
@@ -30,6 +57,18 @@ DeviceRecord& deviceRecord()
 Executor chosenExecutor()
 {
     return deviceRecord().executor;
+}
+
+bool cudaDeviceMissing()
+{
+#if defined(QUOR_CUDA)
+    int count = 0;
+    if (cudaGetDeviceCount(&count) == cudaSuccess) return count == 0;
+    cudaGetLastError();  // an expected answer on a machine without a driver, not a fault to report later
+    return true;
+#else
+    return false;
+#endif
 }
 
 }  // namespace quor
@@ -46,38 +85,31 @@ extern "C" quorStatus_t quorInit(unsigned int deviceMask, int useOpenGL)
         QUOR_REQUIRE_REASON(deviceMask != 0, QUOR_INVALID_DEVICE, "the device mask is 0: it selects no device");
         deviceRecord().useOpenGL = useOpenGL != 0;
         const int index = __builtin_ctz(deviceMask);
-        int count = 0;
-        QUOR_REQUIRE_REASON(cudaGetDeviceCount(&count) == cudaSuccess && index < count, QUOR_INVALID_DEVICE,
-                            "device %d does not exist (%d devices)", index, count);
-        int driverVersion = 0;
-        int runtimeVersion = 0;
-        QUOR_REQUIRE_REASON(cudaDriverGetVersion(&driverVersion) == cudaSuccess &&
-                                cudaRuntimeGetVersion(&runtimeVersion) == cudaSuccess,
-                            QUOR_INVALID_DEVICE, "the driver and runtime versions cannot be read");
-        QUOR_REQUIRE_REASON(driverVersion >= runtimeVersion, QUOR_UNSUPPORTED_DRIVER,
-                            "driver version %d is older than runtime version %d", driverVersion, runtimeVersion);
-        cudaDeviceProp properties{};
-        QUOR_REQUIRE_REASON(cudaGetDeviceProperties(&properties, index) == cudaSuccess, QUOR_INVALID_DEVICE,
-                            "the properties of device %d cannot be read", index);
-        QUOR_REQUIRE_REASON(properties.major >= 3, QUOR_INCOMPATIBLE_DEVICE,
-                            "compute capability %d.%d of device %d is below 3.0", properties.major,
-                            properties.minor, index);
-        const cudaError_t selected = useOpenGL ? cudaGLSetGLDevice(index) : cudaSetDevice(index);
-        QUOR_REQUIRE_REASON(selected == cudaSuccess, QUOR_INVALID_DEVICE, "device %d cannot be selected", index);
-        deviceRecord().deviceIndex = index;
-        findNvmlDevice(index);
+#if defined(QUOR_CUDA)
+        // Without a usable GPU the CPU is the one device, as in the host build.
+        const bool onCpu = cudaDeviceMissing();
+        if (onCpu)
+            QUOR_REQUIRE_REASON(index == 0, QUOR_INVALID_DEVICE, "device %d does not exist (1 devices)", index);
+        else
+            selectCudaDevice(index, useOpenGL != 0);
+        const Executor executor = onCpu ? Executor::Native : Executor::Cuda;
+#else
+        selectCudaDevice(index, useOpenGL != 0);
+        const Executor executor = setting.executor;
+#endif
         if (!useOpenGL) {
             void* probe = nullptr;
-            QUOR_REQUIRE_REASON(cudaMallocHost(&probe, 4) == cudaSuccess, QUOR_INSUFFICIENT_HOST_MEMORY,
+            QUOR_REQUIRE_REASON(pinnedAllocate(executor, &probe, 4) == cudaSuccess, QUOR_INSUFFICIENT_HOST_MEMORY,
                                 "page-locked host memory cannot be allocated");
-            QUOR_REQUIRE(cudaFreeHost(probe) == cudaSuccess, QUOR_INTERNAL_ERROR);
+            QUOR_REQUIRE(pinnedFree(executor, probe) == cudaSuccess, QUOR_INTERNAL_ERROR);
         }
-#if defined(QUOR_CUDA)
-        deviceRecord().executor = Executor::Cuda;
-#else
-        deviceRecord().executor = setting.executor;
-#endif
+        deviceRecord().executor = executor;
     });
+}
+
+extern "C" int quorIsCpuFallback(void)
+{
+    return quor::bypassesRuntime(quor::chosenExecutor()) ? 1 : 0;
 }
 
 extern "C" quorStatus_t quorGetExecutor(quorExecutor_t* executor)

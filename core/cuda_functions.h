@@ -1,6 +1,8 @@
 // Device selection of the SDK: quorInit chooses the executor, makes the
 // chosen device current and keeps the NVML handle of the same physical GPU
-// for the memory figures (core/NvmlDevice.h).
+// for the memory figures (core/NvmlDevice.h). The CUDA build without a usable
+// GPU runs on the CPU instead: one device, index 0, worked on by the native
+// executor on host memory (core/ExecutorRuntime.h).
 #pragma once
 
 #include <atomic>
@@ -20,6 +22,12 @@ struct DeviceRecord {
     Executor executor = Executor::Native;
 #endif
 };
+
+// True in the CUDA build when the CUDA runtime cannot count its devices (no
+// driver) or counts none: the SDK then runs on the CPU. The runtime's failure
+// is not left as the calling thread's last error. Always false in the host
+// build, whose runtime always has its device.
+bool cudaDeviceMissing();
 
 // The SDK's global device record.
 DeviceRecord& deviceRecord();

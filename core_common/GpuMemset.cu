@@ -219,7 +219,7 @@ void gpuMemset(Executor executor, const SurfaceDescriptor& surface, uint3 value)
     default:
         QUOR_THROW(QUOR_INVALID_VALUE);
     }
-    checkKernelLaunch("GpuMemset");
+    checkKernelLaunch(executor, "GpuMemset");
 }
 
 void gpuMemCopyWithOffset(Executor executor, void* destination, uint32_t destinationPitch, const void* source,
@@ -237,7 +237,7 @@ void gpuMemCopyWithOffset(Executor executor, void* destination, uint32_t destina
         gpu::launch(MemCopyWithOffsetKernel<kCopyBlockWidth, kCopyBlockHeight, kCopyRowsPerThread>, grid, block,
                     currentStream(), words(destination), destinationPitch / 4, words(source), sourcePitch / 4,
                     columnOffsetBytes, rowOffset, rowBytes, rows);
-    checkKernelLaunch("GpuMemCopyWithOffset");
+    checkKernelLaunch(executor, "GpuMemCopyWithOffset");
 }
 
 void gpuMemCopyWithOffsetAndFillApron(Executor executor, void* destination, uint32_t destinationPitch,
@@ -256,7 +256,7 @@ void gpuMemCopyWithOffsetAndFillApron(Executor executor, void* destination, uint
             MemCopyWithOffsetAndFillApronVerticallyKernel<kCopyBlockWidth, kCopyBlockHeight, kCopyRowsPerThread>,
             grid, block, currentStream(), words(destination), destinationPitch / 4, words(source), sourcePitch / 4,
             apronBottom, columnOffsetBytes, rowOffset, rowWords, rows);
-    checkKernelLaunch("GpuMemCopyWithOffsetAndFillApron");
+    checkKernelLaunch(executor, "GpuMemCopyWithOffsetAndFillApron");
 }
 
 }  // namespace quor

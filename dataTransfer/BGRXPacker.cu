@@ -88,7 +88,7 @@ void packBGRX(Executor executor, quorSurfaceFormat_t format, const void* source,
         gpu::launch(BGRXPackerKernel<kBlockWidth, kBlockHeight, kRowsPerThread>, grid, block, currentStream(),
                     static_cast<uint32_t*>(destination), destinationPitch / 4, static_cast<const uint32_t*>(source),
                     sourcePitch / 4, width, height);
-    checkKernelLaunch("GPUBGRXPacker");
+    checkKernelLaunch(executor, "GPUBGRXPacker");
 }
 
 }  // namespace quor

@@ -97,7 +97,7 @@ void mergeChannels(Executor executor, quorSurfaceFormat_t format, void* destinat
                     static_cast<uint32_t*>(destination), destinationPitch / 4, static_cast<const uint32_t*>(plane0),
                     static_cast<const uint32_t*>(plane1), static_cast<const uint32_t*>(plane2), planePitch / 4,
                     width, height);
-    checkKernelLaunch("Color Channel Merger");
+    checkKernelLaunch(executor, "Color Channel Merger");
 }
 
 }  // namespace quor

@@ -82,7 +82,7 @@ void replaceChannels(Executor executor, quorSurfaceFormat_t /*format*/, const vo
         gpu::launch(ColorChannelReplaceKernel<kBlockWidth, kBlockHeight>, grid, block, currentStream(),
                     static_cast<uint32_t*>(destination), destinationPitch / 4, static_cast<const uint32_t*>(source),
                     sourcePitch / 4, width, height);
-    checkKernelLaunch("GPUColorChannelReplace");
+    checkKernelLaunch(executor, "GPUColorChannelReplace");
 }
 
 }  // namespace quor

@@ -90,9 +90,9 @@ void DataExport::copy(void* destination, uint32_t width, uint32_t pitch, uint32_
     // Storage whose owner is gone is refused here, before the runtime is asked.
     const void* rowsAddress = rows->dataAddress();
     try {
-        copy2DAsync(destination, pitch, rowsAddress, rows->pitch, hostRowBytes(width), height,
+        copy2DAsync(executor, destination, pitch, rowsAddress, rows->pitch, hostRowBytes(width), height,
                     cudaMemcpyDeviceToHost);
-        synchronizeStream();
+        synchronizeStream(executor);
     } catch (const quorException& e) {
         log.status(e.status());
         log.cudaFailure(e.cudaError(), e.callName());

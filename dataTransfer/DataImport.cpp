@@ -48,7 +48,7 @@ void DataImport::copy(const void* source, uint32_t width, uint32_t pitch, uint32
     if (inBuffer) inBuffer->setSize(width, height);
 
     const quorDeviceSurfaceBuffer& landing = inBuffer ? *inBuffer.get() : *outBuffer;
-    copy2DAsync(landing.dataAddress(), landing.pitch, source, pitch, hostRowBytes(width), height,
+    copy2DAsync(executor, landing.dataAddress(), landing.pitch, source, pitch, hostRowBytes(width), height,
                 cudaMemcpyHostToDevice);
 
     void* const output = outBuffer->dataAddress();

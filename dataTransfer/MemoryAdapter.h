@@ -42,9 +42,9 @@ protected:
     HandleRef<quorDeviceSurfaceBuffer> inBuffer;
     // The buffer the component owns: the import's output, the export's merge target.
     std::unique_ptr<quorDeviceSurfaceBuffer> outBuffer;
-    MemSpace memory;
-    // The executor chosen when the component was created; its launches go there.
+    // The executor chosen when the component was created; its launches and its memory go there.
     const Executor executor = chosenExecutor();
+    MemSpace memory{executor};
 };
 
 }  // namespace quor

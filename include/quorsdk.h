@@ -208,7 +208,10 @@ typedef enum quorExecutor_t QUOR_ENUM_BASE {
  * The executor: the CUDA device in a build with CUDA; in a build without
  * CUDA the native executor on the CPU (one device, index 0, the processor),
  * or the engine when the environment variable QUOR_HOST_BACKEND asks for it
- * ("native", also when unset or empty, or "engine"). Makes the device whose index is the lowest set
+ * ("native", also when unset or empty, or "engine"). A build with CUDA on a
+ * machine without a usable NVIDIA device (no driver, or no device) falls back
+ * to the native executor on the CPU, as a build without CUDA
+ * (quorIsCpuFallback). Makes the device whose index is the lowest set
  * bit of @p deviceMask current and finds its NVML record (for the
  * free-memory figures of the trace log). Call it once before creating any
  * component: a component keeps the executor chosen when it was created.
@@ -242,12 +245,19 @@ QUORSDK_API quorStatus_t quorGetExecutor(quorExecutor_t* executor);
 QUORSDK_API const char* quorGetExecutorName(quorExecutor_t executor);
 
 /**
- * @brief Number of devices: the CUDA devices (a build without CUDA: its one
- * CPU device).
+ * @brief Whether the last successful quorInit, in a build with CUDA, found no
+ * usable NVIDIA device and chose the native executor on the CPU.
+ * @return nonzero for that fallback; 0 otherwise (a CUDA device was chosen,
+ *         quorInit has not succeeded yet, or the build has no CUDA).
+ */
+QUORSDK_API int quorIsCpuFallback(void);
+
+/**
+ * @brief Number of devices: the CUDA devices (a build without CUDA, or one
+ * with CUDA on a machine without a usable NVIDIA device: the one CPU device).
  * @param[out] count receives the number.
  * @retval QUOR_OK
  * @retval QUOR_INVALID_VALUE  @p count is null.
- * @retval QUOR_INVALID_DEVICE the runtime finds no driver or cannot count.
  */
 QUORSDK_API quorStatus_t quorGetDeviceCount(int* count);
 
@@ -271,7 +281,7 @@ QUORSDK_API quorStatus_t quorGetDeviceInfo(int device, quorDeviceInfo_t* info);
 
 /**
  * @brief Free memory of the device quorInit selected, in bytes, as NVML
- * reports it.
+ * reports it (the CPU device: the host's available memory).
  * @param[out] bytes receives the figure.
  * @retval QUOR_OK
  * @retval QUOR_INVALID_VALUE      @p bytes is null.

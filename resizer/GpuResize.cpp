@@ -29,7 +29,7 @@ void generateWeights(Executor executor, ResizeDirection direction, const WeightT
         return;
     }
     generateLanczosWeights(direction, tables, srcSize, dstSize, scale);
-    checkKernelLaunch(label);
+    checkKernelLaunch(executor, label);
 }
 
 }  // namespace
@@ -55,7 +55,8 @@ GpuResize::GpuResize(Executor executor, quorSurfaceFormat_t format, uint32_t max
       maxDstHeight_(maxDstHeight),
       // The pipeline accepts 1 % more than the component's own limit.
       minScale_(1.0 / (maxScaleFactor * 1.01)),
-      format_(format)
+      format_(format),
+      scratch_(executor)
 {
 }
 
@@ -148,22 +149,22 @@ void GpuResize::resizePlane(const SurfaceDescriptor& src, void* dstPlane, double
 
     const SurfaceDescriptor pass1{format, pass1Out_.address(), nullptr, nullptr, pitch(format, srcW), srcW, dstH};
     verticalResize(FilterPass::First, src.plane0, src.pitch, pass1, vertical);
-    checkKernelLaunch("VerticalResizeKernel 1");
+    checkKernelLaunch(executor_, "VerticalResizeKernel 1");
 
     // Source columns become rows, in reverse order.
     const SurfaceDescriptor transposed{format, transposed_.address(), nullptr, nullptr, pitch(format, dstH), dstH,
                                        srcW};
     rotate90Left(pass1, transposed, false);
-    checkKernelLaunch("TransposeKernel 1");
+    checkKernelLaunch(executor_, "TransposeKernel 1");
 
     horizontalWeights();
     const SurfaceDescriptor pass2{format, pass2Out_.address(), nullptr, nullptr, pitch(format, dstH), dstH, dstW};
     verticalResize(FilterPass::Second, transposed.plane0, transposed.pitch, pass2, horizontal);
-    checkKernelLaunch("VerticalResizeKernel 2");
+    checkKernelLaunch(executor_, "VerticalResizeKernel 2");
 
     // Back to the source orientation; the reversed column order cancels out.
     rotate90Right(pass2, destination, false);
-    checkKernelLaunch("TransposeKernel");
+    checkKernelLaunch(executor_, "TransposeKernel");
 }
 
 }  // namespace quor

@@ -2,8 +2,9 @@
 # Check of the CUDA build: configures with -DQUOR_CUDA=ON and builds every
 # target (the SDK library, quor_resize, the tests, the benchmarks) with nvcc
 # for one architecture, in build-cuda/, then runs the suite with ctest. On a
-# machine without a GPU every test reports itself skipped and ctest exits 0;
-# on a machine with one the tests run on it. The toolkit is found at $CUDACXX
+# machine without a GPU the SDK falls back to the native executor on the CPU
+# and its tests run there (tests that launch kernels of their own report
+# themselves skipped); on a machine with one the tests run on it. The toolkit is found at $CUDACXX
 # or /usr/local/cuda/bin/nvcc.
 #   CUDA_ARCH=86 scripts/cuda-check.sh   another architecture (default 75)
 set -euo pipefail

@@ -1,13 +1,11 @@
 // The one device of the host substitute: its properties, versions, selection,
 // PCI bus id and synchronisation.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 
+#include "gpuruntime/HostMachine.h"
 #include "gpuruntime/host/HostDevice.h"
 #include "gpuruntime/host/HostState.h"
 #include "gpuruntime/host/runtime_api.h"
@@ -15,29 +13,10 @@
 namespace {
 using quor::gpu::host::reportError;
 
-constexpr int kComputeMajor = 7;
-constexpr int kComputeMinor = 5;
 constexpr const char* kPciBusId = "0000:00:00.0";
 
 // The current device is per host thread in the runtime; there is only one.
 thread_local int currentDevice = 0;
-
-// The processor's model name, the device name of the substitute.
-std::string processorName()
-{
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(cpuinfo, line)) {
-        if (line.rfind("model name", 0) == 0) {
-            const size_t colon = line.find(':');
-            if (colon != std::string::npos) {
-                size_t start = line.find_first_not_of(" \t", colon + 1);
-                if (start != std::string::npos) return line.substr(start);
-            }
-        }
-    }
-    return "Host CPU";
-}
 
 bool validDevice(int device) { return device == 0; }
 
@@ -46,7 +25,7 @@ cudaError_t fillProperties(cudaDeviceProp* prop, int device)
     if (prop == nullptr) return reportError(cudaErrorInvalidValue);
     if (!validDevice(device)) return reportError(cudaErrorInvalidDevice);
     std::memset(prop, 0, sizeof(*prop));
-    static const std::string name = processorName();
+    static const std::string name = quor::gpu::processorName();
     std::snprintf(prop->name, sizeof(prop->name), "%s", name.c_str());
     const unsigned cores = std::thread::hardware_concurrency();
     prop->totalGlobalMem = quor::gpu::host::deviceMemorySize();
@@ -62,8 +41,8 @@ cudaError_t fillProperties(cudaDeviceProp* prop, int device)
     prop->maxGridSize[1] = 65535;
     prop->maxGridSize[2] = 65535;
     prop->totalConstMem = 65536;
-    prop->major = kComputeMajor;
-    prop->minor = kComputeMinor;
+    prop->major = quor::gpu::kCpuComputeMajor;
+    prop->minor = quor::gpu::kCpuComputeMinor;
     prop->textureAlignment = 512;
     prop->texturePitchAlignment = 32;
     prop->multiProcessorCount = cores == 0 ? 1 : static_cast<int>(cores);
@@ -88,35 +67,7 @@ cudaError_t fillProperties(cudaDeviceProp* prop, int device)
     return cudaSuccess;
 }
 
-size_t meminfoField(const char* field)
-{
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    size_t value = 0;
-    std::string unit;
-    while (meminfo >> key >> value) {
-        std::getline(meminfo, unit);
-        if (key == field) return value * 1024;
-    }
-    return 0;
-}
 }  // namespace
-
-namespace quor::gpu::host {
-
-size_t hostPhysicalMemory()
-{
-    return static_cast<size_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<size_t>(sysconf(_SC_PAGE_SIZE));
-}
-
-size_t hostAvailableMemory()
-{
-    const size_t available = meminfoField("MemAvailable:");
-    if (available != 0) return available;
-    return static_cast<size_t>(sysconf(_SC_AVPHYS_PAGES)) * static_cast<size_t>(sysconf(_SC_PAGE_SIZE));
-}
-
-}  // namespace quor::gpu::host
 
 cudaError_t cudaGetDeviceCount(int* count)
 {

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "gpuruntime/HostMachine.h"
 #include "gpuruntime/host/HostDevice.h"
 #include "gpuruntime/host/HostState.h"
 #include "gpuruntime/host/runtime_api.h"
@@ -37,7 +38,7 @@ DeviceHeap& heap()
 
 size_t defaultSize()
 {
-    static const size_t size = quor::gpu::host::hostAvailableMemory();
+    static const size_t size = quor::gpu::hostAvailableMemory();
     return size;
 }
 

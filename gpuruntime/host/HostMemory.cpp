@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gpuruntime/HostMachine.h"
 #include "gpuruntime/host/HostState.h"
 #include "gpuruntime/host/runtime_api.h"
 
@@ -65,7 +66,7 @@ cudaError_t cudaHostAlloc(void** ptr, size_t size, unsigned int flags)
     if (size == 0) return cudaSuccess;
     // Pinned memory cannot exceed the machine's physical memory; refusing larger
     // requests up front keeps them away from the heap (and from sanitizers).
-    if (size > quor::gpu::host::hostPhysicalMemory()) return reportError(cudaErrorMemoryAllocation);
+    if (size > quor::gpu::hostPhysicalMemory()) return reportError(cudaErrorMemoryAllocation);
     PinnedRegistry& r = registry();
     std::unique_lock<std::mutex> guard(r.lock);
     Block block = size >= kImageSizedBlock ? takeSpare(r, size) : Block{nullptr, 0};

@@ -34,8 +34,4 @@ constexpr size_t kImageSizedBlock = size_t{2} << 20;
 // freed with std::free; null when the host has no memory for it.
 void* allocateBlock(size_t bytes, size_t alignment);
 
-// Physical and available memory of the host, in bytes.
-size_t hostPhysicalMemory();
-size_t hostAvailableMemory();
-
 }  // namespace quor::gpu::host

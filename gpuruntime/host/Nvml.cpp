@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "gpuruntime/HostMachine.h"
 #include "gpuruntime/host/HostDevice.h"
 #include "gpuruntime/host/HostState.h"
 #include "gpuruntime/nvml_api.h"
@@ -75,7 +76,7 @@ nvmlReturn_t nvmlDeviceGetMemoryInfo(nvmlDevice_t device, nvmlMemory_t* memory)
     const size_t total = quor::gpu::host::deviceMemorySize();
     const size_t inUse = quor::gpu::host::deviceMemoryInUse();
     size_t free = inUse < total ? total - inUse : 0;
-    const size_t available = quor::gpu::host::hostAvailableMemory();
+    const size_t available = quor::gpu::hostAvailableMemory();
     if (available < free) free = available;
     memory->total = total;
     memory->free = free;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/ImageBytes.h"
+#include "support/KernelDevice.h"
 #include "support/ProgramFiles.h"
 #include "support/ReadFile.h"
 #include "support/RunProgram.h"
@@ -44,10 +45,18 @@ const std::string kHelp =
     "\tquor_resize -i test.ppm -o final.ppm -outputWidth 1024 -outputHeight 1024 -d 0 -info\n";
 
 // The device report printed once the command line is accepted; the figures
-// depend on the machine.
+// depend on the machine. The CUDA build without a usable GPU first says that
+// it runs on the CPU.
 void expectDeviceReport(const std::string& out)
 {
-    const std::regex report("Processing unit: .+ \\(device id = 0\\)\n"
+#if defined(QUOR_CUDA)
+    const bool onCpu = !quor_test::kernelDeviceMissing().empty();
+#else
+    const bool onCpu = false;
+#endif
+    const std::string fallback = onCpu ? "No CUDA device found: running on the CPU \\(native executor\\)\n" : "";
+    const std::regex report(fallback +
+                            "Processing unit: .+ \\(device id = 0\\)\n"
                             "Available GPU memory size: [0-9]+\\.[0-9]{2} GB\n"
                             "PCI-Express bandwidth test \\(host to device\\): [0-9]+ MByte/s\n\n");
     EXPECT_TRUE(std::regex_match(out, report)) << out;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/MemSpace.h"
+#include "core/StreamGlobal.h"
 #include "core/quorException.h"
 #include "support/TraceCapture.h"
 
@@ -24,7 +25,7 @@ quorException caught(const std::function<void()>& call)
 
 TEST(MemSpace, SlicesAre128ByteAligned)
 {
-    MemSpace block;
+    MemSpace block(chosenExecutor());
     EXPECT_EQ(block.append(1), 0u);
     EXPECT_EQ(block.append(128), 128u);
     EXPECT_EQ(block.append(129), 256u);
@@ -51,15 +52,15 @@ TEST(MemSpace, SlicesAre128ByteAligned)
 TEST(MemSpace, TracedAllocation)
 {
     quor_test::TraceCapture trace;
-    MemSpace empty;
+    MemSpace empty(chosenExecutor());
     empty.allocateTraced(traceLog());
     EXPECT_EQ(empty.base(), nullptr);
 
-    MemSpace small;
+    MemSpace small(chosenExecutor());
     small.append(1536);  // laid out as 1536 bytes: 12 slices of 128
     small.allocateTraced(traceLog());
 
-    MemSpace huge;
+    MemSpace huge(chosenExecutor());
     huge.append(uint64_t{1} << 52);
     const quorException e = caught([&] { huge.allocateTraced(traceLog()); });
     EXPECT_EQ(e.status(), QUOR_INSUFFICIENT_DEVICE_MEMORY);
@@ -76,19 +77,20 @@ TEST(MemSpace, TracedAllocation)
 
 TEST(MemSpace, Copy2DAsyncReportsRuntimeRefusals)
 {
-    MemSpace block;
+    MemSpace block(chosenExecutor());
     block.append(64 * 4);
     block.allocate();
     std::vector<unsigned char> host(64 * 4);
     for (size_t i = 0; i < host.size(); ++i) host[i] = static_cast<unsigned char>(i);
 
-    copy2DAsync(block.base(), 64, host.data(), 64, 64, 4, cudaMemcpyHostToDevice);
+    copy2DAsync(chosenExecutor(), block.base(), 64, host.data(), 64, 64, 4, cudaMemcpyHostToDevice);
     std::vector<unsigned char> back(64 * 4, 0);
-    copy2DAsync(back.data(), 64, block.base(), 64, 64, 4, cudaMemcpyDeviceToHost);
-    ASSERT_EQ(cudaStreamSynchronize(cudaStreamPerThread), cudaSuccess);
+    copy2DAsync(chosenExecutor(), back.data(), 64, block.base(), 64, 64, 4, cudaMemcpyDeviceToHost);
+    synchronizeStream(chosenExecutor());
     EXPECT_EQ(back, host);
 
-    const quorException e = caught([&] { copy2DAsync(back.data(), 32, block.base(), 64, 64, 4, cudaMemcpyDeviceToHost); });
+    const quorException e = caught(
+        [&] { copy2DAsync(chosenExecutor(), back.data(), 32, block.base(), 64, 64, 4, cudaMemcpyDeviceToHost); });
     EXPECT_EQ(e.status(), QUOR_EXECUTION_FAILURE);
     EXPECT_EQ(e.cudaError(), static_cast<int>(cudaErrorInvalidPitchValue));
     EXPECT_STREQ(e.callName(), "cudaMemcpy2DAsync");

@@ -13,6 +13,7 @@
 #include "core/SurfaceFormat.h"
 #include "core/quorException.h"
 #include "support/DeviceBuffer.h"
+#include "support/KernelDevice.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ class Rotate90 : public testing::TestWithParam<Case> {};
 
 TEST_P(Rotate90, EveryDestinationPixelFollowsTheMapping)
 {
+    QUOR_SKIP_WITHOUT_KERNEL_DEVICE();
     const Case& param = GetParam();
     const uint32_t w = param.width, h = param.height;
     const uint32_t planes = quor::isPlanar(param.format) ? 3 : 1;
@@ -134,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The small example written out: an I8 image of 5 x 3.
 TEST(Rotate90Example, FiveByThreeGray)
 {
+    QUOR_SKIP_WITHOUT_KERNEL_DEVICE();
     const std::vector<uint8_t> source = {1, 2, 3, 4, 5, 0, 0, 0,  //
                                          6, 7, 8, 9, 10, 0, 0, 0,  //
                                          11, 12, 13, 14, 15, 0, 0, 0};

@@ -31,7 +31,7 @@ TEST(SurfaceBuffer, InitAndSetSize)
 
 TEST(SurfaceBuffer, DescriptorPlanesAndAddresses)
 {
-    MemSpace block;
+    MemSpace block(quor::chosenExecutor());
     quorDeviceSurfaceBuffer gray;
     gray.init(7, 3, QUOR_I8);
     quorDeviceSurfaceBuffer planar;
@@ -69,7 +69,7 @@ TEST(SurfaceBuffer, DescriptorPlanesAndAddresses)
 
 TEST(SurfaceBuffer, AdoptDescribesTheOtherImage)
 {
-    MemSpace block;
+    MemSpace block(quor::chosenExecutor());
     quorDeviceSurfaceBuffer source;
     source.init(64, 32, QUOR_I16);
     source.assignSlice(block);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ExecutorRuntime.h"
 #include "core/StatusNames.h"
 #include "core/quorDeviceSurfaceBuffer.h"
 #include "quorsdk.h"
@@ -15,7 +16,8 @@ namespace {
 std::vector<uint8_t> deviceBytes(const void* address, size_t bytes)
 {
     std::vector<uint8_t> contents(bytes);
-    EXPECT_EQ(cudaMemcpy(contents.data(), address, bytes, cudaMemcpyDeviceToHost), cudaSuccess);
+    EXPECT_EQ(quor::copyNow(quor::chosenExecutor(), contents.data(), address, bytes, cudaMemcpyDeviceToHost),
+              cudaSuccess);
     return contents;
 }
 

@@ -114,7 +114,7 @@ TEST_P(NativeFilterPasses, HorizontalPassEqualsRotationsAndKernels)
             quor::rotate90Left(whole, left, false);
             quor::verticalResize(quor::FilterPass::Second, rotated.get(), left.pitch, pass, tables.tables);
             quor::rotate90Right(pass, d, false);
-            quor::checkKernelLaunch("test");
+            quor::checkKernelLaunch(quor::Executor::Engine, "test");
             rotated.download();  // waits for the work
         });
         forEachTarget([&] {

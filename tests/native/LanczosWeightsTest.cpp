@@ -48,7 +48,7 @@ TEST(NativeLanczosWeights, EqualTheKernelsBitForBit)
         const double scale = double(c.dstSize) / c.srcSize;
         const Tables kernel = generate(c.dstSize, c.taps, [&](const quor::WeightTables& t) {
             quor::generateLanczosWeights(quor::ResizeDirection::Vertical, t, c.srcSize, c.dstSize, scale);
-            quor::checkKernelLaunch("test");
+            quor::checkKernelLaunch(quor::Executor::Engine, "test");
         });
         const Tables native = generate(c.dstSize, c.taps, [&](const quor::WeightTables& t) {
             quor::native::generateLanczosWeights(t, c.srcSize, c.dstSize, scale);

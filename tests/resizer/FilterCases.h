@@ -16,6 +16,7 @@
 #include "resizer/LanczosWeights.h"
 #include "resizer/VerticalResize.h"
 #include "support/DeviceBuffer.h"
+#include "support/KernelDevice.h"
 
 namespace quor_test {
 
@@ -93,7 +94,7 @@ inline FilterImage filter(quor::FilterPass pass, const FilterImage& src, uint32_
     const quor::WeightTables tables{static_cast<int32_t*>(first.get()), static_cast<int32_t*>(end.get()),
                                     static_cast<float*>(weights.get()), t.taps};
     quor::verticalResize(pass, source.get(), src.pitch, d, tables);
-    quor::checkKernelLaunch("test");
+    quor::checkKernelLaunch(quor_test::kKernelExecutor, "test");
     out.bytes = destination.download();
     return out;
 }

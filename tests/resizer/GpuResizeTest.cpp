@@ -15,6 +15,7 @@
 #include "core/quorException.h"
 #include "resizer/GpuResize.h"
 #include "support/DeviceBuffer.h"
+#include "support/KernelDevice.h"
 #include "support/LanczosReference.h"
 #include "tests/resizer/PipelineCases.h"
 
@@ -41,6 +42,7 @@ void expectStatus(quorStatus_t status, Call&& call)
 // images; the native executor's only the weight tables.
 TEST(GpuResizeSizing, WorkedExamples)
 {
+    QUOR_SKIP_WITHOUT_KERNEL_DEVICE();
     struct Example {
         quorSurfaceFormat_t format;
         uint32_t srcW, srcH, dstW, dstH;
@@ -48,15 +50,10 @@ TEST(GpuResizeSizing, WorkedExamples)
         uint32_t taps;
         uint64_t kernelBytes, nativeBytes;
     };
-#if defined(QUOR_CUDA)
-    constexpr quor::Executor kKernels = quor::Executor::Cuda;
-#else
-    constexpr quor::Executor kKernels = quor::Executor::Engine;
-#endif
     for (const Example& e : {Example{QUOR_RGB8, 1024, 768, 256, 192, 4.0, 25, 1375488, 48384},
                              Example{QUOR_I16, 640, 480, 1280, 960, 1.0, 7, 4995840, 80640}}) {
         for (const auto& [executor, bytes] :
-             {std::pair{kKernels, e.kernelBytes}, {quor::Executor::Native, e.nativeBytes}}) {
+             {std::pair{quor_test::kKernelExecutor, e.kernelBytes}, {quor::Executor::Native, e.nativeBytes}}) {
             SCOPED_TRACE(std::string(quor::formatTraceName(e.format)) + " on executor " +
                          std::to_string(static_cast<int>(executor)));
             GpuResize resize(executor, e.format, e.srcW, e.srcH, e.dstW, e.dstH, e.maxScaleFactor);

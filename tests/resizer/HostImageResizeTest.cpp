@@ -13,6 +13,7 @@
 
 #include "gpuruntime/gpu_runtime.h"
 #include "quorsdk.h"
+#include "support/KernelDevice.h"
 #include "tests/resizer/ResizeChain.h"
 
 using namespace quor_test;
@@ -232,8 +233,12 @@ TEST(HostImageResizeThreads, EightAtOnceGiveTheSameBytes)
         expected.push_back(
             resizeHostImage(f, sources.back(), j.width, j.height, j.width * pixelBytes(f), j.dstWidth, j.dstHeight));
     }
+    // The runtime's device memory figures (the CUDA build on the CPU has no runtime device to ask).
+    const bool deviceFigures = quor_test::kernelDeviceMissing().empty();
     size_t freeBefore = 0, total = 0;
-    ASSERT_EQ(cudaMemGetInfo(&freeBefore, &total), cudaSuccess);
+    if (deviceFigures) {
+        ASSERT_EQ(cudaMemGetInfo(&freeBefore, &total), cudaSuccess);
+    }
 
     constexpr int kThreads = 8, kRounds = 3;
     std::vector<int> mismatches(kThreads, 0);
@@ -266,6 +271,7 @@ TEST(HostImageResizeThreads, EightAtOnceGiveTheSameBytes)
         EXPECT_EQ(ownReasons[t], "output width " + std::to_string(24 + t) + " is below the minimum of 32");
     }
     // Ended threads keep no device memory.
+    if (!deviceFigures) return;
     size_t freeAfter = 0;
     ASSERT_EQ(cudaMemGetInfo(&freeAfter, &total), cudaSuccess);
     EXPECT_EQ(freeAfter, freeBefore);

@@ -10,6 +10,7 @@
 #include "core/CudaHelpers.h"
 #include "resizer/LanczosWeights.h"
 #include "support/DeviceBuffer.h"
+#include "support/KernelDevice.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ Tables generate(quor::ResizeDirection direction, uint32_t srcSize, uint32_t dstS
     const quor::WeightTables tables{static_cast<int32_t*>(first.get()), static_cast<int32_t*>(end.get()),
                                     static_cast<float*>(weights.get()), taps};
     quor::generateLanczosWeights(direction, tables, srcSize, dstSize, double(dstSize) / srcSize);
-    quor::checkKernelLaunch("test");
+    quor::checkKernelLaunch(quor_test::kKernelExecutor, "test");
     return {asVector<int32_t>(first.download()), asVector<int32_t>(end.download()),
             asVector<float>(weights.download())};
 }
@@ -71,6 +72,7 @@ Window referenceWindow(int i, int srcSize, double scale)
 
 TEST(LanczosWeights, WorkedValues)
 {
+    QUOR_SKIP_WITHOUT_KERNEL_DEVICE();
     struct Expected {
         uint32_t srcSize, dstSize, sample;
         int first, end;
@@ -96,6 +98,7 @@ TEST(LanczosWeights, WorkedValues)
 // double-precision ones and summing to 1; entries beyond the count untouched.
 TEST(LanczosWeights, TablesFollowTheWindowDefinition)
 {
+    QUOR_SKIP_WITHOUT_KERNEL_DEVICE();
     struct Case {
         uint32_t srcSize, dstSize, taps;
     };
@@ -129,6 +132,7 @@ TEST(LanczosWeights, TablesFollowTheWindowDefinition)
 
 TEST(LanczosWeights, ScaleOneIsTheIdentity)
 {
+    QUOR_SKIP_WITHOUT_KERNEL_DEVICE();
     const Tables t = generate(quor::ResizeDirection::Vertical, 12, 12, 7);
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(t.first[i], std::max(0, i - 2));
@@ -143,6 +147,7 @@ TEST(LanczosWeights, ScaleOneIsTheIdentity)
 // next row or past the table.
 TEST(LanczosWeights, WindowNeverOutgrowsTheRowStride)
 {
+    QUOR_SKIP_WITHOUT_KERNEL_DEVICE();
     const uint32_t taps = 5;  // 6 are needed away from the borders when enlarging
     const Tables t = generate(quor::ResizeDirection::Horizontal, 16, 32, taps);
     for (uint32_t i = 0; i < 32; ++i) {

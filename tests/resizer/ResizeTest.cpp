@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ExecutorRuntime.h"
 #include "core/quorDeviceSurfaceBuffer.h"
 #include "quorsdk.h"
 #include "resizer/Resize.h"
@@ -54,8 +55,9 @@ quorStatus_t create(ResizeHandle& resize, quorDeviceSurfaceBufferHandle_t source
 std::vector<uint8_t> grayRows(const quor::SurfaceDescriptor& surface)
 {
     std::vector<uint8_t> all(size_t{surface.pitch} * surface.height);
-    EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
-    EXPECT_EQ(cudaMemcpy(all.data(), surface.plane0, all.size(), cudaMemcpyDeviceToHost), cudaSuccess);
+    const quor::Executor executor = quor::chosenExecutor();
+    EXPECT_EQ(quor::waitForDevice(executor), cudaSuccess);
+    EXPECT_EQ(quor::copyNow(executor, all.data(), surface.plane0, all.size(), cudaMemcpyDeviceToHost), cudaSuccess);
     return pixelBytes(all, surface.pitch, surface.width, surface.height);
 }
 
@@ -266,7 +268,7 @@ TEST(ResizeApi, RefusedFreeIsReportedByDestroy)
     ResizeHandle resize;
     ASSERT_EQ(create(resize, source.buffer, 64, 48, 32, 32, 2.0), QUOR_OK);
     // Free the component's block behind its back: its own free is then refused.
-    ASSERT_EQ(cudaFree(resize.destination->holder->base()), cudaSuccess);
+    ASSERT_EQ(quor::deviceFree(quor::chosenExecutor(), resize.destination->holder->base()), cudaSuccess);
     EXPECT_EQ(quorResizeDestroy(resize.handle), QUOR_INTERNAL_ERROR);
     resize.handle = nullptr;  // the record is gone all the same
 }

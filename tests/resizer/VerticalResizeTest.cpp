@@ -15,6 +15,7 @@
 #include "resizer/LanczosWeights.h"
 #include "resizer/VerticalResize.h"
 #include "support/DeviceBuffer.h"
+#include "support/KernelDevice.h"
 #include "tests/resizer/FilterCases.h"
 
 namespace {
@@ -52,6 +53,7 @@ class VerticalResize : public testing::TestWithParam<FilterCase> {};
 
 TEST_P(VerticalResize, BothPassesFollowTheWeightedSum)
 {
+    QUOR_SKIP_WITHOUT_KERNEL_DEVICE();
     const FilterCase& c = GetParam();
     const FilterImage src = makeImage(c.format, c.width, c.srcRows, c.extraSrcPitch, 11);
     const HostTables t = makeTables(c.srcRows, c.dstRows, c.taps, c.count, 5);
@@ -66,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Tiles, VerticalResize, testing::ValuesIn(quor_test::kFi
 // Weights of the generator at scale 1 reproduce the input exactly.
 TEST(VerticalResizeIdentity, ScaleOneCopiesEveryFormat)
 {
+    QUOR_SKIP_WITHOUT_KERNEL_DEVICE();
     for (const auto format : {QUOR_I8, QUOR_RGB8, QUOR_I12, QUOR_I16}) {
         SCOPED_TRACE(quor::formatTraceName(format));
         const uint32_t width = 131, rows = 27, taps = 7;
@@ -77,7 +80,7 @@ TEST(VerticalResizeIdentity, ScaleOneCopiesEveryFormat)
         DeviceBuffer source(src.bytes), destination(src.bytes.size());
         const quor::SurfaceDescriptor d{format, destination.get(), nullptr, nullptr, src.pitch, width, rows};
         quor::verticalResize(quor::FilterPass::First, source.get(), src.pitch, d, tables);
-        quor::checkKernelLaunch("test");
+        quor::checkKernelLaunch(quor_test::kKernelExecutor, "test");
         const auto out = destination.download();
         const size_t rowBytes = size_t(src.units) * src.sampleBytes;
         for (uint32_t r = 0; r < rows; ++r) {
@@ -92,6 +95,7 @@ TEST(VerticalResizeIdentity, ScaleOneCopiesEveryFormat)
 // 10-, 12- and 14-bit samples clamp at their own maximum, and a weight of NaN gives 0.
 TEST(VerticalResizeClamp, OvershootAndNaN)
 {
+    QUOR_SKIP_WITHOUT_KERNEL_DEVICE();
     struct Expect {
         quorSurfaceFormat_t format;
         uint32_t high;

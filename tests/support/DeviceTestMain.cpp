@@ -1,13 +1,14 @@
 // The main of every test program: quorInit chooses the executor before the
-// tests run. Without a usable device (the CUDA build on a machine without a
-// GPU) the tests cannot run: each program then reports itself skipped, with
-// the runtime's reason, instead of failing.
+// tests run. The CUDA build without a usable GPU falls back to the CPU, where
+// the SDK's tests run as in the host build; tests that need a device for
+// kernels of their own skip there (support/KernelDevice.h). The tests of the
+// runtime alone need its device: without one each program reports itself
+// skipped, with the runtime's reason.
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "gpuruntime/gpu_runtime.h"
-#if !defined(QUOR_TEST_WITHOUT_SDK)
+#if defined(QUOR_TEST_WITHOUT_SDK)
+#include "support/KernelDevice.h"
+#else
 #include "quorsdk.h"
 #endif
 
@@ -17,11 +18,9 @@ class DeviceEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        int count = 0;
-        const cudaError_t error = cudaGetDeviceCount(&count);
-        if (error != cudaSuccess) GTEST_SKIP() << "no CUDA device (" << cudaGetErrorString(error) << ")";
-        if (count == 0) GTEST_SKIP() << "no CUDA device (none installed)";
-#if !defined(QUOR_TEST_WITHOUT_SDK)
+#if defined(QUOR_TEST_WITHOUT_SDK)
+        QUOR_SKIP_WITHOUT_KERNEL_DEVICE();
+#else
         ASSERT_EQ(quorInit(1, 0), QUOR_OK);
 #endif
     }
