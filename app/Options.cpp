@@ -34,22 +34,46 @@ bool equalsKey(const char* text, size_t length, const char* key)
     return true;
 }
 
-// A whole decimal number from 0 to maximum: optional leading white space and
-// '+', then digits to the end of the text (trailing white space is already
-// cut). Anything else, a minus sign included, is not such a number.
+// A whole decimal number from 0 to maximum: optional white space and '+',
+// digits, optional white space. Anything else, a minus sign included, is not
+// such a number.
 bool readNumber(const char* text, uint32_t maximum, uint32_t& out)
 {
     while (std::isspace(static_cast<unsigned char>(*text))) ++text;
     if (*text == '+') ++text;
-    if (*text == '\0') return false;
+    if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
     uint64_t value = 0;
-    for (; *text != '\0'; ++text) {
-        if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
         value = value * 10 + static_cast<uint64_t>(*text - '0');
         if (value > maximum) return false;
     }
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    if (*text != '\0') return false;
     out = static_cast<uint32_t>(value);
     return true;
+}
+
+// The value of every occurrence of key, in order. A key in last position has
+// no value and is left out (the parse refuses it, see refuseMissingValues).
+std::vector<const char*> valuesOf(int argc, char** argv, const char* key)
+{
+    std::vector<const char*> values;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const char* rest = skipDashes(argv[i]);
+        if (equalsKey(rest, std::strlen(rest), key)) values.push_back(argv[i + 1]);
+    }
+    return values;
+}
+
+// The last of several values wins, with a notice, so that a later correction
+// on the command line is what the run uses.
+const char* lastValue(const std::vector<const char*>& values, const char* key)
+{
+    if (values.empty()) return nullptr;
+    if (values.size() > 1)
+        std::fprintf(stderr, "Option -%s is given %zu times: the last value, %s, is used\n", key, values.size(),
+                     values.back());
+    return values.back();
 }
 
 // The keys of both option records. A value key takes the next argument as
@@ -87,6 +111,32 @@ void reportUnknownOptions(int argc, char** argv)
     }
 }
 
+template <size_t Count>
+bool isKey(const char* argument, const char* const (&keys)[Count])
+{
+    const char* rest = skipDashes(argument);
+    for (const char* key : keys)
+        if (equalsKey(rest, std::strlen(rest), key)) return true;
+    return false;
+}
+
+// Refuses, with a message naming it, a key that takes a value but ends the
+// command line: read left to right, each value key takes the next argument
+// as its value, so a value that looks like a key is not taken for one.
+bool refuseMissingValues(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (!isKey(argv[i], kValueKeys)) continue;
+        if (i + 1 < argc) {
+            ++i;  // its value
+        } else if (!isKey(argv[i], kFlagKeys)) {
+            std::fprintf(stderr, "Option %s needs a value\n", argv[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool BaseOptions::findFlag(int argc, char** argv, const char* key)
@@ -103,33 +153,29 @@ bool BaseOptions::findFlag(int argc, char** argv, const char* key)
 
 bool BaseOptions::findValue(int argc, char** argv, const char* key, const char*& out)
 {
-    // A key in last position has no value and is skipped.
-    for (int i = 1; i + 1 < argc; ++i) {
-        const char* rest = skipDashes(argv[i]);
-        if (!equalsKey(rest, std::strlen(rest), key)) continue;
-        char* value = argv[i + 1];
-        // Trailing white space is cut in place, never the value's first character.
-        for (char* end = value + std::strlen(value); end > value + 1 && std::isspace(static_cast<unsigned char>(end[-1])); --end)
-            end[-1] = '\0';
-        out = value;
-        return true;
-    }
-    out = nullptr;
-    return false;
+    // Values are kept as they are: a path may end in white space.
+    out = lastValue(valuesOf(argc, argv, key), key);
+    return out != nullptr;
 }
 
 bool BaseOptions::findUInt(int argc, char** argv, const char* key, uint32_t& out, uint32_t defaultValue,
                           uint32_t maximum)
 {
-    const char* value = nullptr;
-    if (!findValue(argc, argv, key, value)) {
+    const std::vector<const char*> values = valuesOf(argc, argv, key);
+    // Every occurrence must be a number of the option's range, the ones that do not win too.
+    for (const char* value : values) {
+        uint32_t number = 0;
+        if (readNumber(value, maximum, number)) continue;
+        std::fprintf(stderr, "Incorrect -%s option (-%s %s): a number from 0 to %u is expected\n", key, key, value,
+                     static_cast<unsigned>(maximum));
+        return false;
+    }
+    const char* value = lastValue(values, key);
+    if (value == nullptr) {
         out = defaultValue;
         return true;
     }
-    if (readNumber(value, maximum, out)) return true;
-    std::fprintf(stderr, "Incorrect -%s option (-%s %s): a number from 0 to %u is expected\n", key, key, value,
-                 static_cast<unsigned>(maximum));
-    return false;
+    return readNumber(value, maximum, out);
 }
 
 bool BaseOptions::parse(int argc, char** argv)
@@ -225,6 +271,7 @@ bool BaseOptions::parse(int argc, char** argv)
 bool ResizerSampleOptions::parse(int argc, char** argv)
 {
     reportUnknownOptions(argc, argv);
+    if (!refuseMissingValues(argc, argv)) return false;
     if (!BaseOptions::parse(argc, argv)) return false;
 
     // Checked even when help is asked for, but not without arguments.

@@ -11,7 +11,7 @@ using quor_app::ResizerSampleOptions;
 
 namespace {
 
-// A mutable argument vector, as main receives it (the parser trims values in place).
+// A mutable argument vector, as main receives it.
 struct Args {
     explicit Args(std::vector<std::string> words) : storage(std::move(words))
     {
@@ -105,10 +105,26 @@ TEST(Options, ParseCases)
          nullptr},
         {"value attached with = is no value", {"-i", "a.ppm", "-o=out.ppm", "-outputWidth", "640"}, false,
          "Unknown option -o=out.ppm is ignored\nOutput file parameter is not found\n", "", nullptr},
-        {"first of repeated keys wins", minimalWith({"-i", "b.ppm"}), true, "", "",
-         [](const auto& o) { EXPECT_STREQ(o.InputPath, "in.ppm"); }},
+        {"last of repeated keys wins, with a notice", minimalWith({"-i", "b.ppm"}), true,
+         "Option -i is given 2 times: the last value, b.ppm, is used\n", "",
+         [](const auto& o) { EXPECT_STREQ(o.InputPath, "b.ppm"); }},
+        {"every occurrence of a number is checked", minimalWith({"-outputWidth", "abc"}), false,
+         "Incorrect -outputWidth option (-outputWidth abc): a number from 0 to 4294967295 is expected\n", "", nullptr},
+        {"a corrected number wins", minimalWith({"-outputWidth", "64"}), true,
+         "Option -outputWidth is given 2 times: the last value, 64, is used\n", "",
+         [](const auto& o) { EXPECT_EQ(o.OutputWidth, 64u); }},
         {"key in last position has no value", {"-o", "out.ppm", "-outputWidth", "640", "-i"}, false,
-         "Input path parameter is not found\n", "", nullptr},
+         "Option -i needs a value\n", "", nullptr},
+        {"log in last position has no value", minimalWith({"-log"}), false, "Option -log needs a value\n", "", nullptr},
+        {"device in last position has no value", minimalWith({"-d"}), false, "Option -d needs a value\n", "", nullptr},
+        {"quality in last position has no value", minimalWith({"--quality"}), false,
+         "Option --quality needs a value\n", "", nullptr},
+        {"output height in last position has no value", minimalWith({"-outputHeight"}), false,
+         "Option -outputHeight needs a value\n", "", nullptr},
+        {"a value that looks like a key is a value", minimalWith({"-log", "-d"}), true, "", "",
+         [](const auto& o) { EXPECT_STREQ(o.LogFile, "-d"); }},
+        {"numbers may carry white space", minimalWith({"-repeat", " 3 "}), true, "", "",
+         [](const auto& o) { EXPECT_EQ(o.RepeatCount, 3u); }},
         {"width 31 fails", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "31"}, false, widthError(31), "", nullptr},
         {"width 32 passes", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "32"}, true, "", "",
          [](const auto& o) { EXPECT_EQ(o.OutputWidth, 32u); }},
@@ -299,16 +315,15 @@ TEST(Options, UnknownOptionsAreNamedAndIgnored)
     EXPECT_EQ(options.OutputWidth, 640u);
 }
 
-TEST(Options, FindValueTrimsTrailingWhiteSpaceInPlace)
+TEST(Options, ValuesAreKeptVerbatim)
 {
+    // A path that ends in white space names another file than the one without it.
     Args args({"-o", "out.ppm \t ", "-x", "   "});
     const char* value = nullptr;
     ASSERT_TRUE(BaseOptions::findValue(args.argc(), args.argv(), "o", value));
-    EXPECT_STREQ(value, "out.ppm");
-    EXPECT_STREQ(args.argv()[2], "out.ppm");
-    // Trimming stops at the value's first character.
+    EXPECT_STREQ(value, "out.ppm \t ");
     ASSERT_TRUE(BaseOptions::findValue(args.argc(), args.argv(), "x", value));
-    EXPECT_STREQ(value, " ");
+    EXPECT_STREQ(value, "   ");
 }
 
 TEST(Options, LookupsMatchTheWholeKey)
