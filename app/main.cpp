@@ -7,6 +7,9 @@
 int main(int argc, char** argv)
 {
     using namespace quor_app;
+    // The report goes out line by line, so that in a file that holds both
+    // streams (`> log 2>&1`) each message stands after the lines before it.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     // An executor setting that names none stops the program before it does
     // anything, even the help text: quorInit refuses it, with the reason.
     if (quorInit(1u, 0) == QUOR_INVALID_VALUE) {

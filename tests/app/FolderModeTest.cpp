@@ -154,3 +154,24 @@ TEST_F(FolderMode, ImagesBelowTheMinimalSizeAreSkipped)
     EXPECT_TRUE(exists("out_0.pgm"));
     EXPECT_TRUE(exists("out_3.pgm"));
 }
+
+// With both streams in one file, as `> log 2>&1` makes them, each image's
+// lines stand in list order: a skipped image's line after the lines of the
+// images before it.
+TEST_F(FolderMode, ReportAndMessagesKeepListOrderInOneFile)
+{
+    writePnm(path("a.ppm"), pattern(200, 150, 1));
+    quor_test::writeBytes(path("b.ppm"), "P5\n100 100\n255\n", {1, 2, 3});  // damaged
+    writePnm(path("c.ppm"), pattern(160, 120, 1));
+    const auto result = run({"-if", "*.ppm", "-o", "out_*.ppm", "-maxWidth", "200", "-maxHeight", "150",
+                             "-outputWidth", "64"},
+                            quor_test::ErrorStream::IntoOutput);
+    const size_t first = result.out.find("Input image: a.ppm\n");
+    const size_t skipped = result.out.find("Skipped b.ppm");
+    const size_t last = result.out.find("Input image: c.ppm\n");
+    ASSERT_NE(first, std::string::npos) << result.out;
+    ASSERT_NE(skipped, std::string::npos) << result.out;
+    ASSERT_NE(last, std::string::npos) << result.out;
+    EXPECT_LT(first, skipped);
+    EXPECT_LT(skipped, last);
+}

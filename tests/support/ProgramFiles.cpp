@@ -143,9 +143,9 @@ void ProgramFolder::SetUp()
 
 void ProgramFolder::TearDown() { std::filesystem::remove_all(dir_); }
 
-ProgramResult ProgramFolder::run(const std::vector<std::string>& arguments) const
+ProgramResult ProgramFolder::run(const std::vector<std::string>& arguments, ErrorStream errorStream) const
 {
-    return runProgram(QUOR_RESIZE_BINARY, arguments, dir_);
+    return runProgram(QUOR_RESIZE_BINARY, arguments, dir_, errorStream);
 }
 
 bool ProgramFolder::exists(const std::string& name) const { return std::ifstream(path(name)).good(); }

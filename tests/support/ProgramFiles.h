@@ -44,7 +44,8 @@ protected:
     void TearDown() override;
     std::string path(const std::string& name) const { return dir_ + name; }
     bool exists(const std::string& name) const;
-    ProgramResult run(const std::vector<std::string>& arguments) const;
+    ProgramResult run(const std::vector<std::string>& arguments,
+                      ErrorStream errorStream = ErrorStream::Apart) const;
 
     std::string dir_;
 };

@@ -13,7 +13,7 @@
 namespace quor_test {
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& workingDirectory)
+                         const std::string& workingDirectory, ErrorStream errorStream)
 {
     char outPath[] = "/tmp/quor_out_XXXXXX";
     char errPath[] = "/tmp/quor_err_XXXXXX";
@@ -30,7 +30,7 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errorStream == ErrorStream::IntoOutput ? outFd : errFd, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
 

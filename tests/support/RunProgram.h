@@ -12,7 +12,11 @@ struct ProgramResult {
     std::string err;
 };
 
+// How the program's standard error is captured: apart, or into the same file
+// as its standard output (as `> log 2>&1` does).
+enum class ErrorStream { Apart, IntoOutput };
+
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& workingDirectory = "");
+                         const std::string& workingDirectory = "", ErrorStream errorStream = ErrorStream::Apart);
 
 }  // namespace quor_test
