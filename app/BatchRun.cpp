@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
@@ -75,6 +76,18 @@ private:
     void (*previousInterrupt_)(int) = SIG_DFL;
     void (*previousTerminate_)(int) = SIG_DFL;
 };
+
+// What kept the one image of a single-file run from loading, ahead of the
+// run's failure line: a missing file, or one that is damaged.
+void reportUnreadImage(const std::string& path, quorStatus_t status)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        std::fprintf(stderr, "Input image file %s has not been found!\n", path.c_str());
+    } else if (status == QUOR_IO_ERROR || status == QUOR_INVALID_FORMAT) {
+        std::fprintf(stderr, "Input image file %s is damaged or truncated\n", path.c_str());
+    }
+}
 
 // The batch of one run: its state and the three stages.
 class BatchRun {
@@ -235,8 +248,7 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
             return BatchStep::Skip;
         }
         // The one image of a run: its loss is the run's failure.
-        if (item.status == QUOR_IO_ERROR)
-            std::fprintf(stderr, "Input image file %s has not been found!\n", image.inputFileName.c_str());
+        reportUnreadImage(image.inputFileName, item.status);
         status_ = item.status;
         failure_ = failure;
         return BatchStep::Stop;

@@ -4,10 +4,26 @@
 
 namespace quor_app {
 
-bool takesFileName(const char* name)
+namespace {
+
+const quor_io::ImageFileType* commandLineType(const char* name)
 {
     const quor_io::ImageFileType* type = quor_io::imageFileTypeOf(name);
-    return type != nullptr && type->commandLineName;
+    return type != nullptr && type->commandLineName ? type : nullptr;
+}
+
+}  // namespace
+
+bool takesInputName(const char* name)
+{
+    const quor_io::ImageFileType* type = commandLineType(name);
+    return type != nullptr && type->read != nullptr;
+}
+
+bool takesOutputName(const char* name)
+{
+    const quor_io::ImageFileType* type = commandLineType(name);
+    return type != nullptr && type->write != nullptr;
 }
 
 int checkFileTypes(const char* inputName, const char* outputName)
@@ -15,7 +31,7 @@ int checkFileTypes(const char* inputName, const char* outputName)
     // Absent names are judged on presence alone, before any extension is looked at.
     if (inputName == nullptr) return outputName != nullptr ? 1 : 3;
     if (outputName == nullptr) return 2;
-    return (takesFileName(inputName) ? 0 : 1) + (takesFileName(outputName) ? 0 : 2);
+    return (takesInputName(inputName) ? 0 : 1) + (takesOutputName(outputName) ? 0 : 2);
 }
 
 }  // namespace quor_app

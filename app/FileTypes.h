@@ -5,8 +5,10 @@
 namespace quor_app {
 
 // True when the extension of name (from its last '.', any letter case) is one
-// the program takes on its command line.
-bool takesFileName(const char* name);
+// the program takes on its command line: for an input a type it reads, for an
+// output one it writes.
+bool takesInputName(const char* name);
+bool takesOutputName(const char* name);
 
 // 0 when both names are acceptable, 1 when only the input is not, 2 when only
 // the output is not, 3 when neither is. A null name is not acceptable.

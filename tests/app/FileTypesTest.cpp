@@ -5,7 +5,8 @@
 
 using quor_app::checkFileTypes;
 using quor_io::hasExtension;
-using quor_app::takesFileName;
+using quor_app::takesInputName;
+using quor_app::takesOutputName;
 
 TEST(Extension, MatchesFromTheLastDotCaseInsensitivelyToTheEnd)
 {
@@ -21,12 +22,19 @@ TEST(Extension, MatchesFromTheLastDotCaseInsensitivelyToTheEnd)
 
 TEST(FileClass, TheProgramTakesItsOwnExtensionsOnly)
 {
-    // Read and written, or read only (.ppm16), in any letter case.
-    for (const char* name : {"a.bmp", "a.ppm", "a.ppm16", "a.tif", "a.tiff", "a.png", "a.jpg", "a.jpeg", "A.JPG", "b.TiFf"})
-        EXPECT_TRUE(takesFileName(name)) << name;
+    // Read and written, in any letter case.
+    for (const char* name : {"a.bmp", "a.ppm", "a.tif", "a.tiff", "a.png", "a.jpg", "a.jpeg", "A.JPG", "b.TiFf"}) {
+        EXPECT_TRUE(takesInputName(name)) << name;
+        EXPECT_TRUE(takesOutputName(name)) << name;
+    }
+    // Read only: refused as an output before anything is read.
+    EXPECT_TRUE(takesInputName("a.ppm16"));
+    EXPECT_FALSE(takesOutputName("a.PPM16"));
     // Types the image-file library reads but the program does not take by these names, and other files.
-    for (const char* name : {"a.pgm", "a.pgm16", "a.dib", "a.raw", "a.jfif", "a.gif", "a.bmpx", "bmp", "a.png.gif"})
-        EXPECT_FALSE(takesFileName(name)) << name;
+    for (const char* name : {"a.pgm", "a.pgm16", "a.dib", "a.raw", "a.jfif", "a.gif", "a.bmpx", "bmp", "a.png.gif"}) {
+        EXPECT_FALSE(takesInputName(name)) << name;
+        EXPECT_FALSE(takesOutputName(name)) << name;
+    }
 }
 
 TEST(FileClass, CheckFileTypesResults)
@@ -40,9 +48,10 @@ TEST(FileClass, CheckFileTypesResults)
         {"x.PPM16", "y.TIF", 0}, {"x.pgm", "y.ppm", 1}, {"x.raw", "y.bmp", 1}, {"x.ppm", "y.gif", 2},
         {"x.jfif", "y.gif", 3},  {nullptr, "y.ppm", 1}, {nullptr, "y.gif", 1}, {"x.ppm", nullptr, 2},
         {"x.gif", nullptr, 2},   {nullptr, nullptr, 3}, {"x.png.gif", "y.jpg", 1}, {"x.jpeg", "y.png.bmp", 0},
+        {"x.ppm", "y.ppm16", 2}, {"x.ppm16", "y.ppm16", 2},
     };
     // PNG and JPEG in every combination with the other types, in any letter case.
-    const char* resizable[] = {"a.bmp", "a.PPM", "a.ppm16", "a.tif", "a.TIFF", "a.png", "a.PNG", "a.jpg", "a.JpG", "a.jpeg"};
+    const char* resizable[] = {"a.bmp", "a.PPM", "a.tif", "a.TIFF", "a.png", "a.PNG", "a.jpg", "a.JpG", "a.jpeg"};
     for (const char* input : resizable)
         for (const char* output : resizable) EXPECT_EQ(checkFileTypes(input, output), 0) << input << " " << output;
     for (const Case& c : cases) {

@@ -293,7 +293,8 @@ TEST_F(ProgramRun, FailedRunsEndWithWhereAndWhy)
          "Can not open input file\nInput image file absent.ppm has not been found!\n"
          "Run failed at the load step for absent.ppm: QUOR_IO_ERROR (the file does not exist)\n"},
         {"corrupt file", {"-i", "corrupt.ppm", "-o", "out.ppm", "-outputWidth", "32"},
-         "Input file has unappropriate format\nInput image file corrupt.ppm has not been found!\n"
+         "Input file has unappropriate format\n"
+         "Input image file corrupt.ppm is damaged or truncated\n"
          "Run failed at the load step for corrupt.ppm: QUOR_IO_ERROR (the file is not a valid image of its type)\n"},
         {"output folder missing", {"-i", "small.ppm", "-o", "absent/out.ppm", "-outputWidth", "48"},
          "Could not save to file\n"
@@ -306,6 +307,23 @@ TEST_F(ProgramRun, FailedRunsEndWithWhereAndWhy)
         EXPECT_EQ(result.err, c.err);
         EXPECT_FALSE(exists("out.ppm"));
     }
+
+    // A damaged file of any type is called damaged, never missing.
+    quor_test::writeBytes(path("corrupt.bmp"), "BM", {0, 0, 0, 0});
+    quor_test::writeBytes(path("corrupt.tif"), "II*", {0, 8, 0, 0, 0, 1, 0});
+    for (const char* damaged : {"corrupt.bmp", "corrupt.tif"}) {
+        SCOPED_TRACE(damaged);
+        const quor_test::ProgramResult result = run({"-i", damaged, "-o", "out.ppm", "-outputWidth", "32"});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find(std::string("Input image file ") + damaged + " is damaged or truncated\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.err.find("has not been found"), std::string::npos) << result.err;
+    }
+    // An output type the program reads but does not write is refused before anything is read.
+    const quor_test::ProgramResult readOnly = run({"-i", "absent.ppm", "-o", "out.ppm16", "-outputWidth", "48"});
+    EXPECT_EQ(readOnly.exitCode, 255);
+    EXPECT_EQ(readOnly.err, "Output file has unappropriate format.\nShould be ppm/bmp/tiff.\n");
 
     const quor_test::ProgramResult success = run({"-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "48"});
     EXPECT_EQ(success.exitCode, 0);
