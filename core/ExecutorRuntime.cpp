@@ -7,6 +7,9 @@
 
 #include "core/StreamGlobal.h"
 #include "gpuruntime/HostMachine.h"
+#if defined(QUOR_CUDA)
+#include "native/Launch.h"
+#endif
 
 namespace quor {
 
@@ -124,9 +127,12 @@ cudaError_t waitForDevice(Executor executor)
     return bypassesRuntime(executor) ? cudaSuccess : cudaDeviceSynchronize();
 }
 
-cudaError_t launchError(Executor executor)
+cudaError_t launchError([[maybe_unused]] Executor executor)
 {
-    return bypassesRuntime(executor) ? cudaSuccess : cudaGetLastError();
+#if defined(QUOR_CUDA)
+    if (bypassesRuntime(executor)) return native::takeLaunchError();
+#endif
+    return cudaGetLastError();
 }
 
 StreamEvent::~StreamEvent()

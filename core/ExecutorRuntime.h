@@ -51,9 +51,9 @@ cudaError_t copyNow(Executor executor, void* destination, const void* source, si
 cudaError_t waitForStream(Executor executor);
 cudaError_t waitForDevice(Executor executor);
 
-// cudaGetLastError after a launch: the launch's error, cleared. A launch of
-// the runtime-free executor is refused before it runs (native/Launch.h), so
-// it leaves none.
+// cudaGetLastError after a launch: the launch's error, cleared. The
+// runtime-free executor keeps the error of a launch it refused itself
+// (native/Launch.h).
 cudaError_t launchError(Executor executor);
 
 // A point in the calling thread's stream work whose time is taken: a CUDA

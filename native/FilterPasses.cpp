@@ -17,8 +17,6 @@
 #include <new>
 #include <vector>
 
-#include "core/FormatTraits.h"
-#include "core/quorException.h"
 #include "native/FilterPasses.h"
 #include "lanczos/LanczosArithmetic.h"
 
@@ -27,36 +25,6 @@
 
 namespace quor::native::filter {
 
-// What a filter pass needs to know of the samples of a plane.
-struct Layout {
-    uint32_t sampleBytes;   // 1 or 2
-    uint32_t unitsPerPixel; // samples a pixel has in a row: 3 for RGB8
-    uint32_t maxValue;      // clamp of the outputs (the kernels' SurfaceTrait)
-};
-
-// The passes take the formats the filter kernels take: gray planes and RGB8 rows.
-inline Layout layoutOf(quorSurfaceFormat_t format)
-{
-    const FormatTraits& f = traits(format);
-    const bool gray = f.channels == 1 && f.bits <= 16;
-    if (!gray && format != QUOR_RGB8) QUOR_THROW(QUOR_INTERNAL_ERROR);
-    return {f.bytesPerSample, f.channels, maxSampleValue(format)};
-}
-
-// An image the passes read or write: rows of samples `pitch` bytes apart.
-struct Plane {
-    uint8_t* data;
-    size_t pitch;
-    uint32_t width;  // pixels
-    uint32_t height;
-
-    template <typename Sample>
-    Sample* row(uint32_t y) const
-    {
-        return reinterpret_cast<Sample*>(data + y * pitch);
-    }
-};
-
 enum class Steps { Vertical, Horizontal, Both };
 
 // One call: which steps, on which planes, with which tables. For Horizontal,
@@ -64,7 +32,7 @@ enum class Steps { Vertical, Horizontal, Both };
 // exists only band by band.
 struct Job {
     Steps steps;
-    Layout layout;
+    SampleLayout layout;
     Plane src;
     Plane dst;
     WeightTables vertical;
@@ -625,11 +593,6 @@ HWY_EXPORT(Run);
 
 namespace {
 
-Plane planeOf(const SurfaceDescriptor& surface)
-{
-    return {static_cast<uint8_t*>(surface.plane0), surface.pitch, surface.width, surface.height};
-}
-
 void run(const Job& job)
 {
     if (job.dst.width == 0 || job.dst.height == 0) return;
@@ -639,29 +602,26 @@ void run(const Job& job)
 }  // namespace
 }  // namespace filter
 
-using filter::planeOf;
 using filter::run;
 
-void verticalPass(const void* source, uint32_t sourcePitch, const SurfaceDescriptor& destination,
+void verticalPass(const void* source, size_t sourcePitch, const Plane& destination, const SampleLayout& layout,
                   const WeightTables& weights)
 {
-    const filter::Plane src{static_cast<uint8_t*>(const_cast<void*>(source)), sourcePitch, destination.width, 0};
-    run({filter::Steps::Vertical, filter::layoutOf(destination.format), src, planeOf(destination), weights, {}});
+    const Plane src{const_cast<void*>(source), sourcePitch, destination.width, 0};
+    run({filter::Steps::Vertical, layout, src, destination, weights, {}});
 }
 
-void horizontalPass(const void* source, uint32_t sourcePitch, uint32_t sourceWidth,
-                    const SurfaceDescriptor& destination, const WeightTables& weights)
+void horizontalPass(const void* source, size_t sourcePitch, uint32_t sourceWidth, const Plane& destination,
+                    const SampleLayout& layout, const WeightTables& weights)
 {
-    const filter::Plane src{static_cast<uint8_t*>(const_cast<void*>(source)), sourcePitch, sourceWidth,
-                            destination.height};
-    run({filter::Steps::Horizontal, filter::layoutOf(destination.format), src, planeOf(destination), {}, weights});
+    const Plane src{const_cast<void*>(source), sourcePitch, sourceWidth, destination.height};
+    run({filter::Steps::Horizontal, layout, src, destination, {}, weights});
 }
 
-void resizePlane(const SurfaceDescriptor& source, const SurfaceDescriptor& destination, const WeightTables& vertical,
-                 const WeightTables& horizontal)
+void resizePlane(const Plane& source, const Plane& destination, const SampleLayout& layout,
+                 const WeightTables& vertical, const WeightTables& horizontal)
 {
-    run({filter::Steps::Both, filter::layoutOf(destination.format), planeOf(source), planeOf(destination), vertical,
-         horizontal});
+    run({filter::Steps::Both, layout, source, destination, vertical, horizontal});
 }
 
 }  // namespace quor::native

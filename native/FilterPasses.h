@@ -1,25 +1,47 @@
-// The filter passes of the resize pipeline, run by the native executor of the
-// host build: the same bytes as the CUDA kernels, vectorised where the CPU
-// has fused multiply-add and spread over the cores.
+// The filter passes of the resize pipeline, run by the native executor: the
+// same bytes as the CUDA kernels, vectorised where the CPU has fused
+// multiply-add and spread over the cores.
 //
-// Formats: I8, I10, I12, I14, I16 and RGB8 (filtered as 3 x width 8-bit
-// samples); the planes of the planar formats are I12 or I16 images. Another
-// format is QUOR_INTERNAL_ERROR before any work. Only the samples of a row
-// are written, never the bytes between the last sample and the pitch. Every
-// function returns when its output is complete.
+// The passes work on plain planes of 8-bit or 16-bit samples: gray planes
+// (one sample a pixel) and RGB8 rows (filtered as 3 x width 8-bit samples).
+// Which formats make such planes is the caller's to decide. Only the samples
+// of a row are written, never the bytes between the last sample and the
+// pitch. Every function returns when its output is complete.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "core/SurfaceDescriptor.h"
 #include "lanczos/WeightTables.h"
 
 namespace quor::native {
 
+// What a filter pass needs to know of the samples of its planes.
+struct SampleLayout {
+    uint32_t sampleBytes;    // 1 or 2
+    uint32_t unitsPerPixel;  // samples a pixel has in a row: 1, or 3 for RGB8
+    uint32_t maxValue;       // clamp of the outputs (the kernels' SurfaceTrait)
+};
+
+// An image the passes read or write: `height` rows of `width` pixels, `pitch`
+// bytes apart.
+struct Plane {
+    void* data;
+    size_t pitch;
+    uint32_t width;
+    uint32_t height;
+
+    template <typename Sample>
+    Sample* row(uint32_t y) const
+    {
+        return reinterpret_cast<Sample*>(static_cast<uint8_t*>(data) + y * pitch);
+    }
+};
+
 // Stands for the vertical filter kernels of either pass (ResizeStage1/2,
 // ResizeStage5/6, ResizeStageGray1/2/5/6): every output row of `destination`
 // is the weighted sum of the source rows its window names.
-void verticalPass(const void* source, uint32_t sourcePitch, const SurfaceDescriptor& destination,
+void verticalPass(const void* source, size_t sourcePitch, const Plane& destination, const SampleLayout& layout,
                   const WeightTables& weights);
 
 // Stands for rotating left, filtering the rotated image and rotating right:
@@ -27,14 +49,14 @@ void verticalPass(const void* source, uint32_t sourcePitch, const SurfaceDescrip
 // rows) to destination.width pixels. Output column c is the rotated pass's
 // output row width - 1 - c and takes its taps from the mirrored columns, in
 // the kernels' order.
-void horizontalPass(const void* source, uint32_t sourcePitch, uint32_t sourceWidth,
-                    const SurfaceDescriptor& destination, const WeightTables& weights);
+void horizontalPass(const void* source, size_t sourcePitch, uint32_t sourceWidth, const Plane& destination,
+                    const SampleLayout& layout, const WeightTables& weights);
 
 // Stands for the four steps of one plane: vertical filter, rotate left,
 // filter, rotate right. Both passes run row band by row band, so that the
 // intermediate image (kept at the sample precision, as the kernels keep it)
 // never leaves the cache and needs no rotation.
-void resizePlane(const SurfaceDescriptor& source, const SurfaceDescriptor& destination, const WeightTables& vertical,
-                 const WeightTables& horizontal);
+void resizePlane(const Plane& source, const Plane& destination, const SampleLayout& layout,
+                 const WeightTables& vertical, const WeightTables& horizontal);
 
 }  // namespace quor::native

@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core_common/GridMath.h"
 #include "native/RowBlocks.h"
 #include "native/TransferKernels.h"
 #include "native/WordGroups.h"
@@ -106,6 +105,10 @@ const T* samples(const uint32_t* row)
     return reinterpret_cast<const T*>(row);
 }
 
+// Groups of `size` words that cover a row of `words` words, the last one
+// perhaps partial.
+constexpr size_t groupsCovering(uint32_t words, size_t size) { return (words + size - 1) / size; }
+
 // Four 3-byte pixels in three words: bytes 0 and 2 of each exchanged.
 constexpr std::array<uint8_t, 12> kReplaceOrder = {2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9};
 // Four B G R X pixels in four words to R G B in three words.
@@ -140,7 +143,7 @@ void replaceChannels(uint32_t* destination, uint32_t destinationPitch, uint32_t 
 {
     // Group k: words 3k ... 3k + 2 of both rows, four pixels.
     const size_t wholeGroups = std::min(rowWords, sourcePitch) / 3;
-    const size_t groups = ceilDiv(rowWords, 3);
+    const size_t groups = groupsCovering(rowWords, 3);
     forRowBlocks(rows, size_t{4} * rowWords, [&](uint32_t first, uint32_t end) {
         for (uint32_t y = first; y < end; ++y) {
             uint32_t* to = destination + size_t{y} * destinationPitch;
@@ -159,7 +162,7 @@ void packBGRX(uint32_t* destination, uint32_t destinationPitch, uint32_t rowWord
 {
     // Group k: four pixels, source words 4k ... 4k + 3, destination words 3k ... 3k + 2.
     const size_t wholeGroups = std::min<size_t>(rowWords / 3, sourcePitch / 4);
-    const size_t groups = ceilDiv(rowWords, 3);
+    const size_t groups = groupsCovering(rowWords, 3);
     forRowBlocks(rows, size_t{4} * rowWords, [&](uint32_t first, uint32_t end) {
         for (uint32_t y = first; y < end; ++y) {
             uint32_t* to = destination + size_t{y} * destinationPitch;
@@ -199,7 +202,7 @@ void mergeChannels(uint32_t* destination, uint32_t destinationPitch, uint32_t ro
 {
     // Group k: four pixels, plane words 2k and 2k + 1, destination words 6k ... 6k + 5.
     const size_t wholeGroups = std::min<size_t>(rowWords / 6, planePitch / 2);
-    const size_t groups = ceilDiv(rowWords, 6);
+    const size_t groups = groupsCovering(rowWords, 6);
     const uint32_t* const planes[] = {plane0, plane1, plane2};
     forRowBlocks(rows, size_t{4} * rowWords, [&](uint32_t first, uint32_t end) {
         for (uint32_t y = first; y < end; ++y) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/CudaHelpers.h"
+#include "core/FormatTraits.h"
 #include "core/Rotate90Left.h"
 #include "core/Rotate90Right.h"
 #include "core/SurfaceFormat.h"
@@ -30,6 +31,21 @@ void generateWeights(Executor executor, ResizeDirection direction, const WeightT
     }
     generateLanczosWeights(direction, tables, srcSize, dstSize, scale);
     checkKernelLaunch(executor, label);
+}
+
+// The native passes' view of a plane format: the formats the filter kernels
+// take (gray planes and RGB8 rows) and no other, which is QUOR_INTERNAL_ERROR.
+native::SampleLayout filterLayout(quorSurfaceFormat_t format)
+{
+    const FormatTraits& f = traits(format);
+    const bool gray = f.channels == 1 && f.bits <= 16;
+    if (!gray && format != QUOR_RGB8) QUOR_THROW(QUOR_INTERNAL_ERROR);
+    return {f.bytesPerSample, f.channels, maxSampleValue(format)};
+}
+
+native::Plane nativePlane(const SurfaceDescriptor& surface)
+{
+    return {surface.plane0, surface.pitch, surface.width, surface.height};
 }
 
 }  // namespace
@@ -143,7 +159,7 @@ void GpuResize::resizePlane(const SurfaceDescriptor& src, void* dstPlane, double
     // and needs no rotation and no scratch image.
     if (executor_ == Executor::Native) {
         horizontalWeights();
-        native::resizePlane(src, destination, vertical, horizontal);
+        native::resizePlane(nativePlane(src), nativePlane(destination), filterLayout(format), vertical, horizontal);
         return;
     }
 

@@ -9,6 +9,7 @@
 #include "support/DeviceBuffer.h"
 #include "support/ImageBytes.h"
 #include "support/KernelCases.h"
+#include "support/ReadFile.h"
 
 using quor_test::DeviceBuffer;
 using quor_test::patternBytes;
@@ -90,4 +91,30 @@ TEST(ColorChannelSplit, RefusesOtherFormatsBeforeLaunching)
     }
     EXPECT_EQ(status, QUOR_INTERNAL_ERROR);
     EXPECT_EQ(b.planes.download(), before);
+}
+
+// An empty image makes a launch that CUDA refuses. On every executor the
+// launch check traces the runtime's reason and fails; the refusal is read
+// once, so that the next split succeeds.
+TEST(ColorChannelSplit, AnEmptyImageIsARefusedLaunch)
+{
+    const std::string path = testing::TempDir() + "trace_empty_split.txt";
+    ASSERT_EQ(quorTraceOpen(path.c_str()), QUOR_OK);
+    SplitBuffers b(2, 1, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0});
+    const std::vector<uint8_t> before = b.planes.download();
+    quorStatus_t status = QUOR_OK;
+    try {
+        quor::splitChannels(quor::chosenExecutor(), QUOR_RGB16, b.planes.bytes(), b.planes.bytes(4),
+                            b.planes.bytes(8), b.planePitch, b.source.get(), b.sourcePitch, 0, 1);
+    } catch (const quorException& e) {
+        status = e.status();
+    }
+    ASSERT_EQ(quorTraceClose(), QUOR_OK);
+    EXPECT_EQ(status, QUOR_INTERNAL_ERROR);
+    EXPECT_EQ(b.planes.download(), before);
+    EXPECT_NE(quor_test::readFile(path).find("Color channel Splitter failure: invalid configuration argument\n"),
+              std::string::npos);
+
+    b.split(QUOR_RGB16);
+    EXPECT_EQ(b.planes.download(), (std::vector<uint8_t>{1, 0, 4, 0, 2, 0, 5, 0, 3, 0, 6, 0}));
 }

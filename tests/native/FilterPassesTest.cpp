@@ -11,7 +11,6 @@
 #include "core/Rotate90Left.h"
 #include "core/Rotate90Right.h"
 #include "native/FilterPasses.h"
-#include "support/StatusOf.h"
 #include "tests/native/EachTarget.h"
 #include "tests/resizer/FilterCases.h"
 
@@ -57,6 +56,17 @@ void expectSameSamples(const FilterImage& actual, const FilterImage& expected)
     EXPECT_EQ(mismatches, 0);
 }
 
+// The samples of the case's format as the passes see them.
+quor::native::SampleLayout layoutOf(const FilterImage& image)
+{
+    return {image.sampleBytes, image.format == QUOR_RGB8 ? 3u : 1u, image.maxValue};
+}
+
+quor::native::Plane planeOf(const quor::SurfaceDescriptor& surface)
+{
+    return {surface.plane0, surface.pitch, surface.width, surface.height};
+}
+
 // An empty image of `width` pixels and `rows` rows in the source's format.
 FilterImage blank(const FilterImage& like, uint32_t width, uint32_t rows)
 {
@@ -88,7 +98,8 @@ TEST_P(NativeFilterPasses, VerticalPassEqualsTheKernels)
         forEachTarget([&] {
             expectSameSamples(onDevice(src, c.width, c.dstRows,
                                        [&](void* source, const quor::SurfaceDescriptor& d) {
-                                           quor::native::verticalPass(source, src.pitch, d, tables.tables);
+                                           quor::native::verticalPass(source, src.pitch, planeOf(d), layoutOf(src),
+                                                                      tables.tables);
                                        }),
                               expected);
         });
@@ -120,8 +131,8 @@ TEST_P(NativeFilterPasses, HorizontalPassEqualsRotationsAndKernels)
         forEachTarget([&] {
             expectSameSamples(onDevice(src, c.dstRows, c.width,
                                        [&](void* source, const quor::SurfaceDescriptor& d) {
-                                           quor::native::horizontalPass(source, src.pitch, c.srcRows, d,
-                                                                        tables.tables);
+                                           quor::native::horizontalPass(source, src.pitch, c.srcRows, planeOf(d),
+                                                                        layoutOf(src), tables.tables);
                                        }),
                               expected);
         });
@@ -141,7 +152,7 @@ TEST_P(NativeFilterPasses, FallingWindowsGiveTheScalarPathsBytes)
     const DeviceTables tables(t);
     const auto run = [&] {
         return onDevice(src, c.width, c.dstRows, [&](void* source, const quor::SurfaceDescriptor& d) {
-            quor::native::verticalPass(source, src.pitch, d, tables.tables);
+            quor::native::verticalPass(source, src.pitch, planeOf(d), layoutOf(src), tables.tables);
         });
     };
     hwy::SetSupportedTargetsForTest(HWY_SCALAR);
@@ -151,18 +162,5 @@ TEST_P(NativeFilterPasses, FallingWindowsGiveTheScalarPathsBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelTiles, NativeFilterPasses, testing::ValuesIn(kFilterTileCases), filterCaseName);
-
-TEST(NativeFilterPasses, FormatsWithoutFilterKernelsAreInternalErrors)
-{
-    const HostTables t = makeTables(4, 4, 4, 4, 1);
-    const DeviceTables tables(t);
-    DeviceBuffer image(64 * 4);
-    for (const auto format : {QUOR_BGR8, QUOR_RGB16, QUOR_BGRX8, QUOR_RGB16_PLANAR}) {
-        const quor::SurfaceDescriptor d{format, image.get(), nullptr, nullptr, 64, 4, 4};
-        EXPECT_EQ(statusOf([&] { quor::native::verticalPass(image.get(), 64, d, tables.tables); }),
-                  QUOR_INTERNAL_ERROR)
-            << quor::formatTraceName(format);
-    }
-}
 
 }  // namespace

@@ -237,14 +237,19 @@ TEST(GpuResizeLimits, SizesAndScalesOutsideTheLimitsFailBeforeAnyWork)
 
 TEST(GpuResizeLimits, FormatsWithoutKernelsAndMismatchesAreInternalErrors)
 {
-    {
-        // Interleaved 16-bit colour has no filter kernels (the import splits it into planes).
-        GpuResize resize(quor::chosenExecutor(), QUOR_RGB16, 40, 40, 40, 40, 1.0);
+    // Interleaved 16-bit colour has no filter kernels (the import splits it
+    // into planes), nor have the import's other host layouts.
+    for (const auto format : {QUOR_RGB16, QUOR_RGB12, QUOR_BGR8, QUOR_BGRX8}) {
+        SCOPED_TRACE(quor::formatTraceName(format));
+        GpuResize resize(quor::chosenExecutor(), format, 40, 40, 40, 40, 1.0);
         resize.allocate(1.0);
-        const PlaneImage src = blankImage(QUOR_I16, 40, 40);
-        DeviceSurface source(src), destination(src);
-        source.descriptor.format = destination.descriptor.format = QUOR_RGB16;
-        expectStatus(QUOR_INTERNAL_ERROR, [&] { resize.run(source.descriptor, destination.descriptor, 1.0, 1.0); });
+        const uint32_t pitch = quor::pitch(format, 40);
+        const std::vector<uint8_t> marker(size_t{pitch} * 40, 0xA5);
+        DeviceBuffer source(marker), destination(marker);
+        const SurfaceDescriptor s{format, source.get(), nullptr, nullptr, pitch, 40, 40};
+        const SurfaceDescriptor d{format, destination.get(), nullptr, nullptr, pitch, 40, 40};
+        expectStatus(QUOR_INTERNAL_ERROR, [&] { resize.run(s, d, 1.0, 1.0); });
+        EXPECT_EQ(destination.download(), marker) << "work was queued";
     }
     {
         GpuResize resize(quor::chosenExecutor(), QUOR_I8, 40, 40, 40, 40, 1.0);
