@@ -95,7 +95,10 @@ public:
     BatchRun(const RunPlan& plan, std::vector<std::string> inputs)
         : plan_(plan), inputs_(std::move(inputs)),
           // Headerless files are read at the size given on the command line, in a single-file run only.
-          rawSize_(plan.folder ? RawSize{} : RawSize{plan.maxWidth, plan.maxHeight, 8}), sample_(plan_),
+          rawSize_(plan.folder ? RawSize{} : RawSize{plan.maxWidth, plan.maxHeight, 8}),
+          // A folder's images are held to its maxima as soon as their headers are read; a single
+          // image, whose size decides the components, to the pixel limit alone.
+          limits_{plan.folder ? plan.maxWidth : 0, plan.folder ? plan.maxHeight : 0, plan.maxPixels}, sample_(plan_),
           progress_(plan_.folder ? inputs_.size() : 0)
     {
     }
@@ -129,6 +132,7 @@ private:
         uint32_t width = 0, height = 0, bits = 0;
     };
     const RawSize rawSize_;
+    const quor_io::ImageLimits limits_;
     std::optional<ComponentSizes> sizes_;
     ResizerSample sample_;
     BatchProgress progress_;
@@ -216,7 +220,8 @@ LoadedImage BatchRun::load(size_t index) const
     const std::string output = outputName(index);
     {
         const quor_io::MessageCapture capture(item.messages);
-        item.status = quor_io::loadImage(inputs_[index], output, item.image, rawSize_.height, rawSize_.width, rawSize_.bits);
+        item.status = quor_io::loadImage(inputs_[index], output, item.image, rawSize_.height, rawSize_.width,
+                                         rawSize_.bits, limits_);
     }
     // A failed load may leave the names unset: the report needs them.
     item.image.inputFileName = inputs_[index];
@@ -241,8 +246,14 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
 {
     const HostImage& image = item.image;
     if (item.status != QUOR_OK) {
-        const StepFailure failure{image.inputFileName, RunStep::Load, item.status,
-                                  loadFailureReason(image.inputFileName, item.status)};
+        StepFailure failure{image.inputFileName, RunStep::Load, item.status,
+                            loadFailureReason(image.inputFileName, item.status)};
+        if (item.status == QUOR_INVALID_SIZE) {
+            // Refused from its header: nothing was decoded.
+            failure = loadLimitRefusal(plan_, image.width, image.height);
+            failure.image = image.inputFileName;
+            if (failure.step == RunStep::Import) std::fputs("No decoder initialized with these parameters\n", stderr);
+        }
         if (plan_.folder) {
             skip(failure);
             return BatchStep::Skip;

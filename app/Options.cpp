@@ -81,7 +81,7 @@ const char* lastValue(const std::vector<const char*>& values, const char* key)
 // "b" are both.
 const char* const kValueKeys[] = {
     "i", "if", "o", "w", "h", "bits", "lut", "d", "maxWidth", "maxHeight", "repeat", "thread", "threadR", "threadW",
-    "log", "b", "queue", "outputWidth", "outputHeight", "background", "quality",
+    "log", "b", "queue", "outputWidth", "outputHeight", "background", "quality", "maxPixels",
 };
 const char* const kFlagKeys[] = {
     "help", "multiprocess", "async", "if", "info", "binfo", "exclusive", "discard", "cpu", "b",
@@ -281,6 +281,7 @@ bool ResizerSampleOptions::parse(int argc, char** argv)
         return false;
     }
     if (!findUInt(argc, argv, "outputHeight", OutputHeight)) return false;
+    if (!findUInt(argc, argv, "maxPixels", MaxPixels, kDefaultMaxPixels)) return false;
     HeightSet = OutputHeight != 0;
     BackgroundEnabled = false;
 

@@ -72,8 +72,10 @@ public:
     uint16_t Background[3] = {0, 0, 0};
     bool BackgroundEnabled = false;
     uint32_t Quality = kDefaultJpegQuality;  // key quality: JPEG output quality, 1 to 100
+    uint32_t MaxPixels = kDefaultMaxPixels;  // key maxPixels: the largest image read, in pixels; 0: any
 
     static constexpr uint32_t kDefaultJpegQuality = 90;
+    static constexpr uint32_t kDefaultMaxPixels = 250000000;
 };
 
 // Writes the help text to stdout.

@@ -84,13 +84,21 @@ quorStatus_t sizeForMaxima(const RunPlan& plan, double runScale, ComponentSizes&
     return QUOR_OK;
 }
 
+StepFailure loadLimitRefusal(const RunPlan& plan, uint32_t width, uint32_t height)
+{
+    const std::string size = "input size " + std::to_string(width) + "x" + std::to_string(height);
+    if ((plan.maxWidth != 0 && width > plan.maxWidth) || (plan.maxHeight != 0 && height > plan.maxHeight)) {
+        return {"", RunStep::Import, QUOR_INVALID_SIZE,
+                size + " is above the maxima " + std::to_string(plan.maxWidth) + "x" + std::to_string(plan.maxHeight)};
+    }
+    return {"", RunStep::Load, QUOR_INVALID_SIZE,
+            size + " (" + std::to_string(uint64_t{width} * height) + " pixels) is above the limit of " +
+                std::to_string(plan.maxPixels) + " pixels of -maxPixels"};
+}
+
 StepFailure imageSizeRefusal(const RunPlan& plan, const ComponentSizes& sizes, uint32_t width, uint32_t height)
 {
-    if (width > plan.maxWidth || height > plan.maxHeight) {
-        return {"", RunStep::Import, QUOR_INVALID_SIZE,
-                "input size " + std::to_string(width) + "x" + std::to_string(height) + " is above the maxima " +
-                    std::to_string(plan.maxWidth) + "x" + std::to_string(plan.maxHeight)};
-    }
+    if (width > plan.maxWidth || height > plan.maxHeight) return loadLimitRefusal(plan, width, height);
     uint32_t result = 0;
     if (const quorStatus_t s = resultHeight(plan, width, height, result); s != QUOR_OK)
         return {"", RunStep::Resize, s, quorGetLastError()};

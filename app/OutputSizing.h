@@ -43,6 +43,11 @@ quorStatus_t sizeForImage(const RunPlan& plan, double runScale, uint32_t width, 
 // status when it refuses the maxima's output size.
 quorStatus_t sizeForMaxima(const RunPlan& plan, double runScale, ComponentSizes& sizes);
 
+// Why a load refused an image of width x height from its header: beyond a
+// folder run's maxima (the import step's refusal, as imageSizeRefusal names
+// it), or beyond the pixel limit (the load step's).
+StepFailure loadLimitRefusal(const RunPlan& plan, uint32_t width, uint32_t height);
+
 // Why components created for the plan and the sizes do not take an image of
 // width x height, as the step that refuses it (import or resize), its status
 // and reason; status QUOR_OK when it fits.

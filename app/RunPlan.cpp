@@ -12,6 +12,7 @@ RunPlan makeRunPlan(const ResizerSampleOptions& options)
     plan.maxHeight = options.MaxHeight;
     plan.outputWidth = options.OutputWidth;
     plan.outputHeight = options.HeightSet ? options.OutputHeight : 0;
+    plan.maxPixels = options.MaxPixels;
     plan.repeat = options.RepeatCount;
     plan.info = options.Info;
     plan.blueFirst = options.ConvertToBGR;

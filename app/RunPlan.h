@@ -21,6 +21,7 @@ struct RunPlan {
     uint32_t maxHeight = 0;
     uint32_t outputWidth = 0;
     uint32_t outputHeight = 0;  // given by -outputHeight, else 0: derived per image
+    uint32_t maxPixels = 0;     // the largest image read, in pixels; 0: any
     uint32_t repeat = 1;        // upload, resize and download this many times per image
     bool info = false;          // time the transfers too
     bool blueFirst = false;     // the output type takes colour pixels blue, green, red

@@ -99,6 +99,10 @@ quorStatus_t loadBmp(const std::string& path, LoadedPixels& result)
         header.dataOffset < paletteEnd || header.fileSize < dataSize + paletteEnd) {
         return QUOR_INVALID_FORMAT;
     }
+    // The file size field holds rows below 2^32.
+    if (const quorStatus_t s = checkLimits(result, static_cast<uint32_t>(header.width), static_cast<uint32_t>(rows));
+        s != QUOR_OK)
+        return s;
 
     uint8_t paletteBytes[4 * kMaxPaletteEntries];
     if (!in.read(reinterpret_cast<char*>(paletteBytes), static_cast<std::streamsize>(4 * paletteEntries)))

@@ -12,9 +12,23 @@ namespace quor_io {
 
 // Pixels as a reader delivers them: height rows of pitch bytes, top row
 // first; samples of 1 byte up to 8 bits, of 2 little-endian bytes above.
+// The largest image the caller takes; 0 leaves a bound open.
+struct ImageLimits {
+    uint32_t maxWidth = 0;
+    uint32_t maxHeight = 0;
+    uint64_t maxPixels = 0;
+
+    bool admits(uint64_t width, uint64_t height) const
+    {
+        return (maxWidth == 0 || width <= maxWidth) && (maxHeight == 0 || height <= maxHeight) &&
+               (maxPixels == 0 || width * height <= maxPixels);
+    }
+};
+
 // Headerless files take their size from width, height and bits as the caller
-// set them before the call.
+// set them before the call; every file is held to the limits the caller set.
 struct LoadedPixels {
+    ImageLimits limits;
     ImageBuffer data;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -37,9 +51,22 @@ struct PixelsToSave {
     int quality = 90;             // JPEG quality, 1 to 100
 };
 
+// What a reader does as soon as its header gives the size, before it
+// allocates or decodes anything: an image beyond the caller's limits is
+// refused with QUOR_INVALID_SIZE, its size kept in the record for the caller
+// to name.
+inline quorStatus_t checkLimits(LoadedPixels& image, uint32_t width, uint32_t height)
+{
+    if (image.limits.admits(width, height)) return QUOR_OK;
+    image.width = width;
+    image.height = height;
+    return QUOR_INVALID_SIZE;
+}
+
 // Every reader and writer returns QUOR_OK, or after its own message (if any)
 // QUOR_IO_ERROR (unreadable, truncated, or not written), QUOR_INVALID_FORMAT
-// (a damaged file) or QUOR_UNSUPPORTED_FORMAT (a variant we do not handle).
+// (a damaged file), QUOR_UNSUPPORTED_FORMAT (a variant we do not handle) or,
+// without a message, QUOR_INVALID_SIZE (beyond the limits, see checkLimits).
 // A failed read leaves the record without pixels; a failed write leaves no file.
 using ImageReader = quorStatus_t (*)(const std::string& path, LoadedPixels& image);
 using ImageWriter = quorStatus_t (*)(const std::string& path, const PixelsToSave& image);

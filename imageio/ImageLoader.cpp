@@ -38,7 +38,7 @@ quorSurfaceFormat_t formatFromSamples(uint32_t bits, uint32_t channels)
 
 // Reads by extension; the status of the reader's failure after its message.
 quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t rawHeight, uint32_t rawWidth,
-                             uint32_t rawBits)
+                             uint32_t rawBits, const ImageLimits& limits)
 {
     const ImageFileType* type = imageFileTypeOf(path.c_str());
     if (type == nullptr || type->read == nullptr) {
@@ -46,11 +46,18 @@ quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t
         return QUOR_UNSUPPORTED_FORMAT;
     }
     LoadedPixels pixels;
+    pixels.limits = limits;
     pixels.width = rawWidth;
     pixels.height = rawHeight;
     pixels.bits = rawBits;
     if (const quorStatus_t status = type->read(path, pixels); status != QUOR_OK) {
-        fileMessage("%s", kFormatMessage);
+        if (status == QUOR_INVALID_SIZE) {
+            // Nothing wrong with the file: the caller names the size it refuses.
+            image.width = pixels.width;
+            image.height = pixels.height;
+        } else {
+            fileMessage("%s", kFormatMessage);
+        }
         return status;
     }
     image.data = std::move(pixels.data);
@@ -69,7 +76,7 @@ quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t
 }  // namespace
 
 quorStatus_t loadImage(const std::string& inputPath, const std::string& outputName, HostImage& image,
-                       uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits)
+                       uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits, const ImageLimits& limits)
 {
     image.data.reset();
     if (access(inputPath.c_str(), R_OK) != 0) {
@@ -80,7 +87,7 @@ quorStatus_t loadImage(const std::string& inputPath, const std::string& outputNa
     image.outputFileName = outputName;
     quorStatus_t status = QUOR_OK;
     try {
-        status = readByExtension(inputPath, image, rawHeight, rawWidth, rawBits);
+        status = readByExtension(inputPath, image, rawHeight, rawWidth, rawBits, limits);
     } catch (const std::bad_alloc& error) {
         fileMessage("Memory allocation failed: %s\n", error.what());
         status = QUOR_INSUFFICIENT_HOST_MEMORY;

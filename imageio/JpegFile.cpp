@@ -63,6 +63,9 @@ quorStatus_t loadJpeg(const std::string& path, LoadedPixels& result)
     }
     const uint32_t channels = colourSpace == TJCS_GRAY ? 1 : 3;
     if (width <= 0 || height <= 0) return damaged(jpeg);
+    if (const quorStatus_t s = checkLimits(result, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        s != QUOR_OK)
+        return s;
     const std::optional<uint32_t> pitch =
         imagePitch(static_cast<uint32_t>(width), static_cast<uint32_t>(height), channels, 1);
     if (!pitch) {

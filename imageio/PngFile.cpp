@@ -91,6 +91,7 @@ quorStatus_t loadPng(const std::string& path, LoadedPixels& result)
     const uint32_t channels = header.color_type == kGray ? 1 : 3;
     const int format = sixteen ? SPNG_FMT_PNG : header.color_type == kGray ? SPNG_FMT_G8 : SPNG_FMT_RGB8;
     const uint32_t bytesPerSample = sixteen ? 2 : 1;
+    if (const quorStatus_t s = checkLimits(result, header.width, header.height); s != QUOR_OK) return s;
     const std::optional<uint32_t> pitch = imagePitch(header.width, header.height, channels, bytesPerSample);
     if (!pitch) {
         fileMessage("PNG image of %u x %u pixels is too large\n", header.width, header.height);

@@ -200,6 +200,7 @@ quorStatus_t loadPnm(const std::string& path, LoadedPixels& result)
     std::string magic;
     PnmHeader header;
     if (!parseHeader(in, magic, header)) return QUOR_IO_ERROR;
+    if (const quorStatus_t s = checkLimits(result, header.width, header.height); s != QUOR_OK) return s;
 
     const uint32_t sampleBits = bitsFor(header.maxval);
     const uint32_t bytesPerSample = (sampleBits + 7) / 8;

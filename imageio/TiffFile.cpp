@@ -200,6 +200,11 @@ quorStatus_t loadTiff(const std::string& path, LoadedPixels& result)
         fileMessage("Number of directories more than 1 (%u)\n", static_cast<unsigned>(directories));
         return QUOR_IO_ERROR;
     }
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)) {
+        if (const quorStatus_t s = checkLimits(result, width, height); s != QUOR_OK) return s;
+    }
     TiffLayout layout;
     if (!readLayout(tiff.get(), layout)) return QUOR_IO_ERROR;
     std::array<std::array<uint8_t, 3>, 256> colours{};

@@ -66,8 +66,10 @@ TEST_F(FolderMode, BadFilesAreSkippedAndTheBatchGoesOn)
               "200x150)\n"
               "Skipped e.ppm at the import step: QUOR_UNSUPPORTED_FORMAT (its pixel format RGB8 differs from I8 "
               "of the first image)\n"
-              "Input file has unappropriate format\n"
-              "Skipped ea.ppm at the load step: QUOR_IO_ERROR (the file is not a valid image of its type)\n");
+              // Its header is held to the maxima before anything is read past it.
+              "No decoder initialized with these parameters\n"
+              "Skipped ea.ppm at the import step: QUOR_INVALID_SIZE (input size 99999x99999 is above the maxima "
+              "200x150)\n");
 
     // Only the images resized have lines, in list order, and the summary ends the report.
     EXPECT_EQ(linesStarting(result.out, "Input image: "), (std::vector<std::string>{"a.ppm", "b.ppm", "f.ppm"}));
@@ -174,4 +176,26 @@ TEST_F(FolderMode, ReportAndMessagesKeepListOrderInOneFile)
     ASSERT_NE(last, std::string::npos) << result.out;
     EXPECT_LT(first, skipped);
     EXPECT_LT(skipped, last);
+}
+
+// The pixel limit refuses an image from its header, in folder mode as in a
+// single run, with a reason that names the option; 0 lifts it.
+TEST_F(FolderMode, ThePixelLimitRefusesImagesFromTheirHeaders)
+{
+    writePnm(path("a.ppm"), pattern(200, 150, 1));
+    writePnm(path("b.ppm"), pattern(120, 90, 1));
+    const auto folder = run({"-if", "*.ppm", "-o", "out_*.ppm", "-maxWidth", "200", "-maxHeight", "150",
+                             "-outputWidth", "64", "-maxPixels", "20000"});
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_EQ(linesStarting(folder.err, "Skipped "),
+              (std::vector<std::string>{"a.ppm at the load step: QUOR_INVALID_SIZE (input size 200x150 (30000 pixels) "
+                                        "is above the limit of 20000 pixels of -maxPixels)"}));
+    EXPECT_NE(folder.out.find("1 of 2 images resized, 1 skipped\n"), std::string::npos) << folder.out;
+
+    const auto single = run({"-i", "a.ppm", "-o", "one.ppm", "-outputWidth", "64", "-maxPixels", "29999"});
+    EXPECT_EQ(single.exitCode, 1);
+    EXPECT_EQ(single.err, "Run failed at the load step for a.ppm: QUOR_INVALID_SIZE (input size 200x150 (30000 "
+                          "pixels) is above the limit of 29999 pixels of -maxPixels)\n");
+    EXPECT_EQ(run({"-i", "a.ppm", "-o", "one.ppm", "-outputWidth", "64", "-maxPixels", "30000"}).exitCode, 0);
+    EXPECT_EQ(run({"-i", "a.ppm", "-o", "one.ppm", "-outputWidth", "64", "-maxPixels", "0"}).exitCode, 0);
 }

@@ -215,3 +215,46 @@ TEST(OutputNameFor, FirstStarBecomesTheIndex)
 }
 
 }  // namespace
+
+// Every reader holds the size its header gives to the caller's limits before
+// it decodes: a file of each type refused by each limit, silently, with its
+// size for the caller to name; a file within the limits loads.
+TEST(LoadImage, EveryReaderHoldsItsHeaderToTheLimits)
+{
+    const TempDir dir;
+    std::vector<std::string> files;
+    for (const char* name : {"a.png", "a.jpg", "a.tif", "a.bmp"}) {
+        files.push_back(dir.file(name));
+        ASSERT_TRUE(quor_test::writeWithPillow(files.back(), "RGB", 40, 30));
+    }
+    files.push_back(dir.file("a.ppm"));
+    writeFile(files.back(), "P6\n40 30\n255\n" + std::string(40 * 30 * 3, '\x40'));
+
+    struct Case {
+        const char* what;
+        quor_io::ImageLimits limits;
+        quorStatus_t status;
+    };
+    const Case cases[] = {
+        {"width", {39, 0, 0}, QUOR_INVALID_SIZE},
+        {"height", {0, 29, 0}, QUOR_INVALID_SIZE},
+        {"pixels", {0, 0, 1199}, QUOR_INVALID_SIZE},
+        {"all at the size", {40, 30, 1200}, QUOR_OK},
+        {"none", {}, QUOR_OK},
+    };
+    for (const std::string& file : files) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(file + ": " + c.what);
+            HostImage image;
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(quor_io::loadImage(file, "out.ppm", image, 0, 0, 0, c.limits), c.status);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(image.width, 40u);
+            EXPECT_EQ(image.height, 30u);
+            EXPECT_EQ(image.data == nullptr, c.status != QUOR_OK);
+            if (c.status != QUOR_OK) {
+                EXPECT_EQ(err, "");
+            }
+        }
+    }
+}
