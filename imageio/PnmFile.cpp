@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
 #include <limits>
 #include <utility>
@@ -45,10 +44,41 @@ void skipWhiteSpace(std::istream& in)
     while (std::isspace(in.peek())) in.get();
 }
 
-// An unsigned decimal number after optional white space, at most limit.
-bool readNumber(std::istream& in, uint64_t limit, uint64_t& value)
+// The rest of a comment whose '#' has been read: through the next line feed
+// or carriage return, as netpbm ends it. False when the file ends first.
+bool skipCommentRest(std::istream& in)
+{
+    for (int next = in.get(); next != EOF; next = in.get()) {
+        if (next == '\n' || next == '\r') return true;
+    }
+    return false;
+}
+
+// White space and comments, which netpbm allows wherever white space may
+// stand in the header.
+void skipHeaderSpace(std::istream& in)
+{
+    for (int next = in.peek(); std::isspace(next) || next == '#'; next = in.peek()) {
+        in.get();
+        if (next == '#' && !skipCommentRest(in)) return;
+    }
+}
+
+// The magic after optional white space: the characters up to white space or
+// a comment, cut at four, which no magic is as long as.
+std::string readMagic(std::istream& in)
 {
     skipWhiteSpace(in);
+    std::string text;
+    for (int next = in.peek(); next != EOF && !std::isspace(next) && next != '#' && text.size() < 4; next = in.peek())
+        text += static_cast<char>(in.get());
+    return text;
+}
+
+// An unsigned decimal number after optional white space and comments, at most limit.
+bool readNumber(std::istream& in, uint64_t limit, uint64_t& value)
+{
+    skipHeaderSpace(in);
     if (!std::isdigit(in.peek())) return false;
     value = 0;
     while (std::isdigit(in.peek())) {
@@ -145,24 +175,30 @@ struct PnmHeader {
     uint32_t maxval = 0;
 };
 
+// The one character that ends the header after maxval; a comment right after
+// the digits ends it with its line end, as in netpbm. Anything after that
+// character is pixel data, '#' included.
+bool readRasterSeparator(std::istream& in)
+{
+    const int separator = in.get();
+    return separator == '#' ? skipCommentRest(in) : separator != EOF;
+}
+
 bool parseHeader(std::istream& in, std::string& magicText, PnmHeader& header)
 {
-    // Longer tokens than the longest magic are cut at four characters and then rejected.
-    in >> std::setw(4) >> magicText;
+    magicText = readMagic(in);
     header.magic = findMagic(magicText);
     if (header.magic == nullptr) {
         std::cout << "Not supported format" << std::endl;
         return false;
     }
-    in.get();
-    if (in.peek() == '#') in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
 
     constexpr uint64_t kMaxDimension = std::numeric_limits<uint32_t>::max();
     uint64_t width = 0;
     uint64_t height = 0;
     uint64_t maxval = 0;
     if (!readNumber(in, kMaxDimension, width) || !readNumber(in, kMaxDimension, height) ||
-        !readNumber(in, kMaxSampleValue, maxval) || maxval == 0 || in.get() == EOF) {
+        !readNumber(in, kMaxSampleValue, maxval) || maxval == 0 || !readRasterSeparator(in)) {
         return false;
     }
     header.width = static_cast<uint32_t>(width);

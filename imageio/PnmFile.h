@@ -10,9 +10,10 @@
 
 namespace quor_io {
 
-// Reads the magic, the optional comment line right after it, width, height
-// and maxval, and the one separator after maxval. 0 on success, -1 for an
-// unknown magic (after "Not supported format" on stdout) or a malformed header.
+// Reads the magic, width, height and maxval, and the one separator after
+// maxval; comments may stand wherever white space may, and one right after
+// maxval ends the header with its line. 0 on success, -1 for an unknown magic
+// (after "Not supported format" on stdout) or a malformed header.
 int readPnmHeader(std::istream& in, uint32_t& width, uint32_t& height, uint32_t& channels, uint32_t& bits,
                   std::string& magic);
 

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 #include <limits>
+#include <optional>
 
 #include "imageio/FileMessages.h"
 #include "imageio/LittleEndian.h"
@@ -60,8 +62,89 @@ struct TiffLayout {
     bool palette = false;     // 8-bit indices into a colour map, delivered as RGB8
 };
 
+struct TagValueName {
+    uint16_t value;
+    const char* name;
+};
+
+// Sample formats and photometric interpretations, by the names the TIFF
+// format gives them, for the refusals that name them.
+constexpr TagValueName kSampleFormatNames[] = {
+    {SAMPLEFORMAT_UINT, "unsigned integer"},      {SAMPLEFORMAT_INT, "signed integer"},
+    {SAMPLEFORMAT_IEEEFP, "floating point"},      {SAMPLEFORMAT_VOID, "untyped"},
+    {SAMPLEFORMAT_COMPLEXINT, "complex integer"}, {SAMPLEFORMAT_COMPLEXIEEEFP, "complex floating point"},
+};
+constexpr TagValueName kPhotometricNames[] = {
+    {PHOTOMETRIC_MINISWHITE, "MinIsWhite"}, {PHOTOMETRIC_MINISBLACK, "MinIsBlack"},
+    {PHOTOMETRIC_RGB, "RGB"},               {PHOTOMETRIC_PALETTE, "Palette"},
+    {PHOTOMETRIC_MASK, "Mask"},             {PHOTOMETRIC_SEPARATED, "Separated"},
+    {PHOTOMETRIC_YCBCR, "YCbCr"},           {PHOTOMETRIC_CIELAB, "CIELab"},
+    {PHOTOMETRIC_ICCLAB, "ICCLab"},         {PHOTOMETRIC_ITULAB, "ITULab"},
+    {PHOTOMETRIC_CFA, "CFA"},               {PHOTOMETRIC_LOGL, "LogL"},
+    {PHOTOMETRIC_LOGLUV, "LogLuv"},
+};
+
+template <size_t N>
+const char* nameOf(const TagValueName (&names)[N], uint16_t value)
+{
+    const auto* found = std::find_if(std::begin(names), std::end(names),
+                                     [value](const TagValueName& entry) { return entry.value == value; });
+    return found != std::end(names) ? found->name : "unknown";
+}
+
+// Whether the samples are unsigned levels. Signed and floating-point samples
+// would be garbage when taken as such. Untyped samples are read as unsigned,
+// as they always were.
+bool acceptSampleFormat(TIFF* tiff)
+{
+    uint16_t format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    if (format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID) return true;
+    fileMessage("TIFF sample format %u (%s) is not supported\n", static_cast<unsigned>(format),
+                nameOf(kSampleFormatNames, format));
+    return false;
+}
+
+// The photometric interpretation if the reader delivers it as gray or RGB,
+// having asked libtiff's JPEG codec to convert YCbCr to RGB; nothing (after a
+// message naming it) for every other one. A file without the tag is gray with
+// one sample and RGB with more, as it always was read.
+std::optional<uint16_t> acceptPhotometric(TIFF* tiff, uint16_t samples)
+{
+    uint16_t photometric = samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    switch (photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_PALETTE:
+    case PHOTOMETRIC_RGB:
+    // Earlier versions of our own writer tagged gray this way.
+    case PHOTOMETRIC_CFA:
+        return photometric;
+    case PHOTOMETRIC_YCBCR:
+        // Only the JPEG codec converts, and for any subsampling; other YCbCr is not converted here.
+        if (compression == COMPRESSION_JPEG && TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+            return photometric;
+        fileMessage("TIFF photometric interpretation 6 (YCbCr) is supported only with JPEG compression\n");
+        return std::nullopt;
+    default:
+        fileMessage("TIFF photometric interpretation %u (%s) is not supported\n", static_cast<unsigned>(photometric),
+                    nameOf(kPhotometricNames, photometric));
+        return std::nullopt;
+    }
+}
+
+// Samples per pixel the interpretation takes: one for gray and palette
+// indices, three for colour.
+uint16_t samplesFor(uint16_t photometric)
+{
+    return photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_YCBCR ? 3 : 1;
+}
+
 // The directory's layout, or false for an image we cannot deliver as packed
-// interleaved 8- or 16-bit samples.
+// interleaved 8- or 16-bit unsigned gray or RGB samples.
 bool readLayout(TIFF* tiff, TiffLayout& layout)
 {
     uint16_t samples = 0;
@@ -70,15 +153,16 @@ bool readLayout(TIFF* tiff, TiffLayout& layout)
     if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height) ||
         !TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) ||
         !TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits) ||
-        !TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar)) {
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar) || !acceptSampleFormat(tiff)) {
         return false;
     }
-    if (planar != PLANARCONFIG_CONTIG || (bits != 8 && bits != 16) || (samples != 1 && samples != 3)) return false;
-    // Files without the tag (as our own writer made them for gray) read as they always did.
-    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
-    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-    layout.minIsWhite = samples == 1 && photometric == PHOTOMETRIC_MINISWHITE;
-    layout.palette = samples == 1 && photometric == PHOTOMETRIC_PALETTE;
+    const std::optional<uint16_t> photometric = acceptPhotometric(tiff, samples);
+    if (!photometric || samples != samplesFor(*photometric) || planar != PLANARCONFIG_CONTIG ||
+        (bits != 8 && bits != 16)) {
+        return false;
+    }
+    layout.minIsWhite = *photometric == PHOTOMETRIC_MINISWHITE;
+    layout.palette = *photometric == PHOTOMETRIC_PALETTE;
     if (layout.palette && bits != 8) {
         fileMessage("TIFF palette images of %u bits are not supported\n", static_cast<unsigned>(bits));
         return false;

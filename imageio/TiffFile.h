@@ -12,7 +12,9 @@ namespace quor_io {
 
 // Fills image with the samples as libtiff delivers them; gray with 0 as white
 // is inverted to gray with 0 as black, 8-bit palette indices become their RGB8
-// colours. Every failure is QUOR_IO_ERROR.
+// colours, JPEG-compressed YCbCr comes out of the codec as RGB. Signed or
+// floating-point samples and the other photometric interpretations are
+// refused with a message that names them. Every failure is QUOR_IO_ERROR.
 quorStatus_t loadTiff(const std::string& path, LoadedPixels& image);
 
 // Writes the header, the unpadded rows and an eight-entry directory; gray is

@@ -77,6 +77,8 @@ TEST(PnmLoad, PitchesBitsAndSampleOrder)
          {'A', 'B', 0, 0}},
         {"the one separator after maxval may be a space and samples may look like white space",
          std::string("P5 2 1 255 ") + "\n ", 2, 1, 4, 8, 1, {'\n', ' ', 0, 0}},
+        {"after that separator '#' is a sample, not a comment", std::string("P5 2 1 255\n") + "#A", 2, 1, 4, 8, 1,
+         {'#', 'A', 0, 0}},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,6 +90,65 @@ TEST(PnmLoad, PitchesBitsAndSampleOrder)
         EXPECT_EQ(image.bits, c.bits);
         EXPECT_EQ(image.channels, c.channels);
         EXPECT_EQ(image.bytes(), c.pixels);
+    }
+}
+
+TEST(PnmLoad, CommentsMayStandWhereverWhiteSpaceMay)
+{
+    // Comments right after the magic, after the width's white space, two
+    // lines after the height with a carriage return, and right after maxval,
+    // where the comment's line end is the one separator.
+    const auto withComments = [](const std::string& magic, const std::string& maxval) {
+        return magic + "# made by hand\n3 # width\n2\n# one\r\n#two\n" + maxval + "# last\n";
+    };
+    struct Case {
+        const char* magic;
+        const char* maxval;
+        std::string raster;
+        bool netpbm;  // a format netpbm reads, to confirm the file is valid
+    };
+    const Case cases[] = {
+        {"P2", "255", "0 1 2 3 4 255\n", true},
+        {"P2", "65535", "0 1 256 4095 65534 65535\n", true},
+        {"P5", "255", "ABCDEF", true},
+        {"P5", "65535", std::string("\x00\x01\x01\x00\xAB\xCD\xFF\xFF\x12\x34\x00\x00", 12), true},
+        {"P6", "255", "abcdefghijklmnopqr", true},
+        {"P6", "65535", std::string(36, '\x5A'), true},
+        {"P15", "65535", "0123456789AB", false},
+        {"P16", "4095", std::string(36, '\x07'), false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.magic) + " maxval " + c.maxval);
+        const std::string plain = std::string(c.magic) + " 3 2 " + c.maxval + "\n" + c.raster;
+        const std::string commented = withComments(c.magic, c.maxval) + c.raster;
+        const LoadedImage expected = loadBytes(plain);
+        ASSERT_EQ(expected.status, QUOR_OK);
+        const LoadedImage image = loadBytes(commented);
+        ASSERT_EQ(image.status, QUOR_OK);
+        EXPECT_EQ(image.width, 3u);
+        EXPECT_EQ(image.height, 2u);
+        EXPECT_EQ(image.maxValue, expected.maxValue);
+        EXPECT_EQ(image.bytes(), expected.bytes());
+
+        std::istringstream header(commented);
+        uint32_t width = 0, height = 0, channels = 0, bits = 0;
+        std::string magic;
+        ASSERT_EQ(quor_io::readPnmHeader(header, width, height, channels, bits, magic), 0);
+        EXPECT_EQ(magic, c.magic);
+        EXPECT_EQ(width, 3u);
+        EXPECT_EQ(height, 2u);
+
+        if (c.netpbm) {
+            quor_test::writeFile(dir.file("plain.pnm"), plain);
+            quor_test::writeFile(dir.file("commented.pnm"), commented);
+            const quor_test::ProgramResult bare = quor_test::runProgram("/usr/bin/pnmtoplainpnm", {dir.file("plain.pnm")});
+            const quor_test::ProgramResult read =
+                quor_test::runProgram("/usr/bin/pnmtoplainpnm", {dir.file("commented.pnm")});
+            ASSERT_EQ(bare.exitCode, 0) << bare.err;
+            EXPECT_EQ(read.exitCode, 0) << read.err;
+            EXPECT_EQ(read.out, bare.out);
+        }
     }
 }
 
@@ -103,8 +164,7 @@ TEST(PnmLoad, LargeGrayImageHasUnpaddedPitch)
 TEST(PnmLoad, RefusesMalformedFilesWithoutHandingOutABuffer)
 {
     const std::pair<const char*, std::string> cases[] = {
-        {"comment after the width", "P5\n2 # width\n1\n255\nAB"},
-        {"second comment line", "P5\n# one\n# two\n2 1\n255\nAB"},
+        {"comment after maxval that runs to the end of the file", "P5 2 1 255# no line end"},
         {"maxval 0", "P5 2 1 0\nAB"},
         {"maxval above 65535", "P5 2 1 65536\nABCD"},
         {"negative width", "P5 -2 1 255\nAB"},

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -27,6 +29,7 @@ struct TiffLayout {
     int pages = 1;
     uint16_t compression = COMPRESSION_NONE;
     int photometric = -1;  // -1: MinIsBlack for one sample, RGB for more
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
 };
 
 // The colour map of the palette files: index i is red i, green 255 - i, blue 7i mod 256.
@@ -67,6 +70,8 @@ void writeTiff(const std::string& path, const TiffLayout& layout)
                                      : layout.samples >= 3    ? PHOTOMETRIC_RGB
                                                               : PHOTOMETRIC_MINISBLACK;
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+        TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, layout.sampleFormat);
+        if (photometric == PHOTOMETRIC_YCBCR) TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
         if (photometric == PHOTOMETRIC_PALETTE) {
             const uint32_t entries = 1u << layout.bits;
             std::vector<uint16_t> map[3];
@@ -127,6 +132,8 @@ TEST(TiffLoad, StripsAndTilesGiveThePackedRows)
         {"tile wider than the image", {10, 5, 1, 16, 16, 16}, 20},
         {"deflate-compressed strips", {9, 4, 3, 8, 0, 0, PLANARCONFIG_CONTIG, 1, COMPRESSION_ADOBE_DEFLATE}, 28},
         {"deflate-compressed tiles", {33, 17, 1, 16, 16, 16, PLANARCONFIG_CONTIG, 1, COMPRESSION_ADOBE_DEFLATE}, 68},
+        {"gray tagged as a colour filter array, as our writer once tagged it",
+         {5, 3, 1, 8, 0, 0, PLANARCONFIG_CONTIG, 1, COMPRESSION_NONE, PHOTOMETRIC_CFA}, 8},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -243,14 +250,172 @@ TEST(TiffLoad, RefusesLayoutsItCannotDeliver)
         {"1 bit per sample", with([](TiffLayout& s) { s.bits = 1; s.width = 16; })},
         {"2 samples", with([](TiffLayout& s) { s.samples = 2; })},
         {"4 samples", with([](TiffLayout& s) { s.samples = 4; })},
+        {"gray with 3 samples", with([](TiffLayout& s) { s.samples = 3; s.photometric = PHOTOMETRIC_MINISBLACK; })},
+        {"palette with 3 samples", with([](TiffLayout& s) { s.samples = 3; s.photometric = PHOTOMETRIC_PALETTE; })},
     };
     TempDir dir;
     for (const auto& [name, layout] : cases) {
         SCOPED_TRACE(name);
         writeTiff(dir.file("r.tif"), layout);
+        testing::internal::CaptureStderr();  // libtiff's warnings about some of these layouts
         const LoadedImage image = load(dir.file("r.tif"));
+        testing::internal::GetCapturedStderr();
         EXPECT_EQ(image.status, QUOR_IO_ERROR);
         EXPECT_EQ(image.buffer, nullptr);
+    }
+}
+
+TEST(TiffLoad, SignedAndFloatingPointSamplesAreRefusedNamingTheirFormat)
+{
+    struct Case {
+        uint16_t format, bits;
+        const char* message;
+    };
+    const Case cases[] = {
+        {SAMPLEFORMAT_INT, 8, "TIFF sample format 2 (signed integer) is not supported\n"},
+        {SAMPLEFORMAT_INT, 16, "TIFF sample format 2 (signed integer) is not supported\n"},
+        {SAMPLEFORMAT_IEEEFP, 16, "TIFF sample format 3 (floating point) is not supported\n"},
+        {SAMPLEFORMAT_IEEEFP, 32, "TIFF sample format 3 (floating point) is not supported\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message + std::to_string(c.bits));
+        TiffLayout layout{6, 2, 3, c.bits};
+        layout.sampleFormat = c.format;
+        writeTiff(dir.file("s.tif"), layout);
+        testing::internal::CaptureStderr();
+        const LoadedImage image = load(dir.file("s.tif"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(image.status, QUOR_IO_ERROR);
+        EXPECT_EQ(image.buffer, nullptr);
+    }
+}
+
+TEST(TiffLoad, InterpretationsItDoesNotConvertAreRefusedByName)
+{
+    struct Case {
+        int photometric;
+        uint16_t samples;
+        const char* message;
+    };
+    const Case cases[] = {
+        {PHOTOMETRIC_CIELAB, 3, "TIFF photometric interpretation 8 (CIELab) is not supported\n"},
+        {PHOTOMETRIC_CIELAB, 1, "TIFF photometric interpretation 8 (CIELab) is not supported\n"},
+        {PHOTOMETRIC_ICCLAB, 3, "TIFF photometric interpretation 9 (ICCLab) is not supported\n"},
+        {PHOTOMETRIC_SEPARATED, 4, "TIFF photometric interpretation 5 (Separated) is not supported\n"},
+        {PHOTOMETRIC_YCBCR, 3, "TIFF photometric interpretation 6 (YCbCr) is supported only with JPEG compression\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TiffLayout layout{6, 2, c.samples, 8};
+        layout.photometric = c.photometric;
+        writeTiff(dir.file("p.tif"), layout);
+        testing::internal::CaptureStderr();
+        const LoadedImage image = load(dir.file("p.tif"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(image.status, QUOR_IO_ERROR);
+        EXPECT_EQ(image.buffer, nullptr);
+    }
+}
+
+// A colour gradient smooth enough for JPEG to keep within a few levels.
+std::array<uint8_t, 3> gradientColour(uint32_t x, uint32_t y)
+{
+    return {static_cast<uint8_t>(30 + 5 * x), static_cast<uint8_t>(220 - 6 * y),
+            static_cast<uint8_t>(90 + 2 * x + 3 * y)};
+}
+
+// The gradient as JPEG-compressed YCbCr, which libtiff's codec makes of RGB
+// rows; in strips of 16 rows or in 16 x 16 tiles.
+void writeYCbCrJpeg(const std::string& path, uint32_t width, uint32_t height, bool tiled, uint16_t subsampling)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, subsampling, subsampling);
+    TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 95);
+    TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    constexpr uint32_t kBlock = 16;
+    if (tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, kBlock);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, kBlock);
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kBlock);
+    }
+    const uint32_t blockWidth = tiled ? kBlock : width;
+    std::vector<uint8_t> block(size_t{3} * blockWidth * kBlock);
+    for (uint32_t y = 0; y < height; y += kBlock) {
+        for (uint32_t x = 0; x < width; x += blockWidth) {
+            // Lines and columns beyond the image repeat its edge, as encoders pad.
+            for (uint32_t i = 0; i < kBlock; ++i)
+                for (uint32_t j = 0; j < blockWidth; ++j) {
+                    const auto colour = gradientColour(std::min(x + j, width - 1), std::min(y + i, height - 1));
+                    std::copy(colour.begin(), colour.end(), block.begin() + 3 * (i * blockWidth + j));
+                }
+            const tmsize_t written =
+                tiled ? TIFFWriteTile(tiff, block.data(), x, y, 0, 0)
+                      : TIFFWriteEncodedStrip(tiff, TIFFComputeStrip(tiff, y, 0), block.data(),
+                                              static_cast<tmsize_t>(3 * width * std::min(kBlock, height - y)));
+            ASSERT_GE(written, 0);
+        }
+    }
+    ASSERT_TRUE(TIFFWriteDirectory(tiff));
+    TIFFClose(tiff);
+}
+
+TEST(TiffLoad, JpegCompressedYCbCrIsReadAsRgb)
+{
+    TempDir dir;
+    const uint32_t width = 40, height = 24;
+    for (const bool tiled : {false, true}) {
+        for (const uint16_t subsampling : {uint16_t{1}, uint16_t{2}}) {
+            SCOPED_TRACE(std::string(tiled ? "tiles" : "strips") + ", subsampling " + std::to_string(subsampling));
+            writeYCbCrJpeg(dir.file("ycbcr.tif"), width, height, tiled, subsampling);
+            const LoadedImage image = load(dir.file("ycbcr.tif"));
+            ASSERT_EQ(image.status, QUOR_OK);
+            EXPECT_EQ(image.channels, 3u);
+            EXPECT_EQ(image.bits, 8u);
+            ASSERT_EQ(image.pitch, 120u);
+            int worst = 0;
+            for (uint32_t y = 0; y < height; ++y)
+                for (uint32_t x = 0; x < width; ++x)
+                    for (uint32_t c = 0; c < 3; ++c)
+                        worst = std::max(worst, std::abs(image.buffer[y * image.pitch + 3 * x + c] -
+                                                         gradientColour(x, y)[c]));
+            // JPEG at quality 95 keeps the gradient within a few levels, halved chroma included;
+            // YCbCr taken as RGB is off by a hundred.
+            EXPECT_LE(worst, 8);
+        }
+    }
+}
+
+TEST(TiffLoad, ProgramRefusesWhatTheReaderCannotConvert)
+{
+    TempDir dir;
+    TiffLayout lab{64, 64, 3, 8};
+    lab.photometric = PHOTOMETRIC_CIELAB;
+    writeTiff(dir.file("lab.tif"), lab);
+    TiffLayout floats{64, 64, 1, 32};
+    floats.sampleFormat = SAMPLEFORMAT_IEEEFP;
+    writeTiff(dir.file("float.tif"), floats);
+    const std::pair<const char*, const char*> cases[] = {
+        {"lab.tif", "TIFF photometric interpretation 8 (CIELab) is not supported\n"},
+        {"float.tif", "TIFF sample format 3 (floating point) is not supported\n"},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        const quor_test::ProgramResult run = quor_test::runProgram(
+            QUOR_RESIZE_BINARY, {"-i", name, "-o", "out.tif", "-outputWidth", "40"}, dir.path().string());
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.tif")));
     }
 }
 
