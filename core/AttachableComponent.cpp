@@ -9,7 +9,7 @@ namespace quor {
 
 void AttachableComponent::attach(quorDeviceSurfaceBufferHandle_t source, TraceLog& trace)
 {
-    quorSignature::check(source, "device surface buffer", "source");
+    quorSignature::check(source, quor::HandleKind::SurfaceBuffer, "source");
     const quorDeviceSurfaceBuffer* current = this->source();
     if (source->maxWidth != current->maxWidth) {
         trace.message("Input width does not match surface width");

@@ -1,22 +1,32 @@
 // The signature every handle object carries while it is alive, and the
 // register of live handle objects through which API functions recognise them.
-// A handle is looked up by its address before anything is read through it,
-// so a made-up pointer or the handle of a destroyed object is refused with
-// QUOR_INVALID_HANDLE instead of being dereferenced. Component handles,
-// timers and device surface buffers are all recognised this way.
+// A handle is looked up by its address, with the kind of object it must be,
+// before anything is read through it: a made-up pointer, the handle of a
+// destroyed object and the live handle of another kind are all refused with
+// QUOR_INVALID_HANDLE instead of being dereferenced, whatever the layout of
+// the object the caller's pointer really points to.
 #pragma once
 
 #include <cstdint>
 
 #include "core/quorException.h"
 
+namespace quor {
+
+// What a handle is; every handle object is registered with its kind.
+enum class HandleKind { Import, Export, Resize, Timer, SurfaceBuffer };
+
+}  // namespace quor
+
 class quorSignature {
 public:
     // One value for every kind of handle.
     static constexpr uint32_t kLive = 0x51554F52u;  // "QUOR"
 
-    // Registers the object as a live handle with a life number of its own.
-    quorSignature();
+    // Registers the handle object at address handle (the object that holds
+    // this signature, as the API hands it out) as a live handle of that kind,
+    // with a life number of its own.
+    quorSignature(quor::HandleKind kind, void* handle);
     quorSignature(const quorSignature&) = delete;
     quorSignature& operator=(const quorSignature&) = delete;
     // Clears the signature and withdraws the object from the register.
@@ -26,17 +36,19 @@ public:
     // the store is not dropped as dead just before a free.
     void clear() noexcept { *static_cast<volatile uint32_t*>(&signature) = 0; }
 
-    // Raises QUOR_INVALID_HANDLE unless the handle is a live handle object (a
-    // null handle included). The reason names the argument and the kind of
-    // object it must be: "handle is null", "the handle is not a live resize
+    // Raises QUOR_INVALID_HANDLE unless the handle is a live handle object of
+    // that kind (a null handle included). The reason names the argument and
+    // the kind of object it must be: "handle is null", "the handle is not a
+    // live resize component", "the handle is a GPU timer, not a resize
     // component".
-    static void check(const quorSignature* handle, const char* kind, const char* argument = "handle");
+    static void check(const void* handle, quor::HandleKind kind, const char* argument = "handle");
     // The same for an object another owner may destroy: it must still be the
     // one of that life, so a new handle that took the address of a destroyed
-    // one is refused too.
-    static void check(const quorSignature* handle, uint64_t life);
-    // Whether check(handle) would pass; never reads through a dead pointer.
-    static bool isLive(const quorSignature* handle) noexcept;
+    // one is refused too (life numbers are never reused, across all kinds).
+    static void check(const void* handle, uint64_t life);
+    // Whether check(handle, kind) would pass; never reads through a pointer
+    // the register does not know.
+    static bool isLive(const void* handle, quor::HandleKind kind) noexcept;
 
     // Numbers every handle object ever made, so that its users can tell it
     // from a later object at the same address.
@@ -45,6 +57,7 @@ public:
     uint32_t signature;
 
 private:
+    const void* handle_;
     uint64_t life_;
 };
 

@@ -114,7 +114,7 @@ void TraceLog::buffer(const char* name, const quorDeviceSurfaceBuffer* buffer)
             s << ": NULL\n";
             return;
         }
-        if (!quorSignature::isLive(buffer)) {
+        if (!quorSignature::isLive(buffer, quor::HandleKind::SurfaceBuffer)) {
             // Nothing is read through a pointer that is no live buffer.
             s << ": " << HexAddress{buffer} << " (invalid handle)\n";
             return;

@@ -13,6 +13,8 @@
 #include "quorsdk.h"
 
 struct quorDeviceSurfaceBuffer : quorSignature {
+    quorDeviceSurfaceBuffer() : quorSignature(quor::HandleKind::SurfaceBuffer, this) {}
+
     bool direct = false;
     quor::MemSpace* holder = nullptr;
     uint64_t offset = 0;

@@ -8,6 +8,7 @@
 #include "quorsdk.h"
 
 struct quorGpuTimer : quorSignature {
+    quorGpuTimer() : quorSignature(quor::HandleKind::Timer, this) {}
     std::unique_ptr<quor::StreamEvent> start;
     std::unique_ptr<quor::StreamEvent> stop;
 };
@@ -38,7 +39,7 @@ extern "C" quorStatus_t quorGpuTimerCreate(quorGpuTimerHandle_t* handle)
 extern "C" quorStatus_t quorGpuTimerStart(quorGpuTimerHandle_t handle)
 {
     return quor::untracedCall([&] {
-        quorSignature::check(handle, "GPU timer");
+        quorSignature::check(handle, quor::HandleKind::Timer);
         QUOR_REQUIRE(handle->start->record() == cudaSuccess, QUOR_INTERNAL_ERROR);
     });
 }
@@ -46,7 +47,7 @@ extern "C" quorStatus_t quorGpuTimerStart(quorGpuTimerHandle_t handle)
 extern "C" quorStatus_t quorGpuTimerStop(quorGpuTimerHandle_t handle)
 {
     return quor::untracedCall([&] {
-        quorSignature::check(handle, "GPU timer");
+        quorSignature::check(handle, quor::HandleKind::Timer);
         QUOR_REQUIRE(handle->stop->record() == cudaSuccess, QUOR_INTERNAL_ERROR);
     });
 }
@@ -54,7 +55,7 @@ extern "C" quorStatus_t quorGpuTimerStop(quorGpuTimerHandle_t handle)
 extern "C" quorStatus_t quorGpuTimerGetTime(quorGpuTimerHandle_t handle, float* milliseconds)
 {
     return quor::untracedCall([&] {
-        quorSignature::check(handle, "GPU timer");
+        quorSignature::check(handle, quor::HandleKind::Timer);
         QUOR_REQUIRE_REASON(milliseconds != nullptr, QUOR_INVALID_VALUE, "milliseconds is null");
         QUOR_REQUIRE_REASON(handle->stop->synchronize() == cudaSuccess, QUOR_INTERNAL_ERROR,
                             "the stop point cannot be waited for: was the timer stopped?");
@@ -70,7 +71,7 @@ extern "C" quorStatus_t quorGpuTimerDestroy(quorGpuTimerHandle_t handle)
 {
     return quor::untracedCall([&] {
         if (handle == nullptr) return;  // nothing to destroy
-        quorSignature::check(handle, "GPU timer");
+        quorSignature::check(handle, quor::HandleKind::Timer);
         // A timer whose events cannot be destroyed stays allocated.
         QUOR_REQUIRE(handle->start->destroy() == cudaSuccess, QUOR_INTERNAL_ERROR);
         QUOR_REQUIRE(handle->stop->destroy() == cudaSuccess, QUOR_INTERNAL_ERROR);

@@ -42,7 +42,7 @@ void traceParameters(TraceLog& log, const quorExportParameters_t* parameters)
 
 quorSurfaceFormat_t DataExport::build(quorDeviceSurfaceBufferHandle_t source)
 {
-    quorSignature::check(source, "device surface buffer", "source");
+    quorSignature::check(source, quor::HandleKind::SurfaceBuffer, "source");
     configure(source->format, source->maxWidth, source->maxHeight);
     outBuffer = std::make_unique<quorDeviceSurfaceBuffer>();
     outBuffer->init(source->maxWidth, source->maxHeight, exportLayout(format));

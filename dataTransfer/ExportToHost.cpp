@@ -7,7 +7,10 @@
 #include "dataTransfer/DataExport.h"
 #include "quorsdk.h"
 
-struct quorExportToHostStruct : quor::DataExport, quorSignature {};
+struct quorExportToHostStruct : quor::DataExport, quorSignature {
+    // Registered by the address the caller holds, not that of the signature.
+    quorExportToHostStruct() : quorSignature(quor::HandleKind::Export, this) {}
+};
 
 extern "C" quorStatus_t quorExportToHostCreate(quorExportToHostHandle_t* handle, quorSurfaceFormat_t* format,
                                                quorDeviceSurfaceBufferHandle_t source)
@@ -37,7 +40,7 @@ extern "C" quorStatus_t quorExportToHostCopy(quorExportToHostHandle_t handle, vo
         log.sizeParameter("height", height);
         log.sizeParameter("pitch", pitch);
         log.pointerParameter("export parameters", parameters);
-        quorSignature::check(handle, "export component");
+        quorSignature::check(handle, quor::HandleKind::Export);
         handle->copy(destination, width, pitch, height, parameters);
     });
 }
@@ -51,7 +54,7 @@ extern "C" quorStatus_t quorExportToHostDestroy(quorExportToHostHandle_t handle)
             uint64_t bytes = 0;  // stays 0 for a bad handle
             quorExportToHostGetAllocatedGpuMemorySize(handle, &bytes);
             log.memoryFigures(bytes);
-            quorSignature::check(handle, "export component");
+            quorSignature::check(handle, quor::HandleKind::Export);
             // The object goes (its signature cleared) even when the device
             // refuses the free; the source buffer is not the export's to touch.
             std::unique_ptr<quorExportToHostStruct> component(handle);
@@ -66,7 +69,7 @@ extern "C" quorStatus_t quorExportToHostDestroy(quorExportToHostHandle_t handle)
 extern "C" quorStatus_t quorExportToHostGetAllocatedGpuMemorySize(quorExportToHostHandle_t handle, uint64_t* bytes)
 {
     return quor::untracedCall([&] {
-        quorSignature::check(handle, "export component");
+        quorSignature::check(handle, quor::HandleKind::Export);
         QUOR_REQUIRE_REASON(bytes != nullptr, QUOR_INVALID_VALUE, "bytes is null");
         *bytes = handle->allocatedMemorySize();
     });

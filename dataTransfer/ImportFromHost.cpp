@@ -7,7 +7,10 @@
 #include "dataTransfer/DataImport.h"
 #include "quorsdk.h"
 
-struct quorImportFromHostStruct : quor::DataImport, quorSignature {};
+struct quorImportFromHostStruct : quor::DataImport, quorSignature {
+    // Registered by the address the caller holds, not that of the signature.
+    quorImportFromHostStruct() : quorSignature(quor::HandleKind::Import, this) {}
+};
 
 extern "C" quorStatus_t quorImportFromHostCreate(quorImportFromHostHandle_t* handle, quorSurfaceFormat_t format,
                                                  uint32_t maxWidth, uint32_t maxHeight,
@@ -40,7 +43,7 @@ extern "C" quorStatus_t quorImportFromHostCopy(quorImportFromHostHandle_t handle
         log.sizeParameter("width", width);
         log.sizeParameter("height", height);
         log.sizeParameter("pitch", pitch);
-        quorSignature::check(handle, "import component");
+        quorSignature::check(handle, quor::HandleKind::Import);
         handle->copy(source, width, pitch, height);
     });
 }
@@ -51,7 +54,7 @@ extern "C" quorStatus_t quorImportFromHostDestroy(quorImportFromHostHandle_t han
         "Import from host. Destroy",
         [&](quor::TraceLog& log) {
             log.pointerParameter("handle", handle);
-            quorSignature::check(handle, "import component");
+            quorSignature::check(handle, quor::HandleKind::Import);
             log.memoryFigures(handle->allocatedMemorySize());
             // The object goes (its signature cleared) even when the device refuses the free.
             std::unique_ptr<quorImportFromHostStruct> component(handle);
@@ -67,7 +70,7 @@ extern "C" quorStatus_t quorImportFromHostGetAllocatedGpuMemorySize(quorImportFr
                                                                     uint64_t* bytes)
 {
     return quor::untracedCall([&] {
-        quorSignature::check(handle, "import component");
+        quorSignature::check(handle, quor::HandleKind::Import);
         QUOR_REQUIRE_REASON(bytes != nullptr, QUOR_INVALID_VALUE, "bytes is null");
         *bytes = handle->allocatedMemorySize();
     });

@@ -34,7 +34,7 @@ void Resize::initialize(quorSurfaceFormat_t format, uint32_t maxSrcWidth, uint32
                         float /*shiftY*/, quorDeviceSurfaceBufferHandle_t source,
                         quorDeviceSurfaceBufferHandle_t* destination)
 {
-    quorSignature::check(source, "device surface buffer", "source");
+    quorSignature::check(source, quor::HandleKind::SurfaceBuffer, "source");
     checkMinWidth(maxDstWidth, "output width");
     checkMinHeight(maxDstHeight, "output height");
     checkMaxWidthMatch(maxSrcWidth, source->maxWidth, "max source width");

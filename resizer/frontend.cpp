@@ -8,6 +8,7 @@
 #include "resizer/Resize.h"
 
 struct quorResizeStruct : quorSignature {
+    quorResizeStruct() : quorSignature(quor::HandleKind::Resize, this) {}
     std::unique_ptr<quor::Resize> component;
 };
 
@@ -79,7 +80,7 @@ extern "C" quorStatus_t quorResizeCreate(quorResizeHandle_t* handle, uint32_t ma
 
         QUOR_REQUIRE_REASON(handle != nullptr, QUOR_INVALID_VALUE, "handle is null");
         QUOR_REQUIRE_REASON(destination != nullptr, QUOR_INVALID_VALUE, "destination is null");
-        quorSignature::check(source, "device surface buffer", "source");
+        quorSignature::check(source, quor::HandleKind::SurfaceBuffer, "source");
         auto record = std::make_unique<quorResizeStruct>();
         checkCreateLimits(maxSrcWidth, maxSrcHeight, maxDstWidth, maxDstHeight, maxScaleFactor);
 
@@ -100,7 +101,7 @@ extern "C" quorStatus_t quorResizeTransform(quorResizeHandle_t handle, quorResiz
 {
     return quor::tracedCall("Resize. Transform", [&](TraceLog& log) {
         traceTransform(log, handle, width, height, resizedWidth);
-        quorSignature::check(handle, "resize component");
+        quorSignature::check(handle, quor::HandleKind::Resize);
         QUOR_REQUIRE_REASON(resizedHeight != nullptr, QUOR_INVALID_VALUE, "resizedHeight is null");
         *resizedHeight = handle->component->transform(kLanczos, width, height, resizedWidth, 0);
         log.sizeParameter("calculated resized height", *resizedHeight);
@@ -114,7 +115,7 @@ extern "C" quorStatus_t quorResizeTransformStretch(quorResizeHandle_t handle, qu
     return quor::tracedCall("Resize. Transform Stretch", [&](TraceLog& log) {
         traceTransform(log, handle, width, height, resizedWidth);
         log.sizeParameter("resized height", resizedHeight);
-        quorSignature::check(handle, "resize component");
+        quorSignature::check(handle, quor::HandleKind::Resize);
         handle->component->transform(kLanczos, width, height, resizedWidth, resizedHeight);
     });
 }
@@ -123,7 +124,7 @@ extern "C" quorStatus_t quorResizeDestroy(quorResizeHandle_t handle)
 {
     return quor::tracedCall("Resize. Destroy", [&](TraceLog& log) {
         log.pointerParameter("handle", handle);
-        quorSignature::check(handle, "resize component");
+        quorSignature::check(handle, quor::HandleKind::Resize);
         log.memoryFigures(memoryReport(*handle));
         // The record goes (its signature cleared) even when the device refuses a free.
         std::unique_ptr<quorResizeStruct> record(handle);
@@ -137,7 +138,7 @@ extern "C" quorStatus_t quorResizeDestroy(quorResizeHandle_t handle)
 extern "C" quorStatus_t quorResizeGetAllocatedGpuMemorySize(quorResizeHandle_t handle, uint64_t* bytes)
 {
     return quor::untracedCall([&] {
-        quorSignature::check(handle, "resize component");
+        quorSignature::check(handle, quor::HandleKind::Resize);
         QUOR_REQUIRE_REASON(bytes != nullptr, QUOR_INVALID_VALUE, "bytes is null");
         *bytes = memoryReport(*handle);
     });

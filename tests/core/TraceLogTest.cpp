@@ -245,18 +245,20 @@ TEST(ApiFrame, ExceptionsBecomeStatusesWithACompletionLine)
     EXPECT_EQ(tracedCall("Test. Ok", [](TraceLog& log) { log.sizeParameter("width", 5); }), QUOR_OK);
     EXPECT_EQ(tracedCall("Test. Fails", [](TraceLog&) { QUOR_THROW(QUOR_INVALID_SIZE); }), QUOR_INVALID_SIZE);
     EXPECT_EQ(tracedCall("Test. Throws", [](TraceLog&) { throw std::bad_alloc(); }), QUOR_UNRECOGNIZED_ERROR);
-    quorSignature dead;
+    quorSignature dead(quor::HandleKind::Timer, &dead);
     dead.clear();
     EXPECT_EQ(tracedCall("Test. Handle", [&](TraceLog& log) {
                   log.pointerParameter("handle", nullptr);
-                  quorSignature::check(&dead, "test object");
+                  quorSignature::check(&dead, quor::HandleKind::Timer);
               }),
               QUOR_INVALID_HANDLE);
-    EXPECT_EQ(tracedCall("Test. Destroy", [&](TraceLog&) { quorSignature::check(&dead, "test object"); }, BadHandleLine::Omit),
+    EXPECT_EQ(tracedCall(
+                  "Test. Destroy", [&](TraceLog&) { quorSignature::check(&dead, quor::HandleKind::Timer); },
+                  BadHandleLine::Omit),
               QUOR_INVALID_HANDLE);
-    EXPECT_EQ(untracedCall([] { quorSignature::check(nullptr, "test object"); }), QUOR_INVALID_HANDLE);
-    quorSignature live;
-    EXPECT_EQ(untracedCall([&] { quorSignature::check(&live, "test object"); }), QUOR_OK);
+    EXPECT_EQ(untracedCall([] { quorSignature::check(nullptr, quor::HandleKind::Timer); }), QUOR_INVALID_HANDLE);
+    quorSignature live(quor::HandleKind::Timer, &live);
+    EXPECT_EQ(untracedCall([&] { quorSignature::check(&live, quor::HandleKind::Timer); }), QUOR_OK);
     ASSERT_EQ(quorTraceClose(), QUOR_OK);
 
     const std::string id = threadIdLine();
