@@ -20,7 +20,8 @@
  *   documentation says otherwise, and leaves an existing handle usable.
  * - Handles are opaque. A handle is alive from the successful return of its
  *   Create to its Destroy; the caller owns it and must destroy it. A dead,
- *   null or made-up handle is refused with QUOR_INVALID_HANDLE.
+ *   null or made-up handle, or a live handle of another kind, is refused
+ *   with QUOR_INVALID_HANDLE.
  * - Device surface buffers (::quorDeviceSurfaceBufferHandle_t) belong to the
  *   component that handed them out and die with it: a component reading a
  *   buffer must not be used once the buffer's owner is destroyed (its calls
