@@ -1,12 +1,19 @@
 // quor_resize: resizes images with a separable three-lobe Lanczos filter on the GPU.
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "BatchRun.h"
 #include "Startup.h"
 
-int main(int argc, char** argv)
+namespace {
+
+using namespace quor_app;
+
+int runProgram(int argc, char** argv)
 {
-    using namespace quor_app;
     // An executor setting that names none stops the program before it does
     // anything, even the help text: quorInit refuses it, with the reason.
     if (quorInit(1u, 0) == QUOR_INVALID_VALUE) {
@@ -23,4 +30,28 @@ int main(int argc, char** argv)
     if (options.LogFile != nullptr) quorTraceClose();
     // Success only when every requested image was resized and saved.
     return outcome.status == QUOR_OK && outcome.skippedImages == 0 ? kExitSuccess : kExitFailure;
+}
+
+// The report on the standard output is part of the result: a report that
+// could not be written fails the program, whatever the run did.
+int withReportWritten(int exitCode)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exitCode;
+    const int error = errno;
+    if (error == EPIPE)
+        std::fputs("Standard output is closed: the report cannot be written\n", stderr);
+    else
+        std::fprintf(stderr, "Standard output cannot be written: %s\n", std::strerror(error != 0 ? error : EIO));
+    return kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // A reader of the standard output that goes away makes writes to it fail
+    // (EPIPE) instead of ending the process in the middle of a save.
+    signal(SIGPIPE, SIG_IGN);
+    return withReportWritten(runProgram(argc, argv));
 }
