@@ -1,7 +1,8 @@
 #include "BatchRun.h"
 
+#include <signal.h>
+
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "RunPlan.h"
 #include "imageio/FileMessages.h"
 #include "imageio/ImageLoader.h"
+#include "imageio/OutputFile.h"
 
 namespace quor_app {
 
@@ -43,38 +45,60 @@ struct BatchResult {
 // Results being filled while others are saved.
 constexpr size_t kResultBuffers = 2;
 
-// In a folder run an interrupt (Ctrl-C) or a termination request stops the
+// An interrupt (Ctrl-C) or a termination request removes the temporary file
+// of any save under way and ends the process by the signal, so that its exit
+// status stays the signal's. In a folder run the first one only stops the
 // batch after the image being resized, once the saves under way are
-// complete, so that no output is left half written. A second one ends the
-// process at once.
+// complete, so that no output is left half written; a second one ends the
+// process at once. The handlers only touch atomics and call functions that
+// are safe in a handler (sigaction, unlink, raise).
 std::atomic<bool> interruptRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
 
+void setHandler(int signal, void (*handler)(int), struct sigaction* previous = nullptr)
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, previous);
+}
+
+extern "C" void endBySignal(int signal)
+{
+    quor_io::removeTemporaryFiles();
+    // The signal is held while its handler runs: the default action ends the process on return.
+    setHandler(signal, SIG_DFL);
+    raise(signal);
+}
+
+// The flag tells a second signal from the first even when both are taken at
+// once, on two threads.
 extern "C" void requestInterrupt(int signal)
 {
-    interruptRequested.store(true);
-    std::signal(signal, SIG_DFL);
+    if (interruptRequested.exchange(true)) endBySignal(signal);
 }
 
 class InterruptGuard {
 public:
-    InterruptGuard()
+    explicit InterruptGuard(bool folder)
     {
         interruptRequested.store(false);
-        previousInterrupt_ = std::signal(SIGINT, requestInterrupt);
-        previousTerminate_ = std::signal(SIGTERM, requestInterrupt);
+        void (*const handler)(int) = folder ? requestInterrupt : endBySignal;
+        setHandler(SIGINT, handler, &previousInterrupt_);
+        setHandler(SIGTERM, handler, &previousTerminate_);
     }
     ~InterruptGuard()
     {
-        std::signal(SIGINT, previousInterrupt_);
-        std::signal(SIGTERM, previousTerminate_);
+        sigaction(SIGINT, &previousInterrupt_, nullptr);
+        sigaction(SIGTERM, &previousTerminate_, nullptr);
     }
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
 private:
-    void (*previousInterrupt_)(int) = SIG_DFL;
-    void (*previousTerminate_)(int) = SIG_DFL;
+    struct sigaction previousInterrupt_ {};
+    struct sigaction previousTerminate_ {};
 };
 
 // What kept the one image of a single-file run from loading, ahead of the
@@ -327,8 +351,7 @@ quorStatus_t BatchRun::endRun(StepFailure& failure)
 
 quorStatus_t BatchRun::run(size_t& skipped, StepFailure& failure)
 {
-    std::optional<InterruptGuard> interrupts;
-    if (plan_.folder) interrupts.emplace();
+    const InterruptGuard interrupts(plan_.folder);
     const BatchStages<LoadedImage, BatchResult> stages{
         [this](size_t index) { return load(index); },
         [this](LoadedImage& item, BatchResult& result) { return process(item, result); },

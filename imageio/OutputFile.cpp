@@ -1,11 +1,20 @@
 #include "imageio/OutputFile.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <cstdio>
+
+#include "imageio/FileMessages.h"
 
 namespace quor_io {
 
@@ -37,30 +46,117 @@ mode_t modeFor(const std::string& path)
     return static_cast<mode_t>(0666 & ~mask);
 }
 
+// The temporary files being written, in a fixed table that a signal handler
+// reads without locks: a writer claims a slot, copies the name in and only
+// then marks it named; the handler unlinks the named ones.
+struct TemporarySlot {
+    std::atomic<bool> claimed{false};
+    std::atomic<bool> named{false};
+    char name[PATH_MAX] = {};
+};
+static_assert(std::atomic<bool>::is_always_lock_free, "the table is read in a signal handler");
+// More files written at once than this are still written; only their owner removes them.
+constexpr size_t kTemporarySlots = 32;
+std::array<TemporarySlot, kTemporarySlots> temporarySlots;
+
+int enterTemporary(const std::string& name)
+{
+    if (name.size() >= PATH_MAX) return -1;
+    for (size_t index = 0; index < temporarySlots.size(); ++index) {
+        TemporarySlot& slot = temporarySlots[index];
+        bool free = false;
+        if (!slot.claimed.compare_exchange_strong(free, true)) continue;
+        std::memcpy(slot.name, name.c_str(), name.size() + 1);
+        slot.named.store(true);
+        return static_cast<int>(index);
+    }
+    return -1;
+}
+
+void leaveTemporary(int index)
+{
+    if (index < 0) return;
+    TemporarySlot& slot = temporarySlots[static_cast<size_t>(index)];
+    slot.named.store(false);
+    slot.claimed.store(false);
+}
+
+// Holds the calling thread's signals while a temporary file is created and
+// entered in the table: a handler that runs on this thread then finds every
+// file that exists.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 }  // namespace
 
 OutputFile::OutputFile(const std::string& path) : path_(resolveLinks(path))
+{
+    struct stat existing {};
+    // A name that cannot be examined is left for the creation of the temporary file to refuse.
+    if (stat(path_.c_str(), &existing) != 0 || S_ISREG(existing.st_mode))
+        openTemporary();
+    else if (S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode))
+        openDirect();
+    else
+        fileMessage("Output %s is neither a regular file, a FIFO nor a device: it is not replaced\n", path.c_str());
+}
+
+OutputFile::~OutputFile()
+{
+    if (file_ == nullptr) return;
+    std::fclose(file_);
+    if (!temporaryPath_.empty()) discardTemporary();
+}
+
+void OutputFile::openTemporary()
 {
     // A short hidden name in the destination's folder: the rename stays within
     // one file system, and the name fits wherever the final name fits.
     const size_t slash = path_.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
     std::string name = folder + ".quorXXXXXX";
-    const int descriptor = mkstemp(name.data());
-    if (descriptor < 0) return;
+    int descriptor = -1;
+    {
+        const SignalsHeld held;
+        descriptor = mkostemp(name.data(), O_CLOEXEC);
+        if (descriptor < 0) return;
+        slot_ = enterTemporary(name);
+    }
     temporaryPath_ = name;
     fchmod(descriptor, modeFor(path_));
     file_ = fdopen(descriptor, "wb");
     if (file_ == nullptr) {
         close(descriptor);
-        std::remove(temporaryPath_.c_str());
+        discardTemporary();
     }
 }
-OutputFile::~OutputFile()
+
+void OutputFile::openDirect()
 {
-    if (file_ == nullptr) return;
-    std::fclose(file_);
+    const int descriptor = open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) return;
+    file_ = fdopen(descriptor, "wb");
+    if (file_ == nullptr) close(descriptor);
+}
+
+void OutputFile::discardTemporary()
+{
     std::remove(temporaryPath_.c_str());
+    leaveTemporary(slot_);
+    slot_ = -1;
 }
 
 bool OutputFile::write(const void* bytes, size_t count)
@@ -76,9 +172,20 @@ bool OutputFile::commit()
     const bool written = !failed_ && std::fflush(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (written && closed && std::rename(temporaryPath_.c_str(), path_.c_str()) == 0) return true;
-    std::remove(temporaryPath_.c_str());
+    if (temporaryPath_.empty()) return written && closed;
+    if (written && closed && std::rename(temporaryPath_.c_str(), path_.c_str()) == 0) {
+        leaveTemporary(slot_);
+        slot_ = -1;
+        return true;
+    }
+    discardTemporary();
     return false;
+}
+
+void removeTemporaryFiles() noexcept
+{
+    for (TemporarySlot& slot : temporarySlots)
+        if (slot.named.load()) unlink(slot.name);
 }
 
 }  // namespace quor_io

@@ -1,0 +1,163 @@
+// The built program ended by a signal, or with its standard output closed,
+// leaves no temporary file of a save behind.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ProgramFiles.h"
+#include "support/ReadFile.h"
+
+namespace {
+
+using quor_test::pattern;
+using quor_test::writePnm;
+
+class ProgramSignals : public quor_test::ProgramFolder {
+protected:
+    // Starts the program in the test's folder, its standard output into the
+    // descriptor given (nowhere when none is), its errors into "errors.txt",
+    // with the signals' default actions whatever this process does with them.
+    pid_t start(const std::vector<std::string>& arguments, int output = -1) const
+    {
+        std::vector<std::string> words = {QUOR_RESIZE_BINARY};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (output >= 0)
+            posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, path("errors.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults, none;
+        sigfillset(&defaults);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        return spawned == 0 ? pid : -1;
+    }
+
+    std::vector<std::string> temporaryFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(".quor", 0) == 0) names.push_back(name);
+        }
+        return names;
+    }
+
+    // Waits until the program is saving (its temporary file is there); false
+    // when it ends first, with its wait status in status.
+    bool waitForSave(pid_t pid, int& status) const
+    {
+        while (temporaryFiles().empty()) {
+            if (waitpid(pid, &status, WNOHANG) == pid) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+};
+
+// Waits until a signal sent to the process is no longer pending: its handler
+// has taken it, and the same signal sent again is a second one. Returns at
+// once when the process has ended (it is left for waitpid to collect).
+void waitUntilTaken(pid_t pid, int signal)
+{
+    const unsigned long long bit = 1ull << (signal - 1);
+    for (;;) {
+        siginfo_t ended {};
+        if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid)
+            return;
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        unsigned long long pending = 0;
+        while (std::getline(status, line))
+            if (line.rfind("ShdPnd:", 0) == 0) pending = std::stoull(line.substr(7), nullptr, 16);
+        if ((pending & bit) == 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TEST_F(ProgramSignals, SignalDuringASaveRemovesItsTemporaryFile)
+{
+    // Outputs of 36 megapixels in PNG: a save takes long enough to be interrupted.
+    writePnm(path("a.ppm"), pattern(1000, 1000, 1));
+    writePnm(path("b.ppm"), pattern(1000, 1000, 1));
+    const std::vector<std::string> single = {"-i", "a.ppm", "-o", "out.png", "-outputWidth", "6000"};
+    const std::vector<std::string> folder = {"-if", "*.ppm", "-o", "out_*.png", "-maxWidth", "1000",
+                                             "-maxHeight", "1000", "-outputWidth", "6000"};
+    struct Case {
+        const char* name;
+        const std::vector<std::string>& arguments;
+        std::vector<int> signals;  // the last one ends the program
+    };
+    const Case cases[] = {
+        {"termination of a single-file run", single, {SIGTERM}},
+        {"interrupt of a single-file run", single, {SIGINT}},
+        {"second interrupt of a folder run", folder, {SIGINT, SIGINT}},
+        {"termination after an interrupt of a folder run", folder, {SIGINT, SIGTERM}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const pid_t pid = start(test.arguments);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_TRUE(waitForSave(pid, status)) << "the program ended before it saved: status " << status;
+        for (size_t sent = 0; sent < test.signals.size(); ++sent) {
+            ASSERT_EQ(kill(pid, test.signals[sent]), 0);
+            if (sent + 1 < test.signals.size()) waitUntilTaken(pid, test.signals[sent]);
+        }
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), test.signals.back());
+        EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+        for (const std::string& left : temporaryFiles()) std::filesystem::remove(path(left));  // each case on its own
+        EXPECT_FALSE(exists("out.png"));
+        EXPECT_FALSE(exists("out_0.png"));
+    }
+}
+
+TEST_F(ProgramSignals, ClosedStandardOutputIsAWriteError)
+{
+    writePnm(path("a.ppm"), pattern(100, 80, 1));
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);  // the reader went away
+    const pid_t pid = start({"-i", "a.ppm", "-o", "out.png", "-outputWidth", "64"}, pipeEnds[1]);
+    close(pipeEnds[1]);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(quor_test::readFile(path("errors.txt")), "Standard output is closed: the report cannot be written\n");
+    EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+}
+
+}  // namespace
