@@ -36,6 +36,7 @@ const std::string kHelp =
     " -d <device ID> - GPU device ID to work, default is 0.\n"
     " -info - time / performance output is on, default is off.\n"
     " -quality <1-100> - JPEG output quality, default is 90.\n"
+    " -maxPixels <n> - largest image read, in pixels, default is 250000000; 0 for no limit.\n"
     "\n"
     "Command line for image resize:\n"
     "quor_resize -i <input image> -o <output image> -outputWidth <width> -d <device ID> -info\n"
