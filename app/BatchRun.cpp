@@ -1,7 +1,5 @@
 #include "BatchRun.h"
 
-#include <signal.h>
-
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -13,13 +11,13 @@
 
 #include "BatchProgress.h"
 #include "BatchStream.h"
+#include "Interrupts.h"
 #include "OutputSizing.h"
 #include "ResizerSample.h"
 #include "RunFailure.h"
 #include "RunPlan.h"
 #include "imageio/FileMessages.h"
 #include "imageio/ImageLoader.h"
-#include "imageio/OutputFile.h"
 
 namespace quor_app {
 
@@ -44,62 +42,6 @@ struct BatchResult {
 
 // Results being filled while others are saved.
 constexpr size_t kResultBuffers = 2;
-
-// An interrupt (Ctrl-C) or a termination request removes the temporary file
-// of any save under way and ends the process by the signal, so that its exit
-// status stays the signal's. In a folder run the first one only stops the
-// batch after the image being resized, once the saves under way are
-// complete, so that no output is left half written; a second one ends the
-// process at once. The handlers only touch atomics and call functions that
-// are safe in a handler (sigaction, unlink, raise).
-std::atomic<bool> interruptRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
-
-void setHandler(int signal, void (*handler)(int), struct sigaction* previous = nullptr)
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, previous);
-}
-
-extern "C" void endBySignal(int signal)
-{
-    quor_io::removeTemporaryFiles();
-    // The signal is held while its handler runs: the default action ends the process on return.
-    setHandler(signal, SIG_DFL);
-    raise(signal);
-}
-
-// The flag tells a second signal from the first even when both are taken at
-// once, on two threads.
-extern "C" void requestInterrupt(int signal)
-{
-    if (interruptRequested.exchange(true)) endBySignal(signal);
-}
-
-class InterruptGuard {
-public:
-    explicit InterruptGuard(bool folder)
-    {
-        interruptRequested.store(false);
-        void (*const handler)(int) = folder ? requestInterrupt : endBySignal;
-        setHandler(SIGINT, handler, &previousInterrupt_);
-        setHandler(SIGTERM, handler, &previousTerminate_);
-    }
-    ~InterruptGuard()
-    {
-        sigaction(SIGINT, &previousInterrupt_, nullptr);
-        sigaction(SIGTERM, &previousTerminate_, nullptr);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    struct sigaction previousInterrupt_ {};
-    struct sigaction previousTerminate_ {};
-};
 
 // What kept the one image of a single-file run from loading, ahead of the
 // run's failure line: a missing file, or one that is damaged.
@@ -257,7 +199,7 @@ void BatchRun::skip(const StepFailure& reason) { progress_.message(skippedImageL
 
 BatchStep BatchRun::process(LoadedImage& item, BatchResult& result)
 {
-    if (interruptRequested.load()) return BatchStep::Stop;
+    if (interruptRequested()) return BatchStep::Stop;
     progress_.clear();
     if (!item.messages.empty()) progress_.message(item.messages);
     const BatchStep step = resize(item, result);
@@ -383,7 +325,7 @@ quorStatus_t BatchRun::run(size_t& skipped, StepFailure& failure)
     if (created_) sample_.finishImages(total);
     if (plan_.folder) {
         std::printf("%zu of %zu images resized, %zu skipped\n", saved_.load(), total, skipped);
-        if (interruptRequested.load())
+        if (interruptRequested())
             std::fprintf(stderr, "Interrupted: %zu of %zu images were not processed\n", total - processed_, total);
     }
     return endRun(failure);

@@ -1,6 +1,8 @@
 // Runs a program with arguments and captures its exit code, stdout and stderr.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,13 @@ struct ProgramResult {
     std::string out;
     std::string err;
 };
+
+// Starts the program without waiting for it: its standard output and error
+// into the descriptors given, standard input from /dev/null, in the working
+// directory when one is given, with the signals' default actions and none
+// blocked whatever the calling process does with them. Its pid, or -1.
+pid_t startProgram(const std::string& program, const std::vector<std::string>& arguments, int output, int errors,
+                   const std::string& workingDirectory = "");
 
 // How the program's standard error is captured: apart, or into the same file
 // as its standard output (as `> log 2>&1` does).
