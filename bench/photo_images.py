@@ -10,18 +10,23 @@ Writes into the folder (binary PNM, samples big-endian as the format says):
   rgb16.ppm   4000 x 3000, 16-bit colour (P6, maxval 65535)
   gray16.ppm  4000 x 3000, 16-bit gray (P5, maxval 65535)
   small.ppm   1024 x 768, 8-bit colour, the source of the enlargement
+  photo.jpg   6000 x 4000, 8-bit colour JPEG at quality 90, a camera photo
+  huge.ppm    8000 x 6000, 8-bit colour (P6), shrunk to a thumbnail
 """
 
 import os
 import sys
 
 import numpy as np
+from PIL import Image
 
 
-def photo(width, height, seed):
-    """Three channels of floats in [0, 1]."""
-    rng = np.random.default_rng(seed)
-    y, x = np.mgrid[0:height, 0:width].astype(np.float32)
+def photo(width, height, seed, rows=None, rng=None):
+    """Three channels of floats in [0, 1]; with rows (a range), only those
+    rows of the image, their noise drawn from rng."""
+    rng = rng if rng is not None else np.random.default_rng(seed)
+    rows = rows if rows is not None else range(height)
+    y, x = np.mgrid[rows.start:rows.stop, 0:width].astype(np.float32)
     x /= width
     y /= height
     channels = []
@@ -45,6 +50,27 @@ def write_pnm(path, samples, maxval):
         out.write(np.round(samples * maxval).astype(dtype).tobytes())
 
 
+def photo_bands(width, height, seed, band=500):
+    """The 8-bit samples of a photo, band of rows after band, so that a large
+    one never needs its floats whole."""
+    rng = np.random.default_rng(seed)
+    for top in range(0, height, band):
+        rows = range(top, min(top + band, height))
+        yield np.round(photo(width, height, seed, rows, rng) * 255).astype("u1")
+
+
+def write_large_ppm(path, width, height, seed):
+    with open(path, "wb") as out:
+        out.write(b"P6\n%d %d\n255\n" % (width, height))
+        for samples in photo_bands(width, height, seed):
+            out.write(samples.tobytes())
+
+
+def write_jpeg(path, width, height, seed, quality):
+    samples = np.concatenate(list(photo_bands(width, height, seed)))
+    Image.fromarray(samples, "RGB").save(path, quality=quality)
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -55,6 +81,8 @@ def main():
     write_pnm(os.path.join(folder, "rgb16.ppm"), big, 65535)
     write_pnm(os.path.join(folder, "gray16.ppm"), gray, 65535)
     write_pnm(os.path.join(folder, "small.ppm"), photo(1024, 768, 2), 255)
+    write_jpeg(os.path.join(folder, "photo.jpg"), 6000, 4000, 3, 90)
+    write_large_ppm(os.path.join(folder, "huge.ppm"), 8000, 6000, 4)
 
 
 if __name__ == "__main__":

@@ -42,31 +42,11 @@ uint32_t tiffOrientation(const uint8_t* tiff, size_t size)
 
 }  // namespace
 
-uint32_t exifOrientation(const uint8_t* jpeg, size_t size)
+std::optional<uint32_t> exifOrientation(const uint8_t* app1, size_t size)
 {
-    // Walk the marker segments after the start-of-image marker up to the
-    // start of the frame; the Exif block is an APP1 segment among them.
-    if (size < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return 1;
-    size_t at = 2;
-    while (at + 4 <= size) {
-        if (jpeg[at] != 0xFF) return 1;
-        const uint8_t marker = jpeg[at + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0xDA || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC))
-            return 1;  // scan or frame: no Exif block before it
-        const size_t length = static_cast<size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
-        if (length < 2 || at + 2 + length > size) return 1;
-        const uint8_t* body = jpeg + at + 4;
-        const size_t bodySize = length - 2;
-        static const uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0};
-        if (marker == 0xE1 && bodySize >= sizeof(kExif) && std::equal(kExif, kExif + sizeof(kExif), body))
-            return tiffOrientation(body + sizeof(kExif), bodySize - sizeof(kExif));
-        at += 2 + length;
-    }
-    return 1;
+    static const uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0};
+    if (size < sizeof(kExif) || !std::equal(kExif, kExif + sizeof(kExif), app1)) return std::nullopt;
+    return tiffOrientation(app1 + sizeof(kExif), size - sizeof(kExif));
 }
 
 bool applyOrientation(LoadedPixels& image, uint32_t orientation)

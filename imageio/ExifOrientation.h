@@ -3,14 +3,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "imageio/ImageFile.h"
 
 namespace quor_io {
 
-// The orientation (1 to 8) that the Exif block of a JPEG file records; 1 when
-// the file has none or it cannot be read.
-uint32_t exifOrientation(const uint8_t* jpeg, size_t size);
+// The orientation (1 to 8) that the body of a JPEG APP1 segment records when
+// it is an Exif block (1 when the block has none or it cannot be read);
+// nothing when the segment is not an Exif block.
+std::optional<uint32_t> exifOrientation(const uint8_t* app1, size_t size);
 
 // Turns image (8-bit samples) so that it stands as a viewer shows a picture
 // recorded with the orientation: 2 mirrored, 3 turned half round, 4 flipped,

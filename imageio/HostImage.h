@@ -30,6 +30,12 @@ struct HostImage {
     // The largest sample value of the file (a PNM maxval; else the full range
     // of its samples): results are clamped to it and keep it when saved.
     uint32_t maxValue = 255;
+    // The upright size of the file's image, and the denominator the reader
+    // decoded it at (width and height are this size divided by it, rounded
+    // up): the result is sized from the full size.
+    uint32_t fullWidth = 0;
+    uint32_t fullHeight = 0;
+    uint32_t scaleDenominator = 1;
 };
 
 }  // namespace quor_io

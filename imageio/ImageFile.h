@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "imageio/ImageBuffer.h"
@@ -25,10 +26,17 @@ struct ImageLimits {
     }
 };
 
+// Asked by a reader that can decode at a reduced size, as soon as the header
+// gives the upright size of the image: the denominator to decode at, 1, 2, 4
+// or 8 (each side divided by it, rounded up). Empty: the full size.
+using DecodeScale = std::function<uint32_t(uint32_t fullWidth, uint32_t fullHeight)>;
+
 // Headerless files take their size from width, height and bits as the caller
-// set them before the call; every file is held to the limits the caller set.
+// set them before the call; every file is held to the limits the caller set,
+// at the size it is decoded at.
 struct LoadedPixels {
     ImageLimits limits;
+    DecodeScale decodeScale;  // taken by the JPEG reader; the others decode whole
     ImageBuffer data;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -37,6 +45,12 @@ struct LoadedPixels {
     uint32_t channels = 0;  // 1 (gray) or 3 (colour)
     uint32_t maxValue = 0;  // the largest sample value the file allows (a PNM maxval, else 2^bits - 1)
     bool blueFirst = false; // colour channels are blue, green, red
+    // Set by a reader that took decodeScale: the upright size of the file's
+    // image and the denominator it was decoded at. 0 x 0 from the others,
+    // whose images are width x height as the file holds them.
+    uint32_t fullWidth = 0;
+    uint32_t fullHeight = 0;
+    uint32_t scaleDenominator = 1;
 };
 
 // Pixels as a writer receives them: height rows of pitch bytes, top row first.

@@ -38,7 +38,7 @@ quorSurfaceFormat_t formatFromSamples(uint32_t bits, uint32_t channels)
 
 // Reads by extension; the status of the reader's failure after its message.
 quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t rawHeight, uint32_t rawWidth,
-                             uint32_t rawBits, const ImageLimits& limits)
+                             uint32_t rawBits, const ImageLimits& limits, const DecodeScale& decodeScale)
 {
     const ImageFileType* type = imageFileTypeOf(path.c_str());
     if (type == nullptr || type->read == nullptr) {
@@ -47,6 +47,7 @@ quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t
     }
     LoadedPixels pixels;
     pixels.limits = limits;
+    pixels.decodeScale = decodeScale;
     pixels.width = rawWidth;
     pixels.height = rawHeight;
     pixels.bits = rawBits;
@@ -66,6 +67,10 @@ quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t
     image.pitch = pixels.pitch;
     image.maxValue = pixels.maxValue;
     image.isRaw = type->read == loadRaw;
+    const bool scaled = pixels.fullWidth != 0;
+    image.fullWidth = scaled ? pixels.fullWidth : pixels.width;
+    image.fullHeight = scaled ? pixels.fullHeight : pixels.height;
+    image.scaleDenominator = scaled ? pixels.scaleDenominator : 1;
     if (pixels.blueFirst)
         image.surfaceFmt = pixels.channels == 1 ? QUOR_I8 : QUOR_BGR8;
     else
@@ -76,7 +81,8 @@ quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t
 }  // namespace
 
 quorStatus_t loadImage(const std::string& inputPath, const std::string& outputName, HostImage& image,
-                       uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits, const ImageLimits& limits)
+                       uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits, const ImageLimits& limits,
+                       const DecodeScale& decodeScale)
 {
     image.data.reset();
     if (access(inputPath.c_str(), R_OK) != 0) {
@@ -87,7 +93,7 @@ quorStatus_t loadImage(const std::string& inputPath, const std::string& outputNa
     image.outputFileName = outputName;
     quorStatus_t status = QUOR_OK;
     try {
-        status = readByExtension(inputPath, image, rawHeight, rawWidth, rawBits, limits);
+        status = readByExtension(inputPath, image, rawHeight, rawWidth, rawBits, limits, decodeScale);
     } catch (const std::bad_alloc& error) {
         fileMessage("Memory allocation failed: %s\n", error.what());
         status = QUOR_INSUFFICIENT_HOST_MEMORY;

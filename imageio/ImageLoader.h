@@ -15,11 +15,14 @@ namespace quor_io {
 
 // Reads inputPath with the reader its extension names (the table of
 // ImageFileTypes) into image. The raw values describe ".raw" files only. A
-// failed load leaves the record without a buffer. An image beyond the limits
-// is refused from its header, before anything is allocated or decoded:
-// QUOR_INVALID_SIZE, with its size in the record's width and height.
+// failed load leaves the record without a buffer. A reader that can decode at
+// a reduced size asks decodeScale for the denominator. An image beyond the
+// limits at the size it would be decoded at is refused from its header,
+// before anything is allocated or decoded: QUOR_INVALID_SIZE, with that size
+// in the record's width and height.
 quorStatus_t loadImage(const std::string& inputPath, const std::string& outputName, HostImage& image,
-                       uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits, const ImageLimits& limits = {});
+                       uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits, const ImageLimits& limits = {},
+                       const DecodeScale& decodeScale = {});
 
 // Replaces names with the files that match mask ('*' and '?' in its last
 // component; '\' accepted as '/'), sorted byte-wise. Hidden entries, folders

@@ -1,10 +1,11 @@
 #include "imageio/JpegFile.h"
 
+// jpeglib.h needs FILE and size_t declared before it.
+#include <cstdio>
+#include <jpeglib.h>
 #include <turbojpeg.h>
 
-#include <cstdio>
-#include <fstream>
-#include <limits>
+#include <csetjmp>
 #include <memory>
 #include <new>
 #include <optional>
@@ -19,81 +20,196 @@ namespace quor_io {
 namespace {
 
 using JpegHandle = std::unique_ptr<void, decltype(&tjDestroy)>;
+using InputFile = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
 
-quorStatus_t damaged(tjhandle handle)
+// More scans than a progressive file has any need for: a file made to decode
+// forever is stopped here.
+constexpr int kMaxScans = 500;
+constexpr int kApp1 = JPEG_APP0 + 1;
+
+// libjpeg's decoder with errors that jump back to the step that failed.
+// Warnings (a file that ends early, damaged data) are errors too: the load
+// fails instead of handing on gray filler.
+class Decoder {
+public:
+    explicit Decoder(std::FILE* file) : file_(file)
+    {
+        info_.err = jpeg_std_error(&errors_.manager);
+        errors_.manager.error_exit = &fail;
+        errors_.manager.emit_message = &message;
+        progress_.progress_monitor = &limitScans;
+    }
+    ~Decoder()
+    {
+        if (created_) jpeg_destroy_decompress(&info_);
+    }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // Reads the header, keeping the APP1 segments (where Exif lives); false,
+    // with the library's reason, when the file is not a JPEG it can read.
+    bool readHeader()
+    {
+        return guarded([this] {
+            jpeg_create_decompress(&info_);
+            created_ = true;
+            info_.progress = &progress_;
+            jpeg_stdio_src(&info_, file_);
+            jpeg_save_markers(&info_, kApp1, 0xFFFF);
+            jpeg_read_header(&info_, TRUE);
+        });
+    }
+
+    // The orientation the first Exif block records, 1 without one.
+    uint32_t orientation() const
+    {
+        for (jpeg_saved_marker_ptr marker = info_.marker_list; marker != nullptr; marker = marker->next) {
+            if (marker->marker != kApp1) continue;
+            if (const std::optional<uint32_t> found = exifOrientation(marker->data, marker->data_length)) return *found;
+        }
+        return 1;
+    }
+
+    // Sets up the decode at 1/denominator of the size, in the colour space
+    // asked for; false when the library refuses.
+    bool scaleTo(uint32_t denominator, J_COLOR_SPACE colourSpace)
+    {
+        return guarded([this, denominator, colourSpace] {
+            info_.scale_num = 1;
+            info_.scale_denom = denominator;
+            info_.out_color_space = colourSpace;
+            jpeg_calc_output_dimensions(&info_);
+        });
+    }
+
+    // Decodes into rows (one address per output row) and reads the file to
+    // its end marker; false when the data is damaged or cut short.
+    bool decode(JSAMPARRAY rows)
+    {
+        return guarded([this, rows] {
+            jpeg_start_decompress(&info_);
+            while (info_.output_scanline < info_.output_height)
+                jpeg_read_scanlines(&info_, rows + info_.output_scanline, info_.output_height - info_.output_scanline);
+            jpeg_finish_decompress(&info_);
+        });
+    }
+
+    const jpeg_decompress_struct& info() const { return info_; }
+    const char* reason() const { return errors_.text; }
+
+private:
+    struct Errors {
+        jpeg_error_mgr manager;  // first: libjpeg hands back its address
+        std::jmp_buf jump;
+        char text[JMSG_LENGTH_MAX] = "";
+    };
+
+    // Runs step, whose library calls jump back here on an error: no object
+    // with a destructor may live in step's frame. False after an error.
+    template <typename Step>
+    bool guarded(const Step& step)
+    {
+        if (setjmp(errors_.jump) != 0) return false;
+        step();
+        return true;
+    }
+
+    [[noreturn]] static void fail(j_common_ptr info)
+    {
+        auto* errors = reinterpret_cast<Errors*>(info->err);
+        (*info->err->format_message)(info, errors->text);
+        std::longjmp(errors->jump, 1);
+    }
+    // Level -1 is a warning; the others are trace messages, left unsaid.
+    static void message(j_common_ptr info, int level)
+    {
+        if (level < 0) fail(info);
+    }
+    static void limitScans(j_common_ptr info)
+    {
+        if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) {
+            auto* errors = reinterpret_cast<Errors*>(info->err);
+            std::snprintf(errors->text, sizeof errors->text, "Progressive JPEG image has more than %d scans",
+                          kMaxScans);
+            std::longjmp(errors->jump, 1);
+        }
+    }
+
+    std::FILE* file_;
+    jpeg_decompress_struct info_{};
+    Errors errors_{};
+    jpeg_progress_mgr progress_{};
+    bool created_ = false;
+};
+
+quorStatus_t damaged(const char* reason)
 {
-    fileMessage("JPEG file is damaged or truncated: %s\n", tjGetErrorStr2(handle));
+    fileMessage("JPEG file is damaged or truncated: %s\n", reason);
     return QUOR_INVALID_FORMAT;
 }
 
-// The whole file; nothing when it cannot be read or is beyond what the
-// library takes in one piece.
-std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path)
+// The denominator the caller asks for at the upright size; anything but a
+// decoder's 2, 4 or 8 is the full size.
+uint32_t denominatorFor(const DecodeScale& decodeScale, uint32_t width, uint32_t height)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !in.seekg(0, std::ios::end)) return std::nullopt;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
-    return bytes;
+    if (!decodeScale) return 1;
+    const uint32_t asked = decodeScale(width, height);
+    return asked == 2 || asked == 4 || asked == 8 ? asked : 1;
 }
 
 }  // namespace
 
 quorStatus_t loadJpeg(const std::string& path, LoadedPixels& result)
 {
-    const std::optional<std::vector<uint8_t>> file = readWholeFile(path);
+    // Read as a stream: the file is never held whole.
+    const InputFile file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return QUOR_IO_ERROR;
-    JpegHandle handle(tjInitDecompress(), &tjDestroy);
-    if (!handle) throw std::bad_alloc();
-    tjhandle jpeg = handle.get();
-
-    int width = 0;
-    int height = 0;
-    int subsampling = 0;
-    int colourSpace = 0;
-    if (tjDecompressHeader3(jpeg, file->data(), static_cast<unsigned long>(file->size()), &width, &height,
-                            &subsampling, &colourSpace) != 0)
-        return damaged(jpeg);
-    if (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK) {
+    Decoder decoder(file.get());
+    if (!decoder.readHeader()) return damaged(decoder.reason());
+    const jpeg_decompress_struct& info = decoder.info();
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
         fileMessage("JPEG image is in CMYK colours, which cannot be resized: convert it to RGB first\n");
         return QUOR_UNSUPPORTED_FORMAT;
     }
-    const uint32_t channels = colourSpace == TJCS_GRAY ? 1 : 3;
-    if (width <= 0 || height <= 0) return damaged(jpeg);
-    if (const quorStatus_t s = checkLimits(result, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-        s != QUOR_OK)
+    const uint32_t channels = info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
+
+    // Scale, limits and buffer all go by the image as it stands upright.
+    const uint32_t orientation = decoder.orientation();
+    const bool turned = orientation >= 5;
+    const uint32_t fullWidth = turned ? info.image_height : info.image_width;
+    const uint32_t fullHeight = turned ? info.image_width : info.image_height;
+    const uint32_t denominator = denominatorFor(result.decodeScale, fullWidth, fullHeight);
+    if (!decoder.scaleTo(denominator, channels == 1 ? JCS_GRAYSCALE : JCS_RGB)) return damaged(decoder.reason());
+    const uint32_t width = info.output_width;
+    const uint32_t height = info.output_height;
+    if (const quorStatus_t s = checkLimits(result, turned ? height : width, turned ? width : height); s != QUOR_OK)
         return s;
-    const std::optional<uint32_t> pitch =
-        imagePitch(static_cast<uint32_t>(width), static_cast<uint32_t>(height), channels, 1);
+    const std::optional<uint32_t> pitch = imagePitch(width, height, channels, 1);
     if (!pitch) {
-        fileMessage("JPEG image of %d x %d pixels is too large\n", width, height);
+        fileMessage("JPEG image of %u x %u pixels is too large\n", width, height);
         return QUOR_UNSUPPORTED_FORMAT;
     }
-    ImageBuffer image = allocateImage(*pitch, static_cast<uint32_t>(height));
-
-    // Warnings (a file that ends early, damaged data) fail the load instead of
-    // handing on gray filler; the scan limit stops files made to decode forever.
-    const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
-    if (tjDecompress2(jpeg, file->data(), static_cast<unsigned long>(file->size()), image.get(), width,
-                      static_cast<int>(*pitch), height, channels == 1 ? TJPF_GRAY : TJPF_RGB, flags) != 0)
-        return damaged(jpeg);
-    for (uint32_t y = 0; y < static_cast<uint32_t>(height); ++y)
-        clearRowPadding(image.get() + uint64_t{y} * *pitch, static_cast<uint32_t>(width) * channels, *pitch);
+    // Decoded straight into the image buffer, row by row as the file streams in.
+    ImageBuffer image = allocateImage(*pitch, height);
+    std::vector<JSAMPROW> rows(height);
+    for (uint32_t y = 0; y < height; ++y) rows[y] = image.get() + uint64_t{y} * *pitch;
+    if (!decoder.decode(rows.data())) return damaged(decoder.reason());
+    for (uint32_t y = 0; y < height; ++y) clearRowPadding(image.get() + uint64_t{y} * *pitch, width * channels, *pitch);
 
     result.data = std::move(image);
-    result.width = static_cast<uint32_t>(width);
-    result.height = static_cast<uint32_t>(height);
+    result.width = width;
+    result.height = height;
     result.pitch = *pitch;
     result.bits = 8;
     result.channels = channels;
     result.maxValue = 255;
     result.blueFirst = false;
-    if (!applyOrientation(result, exifOrientation(file->data(), file->size()))) {
+    result.fullWidth = fullWidth;
+    result.fullHeight = fullHeight;
+    result.scaleDenominator = denominator;
+    if (!applyOrientation(result, orientation)) {
         result.data.reset();
-        fileMessage("JPEG image of %d x %d pixels is too large\n", height, width);
+        fileMessage("JPEG image of %u x %u pixels is too large\n", height, width);
         return QUOR_UNSUPPORTED_FORMAT;
     }
     return QUOR_OK;
