@@ -11,6 +11,7 @@
 
 #include "BatchProgress.h"
 #include "BatchStream.h"
+#include "DecodeShrink.h"
 #include "Interrupts.h"
 #include "OutputSizing.h"
 #include "ResizerSample.h"
@@ -55,6 +56,12 @@ void reportUnreadImage(const std::string& path, quorStatus_t status)
     }
 }
 
+// The image as the run resizes it: decoded, and sized from the file's image.
+SourceSize sourceSizeOf(const HostImage& image)
+{
+    return {image.width, image.height, image.fullWidth, image.fullHeight};
+}
+
 // The batch of one run: its state and the three stages.
 class BatchRun {
 public:
@@ -64,7 +71,8 @@ public:
           rawSize_(plan.folder ? RawSize{} : RawSize{plan.maxWidth, plan.maxHeight, 8}),
           // A folder's images are held to its maxima as soon as their headers are read; a single
           // image, whose size decides the components, to the pixel limit alone.
-          limits_{plan.folder ? plan.maxWidth : 0, plan.folder ? plan.maxHeight : 0, plan.maxPixels}, sample_(plan_),
+          limits_{plan.folder ? plan.maxWidth : 0, plan.folder ? plan.maxHeight : 0, plan.maxPixels},
+          decodeScale_(decodeScaleFor(plan)), sample_(plan_),
           progress_(plan_.folder ? inputs_.size() : 0)
     {
     }
@@ -99,6 +107,7 @@ private:
     };
     const RawSize rawSize_;
     const quor_io::ImageLimits limits_;
+    const quor_io::DecodeScale decodeScale_;
     std::optional<ComponentSizes> sizes_;
     ResizerSample sample_;
     BatchProgress progress_;
@@ -157,8 +166,8 @@ bool BatchRun::createComponents(const HostImage& first)
         const bool fits = first.width <= plan_.maxWidth && first.height <= plan_.maxHeight;
         if (!checkScaleFactor(runScale)) return false;
         ComponentSizes sizes;
-        if (!sized(fits ? sizeForImage(plan_, runScale, first.width, first.height, sizes)
-                        : sizeForImage(plan_, runScale, plan_.maxWidth, plan_.maxHeight, sizes)))
+        if (!sized(fits ? sizeForImage(plan_, runScale, sourceSizeOf(first), sizes)
+                        : sizeForImage(plan_, runScale, {plan_.maxWidth, plan_.maxHeight}, sizes)))
             return false;
         sizes_ = sizes;
     }
@@ -187,7 +196,7 @@ LoadedImage BatchRun::load(size_t index) const
     {
         const quor_io::MessageCapture capture(item.messages);
         item.status = quor_io::loadImage(inputs_[index], output, item.image, rawSize_.height, rawSize_.width,
-                                         rawSize_.bits, limits_);
+                                         rawSize_.bits, limits_, decodeScale_);
     }
     // A failed load may leave the names unset: the report needs them.
     item.image.inputFileName = inputs_[index];
@@ -238,7 +247,7 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
                   quor_io::formatTraits(firstFormat_).name + " of the first image"});
         return BatchStep::Skip;
     }
-    StepFailure refusal = imageSizeRefusal(plan_, *sizes_, image.width, image.height);
+    StepFailure refusal = imageSizeRefusal(plan_, *sizes_, sourceSizeOf(image));
     if (refusal.status != QUOR_OK) {
         // Beyond the maxima the import has no place for the image.
         if (refusal.step == RunStep::Import) std::fputs("No decoder initialized with these parameters\n", stderr);

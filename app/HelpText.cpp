@@ -44,6 +44,7 @@ const char* const kHelpPieces[] = {
     " -info - time / performance output is on, default is off.\n",
     " -quality <1-100> - JPEG output quality, default is 90.\n",
     " -maxPixels <n> - largest image read, in pixels, default is 250000000; 0 for no limit.\n",
+    " -exactDecode - decode JPEG images whole; by default one with a small result is decoded at 1/2, 1/4 or 1/8.\n",
     "\n",
     "Command line for image resize:\n",
     QUOR_PROGRAM " -i <input image> -o <output image> -outputWidth <width> -d <device ID> -info\n",

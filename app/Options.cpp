@@ -84,7 +84,7 @@ const char* const kValueKeys[] = {
     "log", "b", "queue", "outputWidth", "outputHeight", "background", "quality", "maxPixels",
 };
 const char* const kFlagKeys[] = {
-    "help", "multiprocess", "async", "if", "info", "binfo", "exclusive", "discard", "cpu", "b",
+    "help", "multiprocess", "async", "if", "info", "binfo", "exclusive", "discard", "cpu", "b", "exactDecode",
 };
 
 // Names on stderr every argument that is neither a known key nor the value of
@@ -283,6 +283,7 @@ bool ResizerSampleOptions::parse(int argc, char** argv)
     if (!findUInt(argc, argv, "outputHeight", OutputHeight)) return false;
     if (!findUInt(argc, argv, "maxPixels", MaxPixels, kDefaultMaxPixels)) return false;
     HeightSet = OutputHeight != 0;
+    ExactDecode = findFlag(argc, argv, "exactDecode");
     BackgroundEnabled = false;
 
     const char* background = nullptr;

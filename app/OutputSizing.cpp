@@ -31,10 +31,17 @@ double sourceRatio(uint32_t width, uint32_t height, uint32_t outputWidth, uint32
 quorStatus_t resultHeight(const RunPlan& plan, uint32_t width, uint32_t height, uint32_t& result)
 {
     uint32_t resultWidth = 0;
-    return quorResizeGetOutputSize(width, height, plan.outputWidth, plan.outputHeight, &resultWidth, &result);
+    return resultSize(plan, width, height, resultWidth, result);
 }
 
 }  // namespace
+
+quorStatus_t resultSize(const RunPlan& plan, uint32_t fullWidth, uint32_t fullHeight, uint32_t& resultWidth,
+                        uint32_t& resultHeight)
+{
+    return quorResizeGetOutputSize(fullWidth, fullHeight, plan.outputWidth, plan.outputHeight, &resultWidth,
+                                   &resultHeight);
+}
 
 double runScaleFactor(const RunPlan& plan)
 {
@@ -51,17 +58,16 @@ std::string scaleFactorRefusal(double runScale)
     return text;
 }
 
-quorStatus_t sizeForImage(const RunPlan& plan, double runScale, uint32_t width, uint32_t height,
-                          ComponentSizes& sizes)
+quorStatus_t sizeForImage(const RunPlan& plan, double runScale, const SourceSize& source, ComponentSizes& sizes)
 {
     if (plan.heightGiven()) {
         sizes = {plan.outputHeight, runScale};
         return QUOR_OK;
     }
     uint32_t derived = 0;
-    if (const quorStatus_t s = resultHeight(plan, width, height, derived); s != QUOR_OK) return s;
+    if (const quorStatus_t s = resultHeight(plan, source.fullWidth, source.fullHeight, derived); s != QUOR_OK) return s;
     sizes = {std::max(marginHeight(plan.maxHeight, runScale), derived),
-             std::max(runScale, sourceRatio(width, height, plan.outputWidth, derived))};
+             std::max(runScale, sourceRatio(source.width, source.height, plan.outputWidth, derived))};
     return QUOR_OK;
 }
 
@@ -96,17 +102,26 @@ StepFailure loadLimitRefusal(const RunPlan& plan, uint32_t width, uint32_t heigh
                 std::to_string(plan.maxPixels) + " pixels of -maxPixels"};
 }
 
-StepFailure imageSizeRefusal(const RunPlan& plan, const ComponentSizes& sizes, uint32_t width, uint32_t height)
+StepFailure imageSizeRefusal(const RunPlan& plan, const ComponentSizes& sizes, const SourceSize& source)
 {
-    if (width > plan.maxWidth || height > plan.maxHeight) return loadLimitRefusal(plan, width, height);
+    if (source.width > plan.maxWidth || source.height > plan.maxHeight)
+        return loadLimitRefusal(plan, source.width, source.height);
     uint32_t result = 0;
-    if (const quorStatus_t s = resultHeight(plan, width, height, result); s != QUOR_OK)
+    if (const quorStatus_t s = resultHeight(plan, source.fullWidth, source.fullHeight, result); s != QUOR_OK)
         return {"", RunStep::Resize, s, quorGetLastError()};
     // The output buffer holds maxOutputHeight rows, whatever the resize does.
     if (result > sizes.maxOutputHeight) {
         return {"", RunStep::Resize, QUOR_INVALID_SIZE,
                 "output height " + std::to_string(result) + " is above the maximum of " +
                     std::to_string(sizes.maxOutputHeight)};
+    }
+    // A source decoded at a reduced size has its own rounding: its ratio to
+    // the result can pass the margins the components were made with.
+    const double ratio = sourceRatio(source.width, source.height, plan.outputWidth, result);
+    if (ratio > sizes.scaleFactor) {
+        char text[96];
+        std::snprintf(text, sizeof text, "scale factor %.3f is above the maximum of %.3f", ratio, sizes.scaleFactor);
+        return {"", RunStep::Resize, QUOR_INVALID_SIZE, text};
     }
     return {};
 }

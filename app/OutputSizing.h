@@ -28,13 +28,37 @@ struct ComponentSizes {
     double scaleFactor = 0.0;
 };
 
-// Sizes for one image of width x height: the aspect-preserving height of the
-// maxima with 1 % margins (1.01 squared on the height, 1.01 on the scale
-// factor), raised to what the resize derives for the image where its rounding
-// goes beyond the margin. The SDK's status when it refuses the image's output
-// size (the reason in quorGetLastError).
-quorStatus_t sizeForImage(const RunPlan& plan, double runScale, uint32_t width, uint32_t height,
-                          ComponentSizes& sizes);
+// A source as the run resizes it: the size it was decoded at, and the size of
+// the file's image, which its result is sized from (larger when the reader
+// decoded it at a reduced size).
+struct SourceSize {
+    // An image decoded whole.
+    SourceSize(uint32_t imageWidth, uint32_t imageHeight) : SourceSize(imageWidth, imageHeight, imageWidth, imageHeight)
+    {
+    }
+    SourceSize(uint32_t decodedWidth, uint32_t decodedHeight, uint32_t fileWidth, uint32_t fileHeight)
+        : width(decodedWidth), height(decodedHeight), fullWidth(fileWidth), fullHeight(fileHeight)
+    {
+    }
+
+    uint32_t width;
+    uint32_t height;
+    uint32_t fullWidth;
+    uint32_t fullHeight;
+};
+
+// The size the run's resize gives the image of a file of fullWidth x
+// fullHeight, as the SDK answers it; its status when it refuses (the reason
+// in quorGetLastError).
+quorStatus_t resultSize(const RunPlan& plan, uint32_t fullWidth, uint32_t fullHeight, uint32_t& resultWidth,
+                        uint32_t& resultHeight);
+
+// Sizes for one image: the aspect-preserving height of the maxima with 1 %
+// margins (1.01 squared on the height, 1.01 on the scale factor), raised to
+// the image's result height and its ratio to that result where rounding goes
+// beyond the margin. The SDK's status when it refuses the image's output size
+// (the reason in quorGetLastError).
+quorStatus_t sizeForImage(const RunPlan& plan, double runScale, const SourceSize& source, ComponentSizes& sizes);
 
 // Sizes for every image within the maxima that the run does not enlarge
 // horizontally (at least as wide as the output), whatever its aspect ratio:
@@ -48,9 +72,9 @@ quorStatus_t sizeForMaxima(const RunPlan& plan, double runScale, ComponentSizes&
 // it), or beyond the pixel limit (the load step's).
 StepFailure loadLimitRefusal(const RunPlan& plan, uint32_t width, uint32_t height);
 
-// Why components created for the plan and the sizes do not take an image of
-// width x height, as the step that refuses it (import or resize), its status
-// and reason; status QUOR_OK when it fits.
-StepFailure imageSizeRefusal(const RunPlan& plan, const ComponentSizes& sizes, uint32_t width, uint32_t height);
+// Why components created for the plan and the sizes do not take the source,
+// as the step that refuses it (import or resize), its status and reason;
+// status QUOR_OK when it fits.
+StepFailure imageSizeRefusal(const RunPlan& plan, const ComponentSizes& sizes, const SourceSize& source);
 
 }  // namespace quor_app

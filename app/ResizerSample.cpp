@@ -127,10 +127,27 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, ui
     Timers& timers = *timers_;
     const quorExportParameters_t exportParameters = {plan_.blueFirst ? QUOR_CONVERT_BGR : QUOR_CONVERT_NONE};
     std::printf("Input image: %s\nInput image size: %dx%d pixels\n", image.inputFileName.c_str(),
-                static_cast<int>(image.width), static_cast<int>(image.height));
-    double imageScale = static_cast<double>(image.width) / plan_.outputWidth;
-    if (plan_.heightGiven()) imageScale = std::max(imageScale, static_cast<double>(image.height) / plan_.outputHeight);
+                static_cast<int>(image.fullWidth), static_cast<int>(image.fullHeight));
+    const bool scaled = image.scaleDenominator > 1;
+    if (scaled) {
+        std::printf("Decoded at 1/%u: %ux%u pixels\n", static_cast<unsigned>(image.scaleDenominator),
+                    static_cast<unsigned>(image.width), static_cast<unsigned>(image.height));
+    }
+    double imageScale = static_cast<double>(image.fullWidth) / plan_.outputWidth;
+    if (plan_.heightGiven())
+        imageScale = std::max(imageScale, static_cast<double>(image.fullHeight) / plan_.outputHeight);
     std::printf("Image scale factor: %.3f\n\n", imageScale);
+
+    // The result is sized from the file's image, never from the decoded one:
+    // a decode at a reduced size rounds its sides up.
+    uint32_t resultWidth = 0;
+    uint32_t sizedHeight = 0;
+    if (scaled) {
+        step = RunStep::Resize;
+        if (quorStatus_t s = resultSize(plan_, image.fullWidth, image.fullHeight, resultWidth, sizedHeight);
+            s != QUOR_OK)
+            return s;
+    }
 
     resultHeight = 0;
     for (uint32_t repeat = 0; repeat < plan_.repeat; ++repeat) {
@@ -148,7 +165,11 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, ui
         step = RunStep::Resize;
         timers.resize.start();
         quorStatus_t resized = QUOR_OK;
-        if (plan_.heightGiven()) {
+        if (scaled) {
+            resized = quorResizeTransformStretch(resize_, QUOR_LANCZOS, image.width, image.height, resultWidth,
+                                                 sizedHeight);
+            resultHeight = sizedHeight;
+        } else if (plan_.heightGiven()) {
             resized = quorResizeTransformStretch(resize_, QUOR_LANCZOS, image.width, image.height, plan_.outputWidth,
                                                  plan_.outputHeight);
             resultHeight = plan_.outputHeight;

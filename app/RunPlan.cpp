@@ -17,6 +17,7 @@ RunPlan makeRunPlan(const ResizerSampleOptions& options)
     plan.info = options.Info;
     plan.blueFirst = options.ConvertToBGR;
     plan.quality = static_cast<int>(options.Quality);
+    plan.exactDecode = options.ExactDecode;
     if (options.LogFile != nullptr) plan.logFile = options.LogFile;
     return plan;
 }

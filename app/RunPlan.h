@@ -26,6 +26,7 @@ struct RunPlan {
     bool info = false;          // time the transfers too
     bool blueFirst = false;     // the output type takes colour pixels blue, green, red
     int quality = 90;           // JPEG quality
+    bool exactDecode = false;   // decode every image whole, never at a reduced size
     std::string logFile;        // the trace log; empty: none
 
     bool heightGiven() const { return outputHeight != 0; }

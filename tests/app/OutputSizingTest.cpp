@@ -38,7 +38,7 @@ TEST(OutputSizing, WorkedExampleKeepsItsFigures)
     const double scale = quor_app::runScaleFactor(plan);
     EXPECT_DOUBLE_EQ(scale, 3.9453125);
     ComponentSizes sizes;
-    ASSERT_EQ(quor_app::sizeForImage(plan, scale, 4000, 3000, sizes), QUOR_OK);
+    ASSERT_EQ(quor_app::sizeForImage(plan, scale, {4000, 3000}, sizes), QUOR_OK);
     EXPECT_EQ(sizes.maxOutputHeight, 775u);
     EXPECT_DOUBLE_EQ(sizes.scaleFactor, scale);
 }
@@ -60,7 +60,7 @@ TEST(OutputSizing, FolderSizesHoldEveryImageThatIsNotEnlarged)
         ASSERT_EQ(quor_app::sizeForMaxima(plan, scale, sizes), QUOR_OK);
         for (uint32_t width = c.outputWidth; width <= c.maxWidth; ++width) {
             for (uint32_t height = 1; height <= c.maxHeight; ++height) {
-                const quor_app::StepFailure refusal = quor_app::imageSizeRefusal(plan, sizes, width, height);
+                const quor_app::StepFailure refusal = quor_app::imageSizeRefusal(plan, sizes, {width, height});
                 if (height < QUOR_MIN_IMAGE_SIZE) {
                     ASSERT_EQ(refusal.reason, "input height " + std::to_string(height) + " is below the minimum of 32");
                     continue;
@@ -76,13 +76,13 @@ TEST(OutputSizing, FolderSizesHoldEveryImageThatIsNotEnlarged)
         }
         // Enlarged images fit as long as their output does.
         const uint32_t narrow = std::max<uint32_t>(QUOR_MIN_IMAGE_SIZE, c.outputWidth / 2);
-        EXPECT_EQ(quor_app::imageSizeRefusal(plan, sizes, narrow, c.maxHeight / 2).status, QUOR_OK);
-        const quor_app::StepFailure tall = quor_app::imageSizeRefusal(plan, sizes, QUOR_MIN_IMAGE_SIZE, c.maxHeight);
+        EXPECT_EQ(quor_app::imageSizeRefusal(plan, sizes, {narrow, c.maxHeight / 2}).status, QUOR_OK);
+        const quor_app::StepFailure tall = quor_app::imageSizeRefusal(plan, sizes, {QUOR_MIN_IMAGE_SIZE, c.maxHeight});
         EXPECT_EQ(tall.step, quor_app::RunStep::Resize);
         EXPECT_EQ(tall.reason, "output height " + std::to_string(derivedHeight(32, c.maxHeight, c.outputWidth)) +
                                    " is above the maximum of " + std::to_string(sizes.maxOutputHeight));
         // Beyond the maxima the import refuses the image.
-        const quor_app::StepFailure large = quor_app::imageSizeRefusal(plan, sizes, c.maxWidth + 1, c.maxHeight);
+        const quor_app::StepFailure large = quor_app::imageSizeRefusal(plan, sizes, {c.maxWidth + 1, c.maxHeight});
         EXPECT_EQ(large.step, quor_app::RunStep::Import);
         EXPECT_EQ(large.status, QUOR_INVALID_SIZE);
     }
@@ -109,7 +109,7 @@ TEST(OutputSizing, RefusalsNameTheSizeAndTheLimit)
         SCOPED_TRACE(c.expected);
         const RunPlan plan = runPlan(c.maxWidth, c.maxHeight, c.outputWidth, false);
         ComponentSizes sizes;
-        EXPECT_EQ(quor_app::sizeForImage(plan, quor_app::runScaleFactor(plan), c.maxWidth, c.maxHeight, sizes),
+        EXPECT_EQ(quor_app::sizeForImage(plan, quor_app::runScaleFactor(plan), {c.maxWidth, c.maxHeight}, sizes),
                   c.status);
         EXPECT_EQ(std::string(quorGetLastError()), c.expected);
     }
