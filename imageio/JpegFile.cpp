@@ -3,6 +3,7 @@
 // jpeglib.h needs FILE and size_t declared before it.
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <turbojpeg.h>
 
 #include <csetjmp>
@@ -27,12 +28,73 @@ using InputFile = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
 constexpr int kMaxScans = 500;
 constexpr int kApp1 = JPEG_APP0 + 1;
 
+// The file as libjpeg reads it, in pieces. The pieces are large: the
+// library's fast Huffman decoder runs only while a few kilobytes stand in
+// the buffer, and with stdio's 4 KiB pieces it would mostly take the slow one.
+class StreamSource {
+public:
+    explicit StreamSource(std::FILE* file) : file_(file), buffer_(kPieceBytes)
+    {
+        manager_.init_source = [](j_decompress_ptr) {};
+        manager_.fill_input_buffer = &fill;
+        manager_.skip_input_data = &skip;
+        manager_.resync_to_restart = &jpeg_resync_to_restart;
+        manager_.term_source = [](j_decompress_ptr) {};
+    }
+    StreamSource(const StreamSource&) = delete;
+    StreamSource& operator=(const StreamSource&) = delete;
+
+    jpeg_source_mgr* manager() { return &manager_; }
+
+private:
+    static constexpr size_t kPieceBytes = size_t{64} << 10;
+
+    static StreamSource& of(j_decompress_ptr info) { return *reinterpret_cast<StreamSource*>(info->src); }
+
+    static boolean fill(j_decompress_ptr info)
+    {
+        StreamSource& source = of(info);
+        size_t count = std::fread(source.buffer_.data(), 1, source.buffer_.size(), source.file_);
+        if (count == 0) {
+            if (!source.started_) ERREXIT(info, JERR_INPUT_EMPTY);
+            // A file cut short: the warning fails the load (see Decoder); an
+            // end marker stands in for the missing data meanwhile.
+            WARNMS(info, JWRN_JPEG_EOF);
+            source.buffer_[0] = 0xFF;
+            source.buffer_[1] = JPEG_EOI;
+            count = 2;
+        }
+        source.started_ = true;
+        source.manager_.next_input_byte = source.buffer_.data();
+        source.manager_.bytes_in_buffer = count;
+        return TRUE;
+    }
+
+    static void skip(j_decompress_ptr info, long count)
+    {
+        if (count <= 0) return;
+        jpeg_source_mgr& manager = of(info).manager_;
+        auto remaining = static_cast<size_t>(count);
+        while (remaining > manager.bytes_in_buffer) {
+            remaining -= manager.bytes_in_buffer;
+            fill(info);
+        }
+        manager.next_input_byte += remaining;
+        manager.bytes_in_buffer -= remaining;
+    }
+
+    jpeg_source_mgr manager_{};  // first: libjpeg hands back its address
+    std::FILE* file_;
+    std::vector<JOCTET> buffer_;
+    bool started_ = false;
+};
+
 // libjpeg's decoder with errors that jump back to the step that failed.
 // Warnings (a file that ends early, damaged data) are errors too: the load
 // fails instead of handing on gray filler.
 class Decoder {
 public:
-    explicit Decoder(std::FILE* file) : file_(file)
+    explicit Decoder(std::FILE* file) : source_(file)
     {
         info_.err = jpeg_std_error(&errors_.manager);
         errors_.manager.error_exit = &fail;
@@ -54,7 +116,7 @@ public:
             jpeg_create_decompress(&info_);
             created_ = true;
             info_.progress = &progress_;
-            jpeg_stdio_src(&info_, file_);
+            info_.src = source_.manager();
             jpeg_save_markers(&info_, kApp1, 0xFFFF);
             jpeg_read_header(&info_, TRUE);
         });
@@ -135,7 +197,7 @@ private:
         }
     }
 
-    std::FILE* file_;
+    StreamSource source_;
     jpeg_decompress_struct info_{};
     Errors errors_{};
     jpeg_progress_mgr progress_{};
