@@ -6,7 +6,10 @@
 #   - the whole process, file to file: quor_resize against `vips reduce ...
 #     --kernel lanczos3` (`vips resize` for the enlargement), and a run that
 #     keeps the size (everything but the resize) against `vips copy`;
-#   - the peak memory of the whole process.
+#   - the peak memory of the whole process;
+#   - thumbnails, whole process and peak memory: a 6000x4000 JPEG photo to 256
+#     and 1024 wide JPEG against `vipsthumbnail` (both decode it at a reduced
+#     size), and an 8000x6000 PPM to 40 wide against `vips resize`.
 # Each figure is the best of COMPARE_RUNS runs (5 by default; the engine, the
 # slow executor, gets ENGINE_RUNS, 1 by default). Ratios are ours / theirs:
 # below 1 we are faster. Timings are only comparable within one run of the
@@ -26,7 +29,7 @@ if [ ! -x "$program" ]; then
   echo "compare.sh: $program not found: build it first (cmake --build <build folder>)" >&2
   exit 1
 fi
-for tool in vips "$python" /usr/bin/time; do
+for tool in vips vipsthumbnail "$python" /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool not found: run scripts/install-deps.sh" >&2; exit 1; }
 done
 
@@ -104,6 +107,8 @@ gray8=$work/gray8.ppm
 rgb16=$work/rgb16.ppm
 gray16=$work/gray16.ppm
 small=$work/small.ppm
+photo=$work/photo.jpg
+huge=$work/huge.ppm
 cpus=$(nproc)
 
 echo "machine: $cpus cores; best of $runs runs (engine: $engine_runs)"
@@ -153,4 +158,29 @@ vips_peak=$(peak_mib vips reduce "$rgb8" "$work/v.ppm" 3.90625 3.90625 --kernel 
 for backend in native engine; do
   mib=$(peak_mib env QUOR_HOST_BACKEND="$backend" "$program" -i "$rgb8" -o "$work/q.ppm" -outputWidth 1024)
   row "whole process, $backend" "$mib" "$vips_peak"
+done
+
+# The thumbnail targets: at most these ratios, in this run.
+header "thumbnails, whole process, ms (native)" "vips"
+for width in 256 1024; do
+  target=0.6
+  [ "$width" = 1024 ] && target=0.8
+  theirs=$(best_ms "$runs" vipsthumbnail "$photo" -s "$width" -o "$work/t.jpg[Q=90]")
+  ours=$(best_ms "$runs" env QUOR_HOST_BACKEND=native "$program" -i "$photo" -o "$work/t.jpg" \
+    -outputWidth "$width" -quality 90)
+  row "JPEG 6000x4000 -> $width wide JPEG (vipsthumbnail; <= $target)" "$ours" "$theirs"
+done
+theirs=$(best_ms "$runs" vips resize "$huge" "$work/v.ppm" 0.005)
+if ours=$(best_ms "$runs" env QUOR_HOST_BACKEND=native "$program" -i "$huge" -o "$work/t.ppm" -outputWidth 40); then
+  row "RGB8 8000x6000 -> 40x30 (vips resize; <= 1.0)" "$ours" "$theirs"
+else
+  printf '%-58s %10s %10.1f\n' "RGB8 8000x6000 -> 40x30 (vips resize; <= 1.0)" "refused" "$theirs"
+fi
+
+header "thumbnails, peak memory, MiB (native)" "vips"
+for width in 256 1024; do
+  theirs=$(peak_mib vipsthumbnail "$photo" -s "$width" -o "$work/t.jpg[Q=90]")
+  ours=$(peak_mib env QUOR_HOST_BACKEND=native "$program" -i "$photo" -o "$work/t.jpg" -outputWidth "$width" \
+    -quality 90)
+  row "JPEG 6000x4000 -> $width wide JPEG (vipsthumbnail; <= 1.5)" "$ours" "$theirs"
 done
