@@ -27,17 +27,24 @@ inline const std::string& writeInput(const uint8_t* data, size_t size)
     return path;
 }
 
-// Runs the reader on the input; reads every byte of an image it accepted, so
+// Runs the reader on the input (written to its file by writeInput), asking
+// for the decode scale given; reads every byte of an image it accepted, so
 // that a buffer shorter than pitch x height shows as an overflow.
-inline int readInput(quor_io::ImageReader reader, const uint8_t* data, size_t size)
+inline int readFile(quor_io::ImageReader reader, const std::string& path, const quor_io::DecodeScale& decodeScale = {})
 {
-    const std::string& path = writeInput(data, size);
     quor_io::LoadedPixels image;
+    image.decodeScale = decodeScale;
     if (reader(path, image) != QUOR_OK) return 0;
     const uint64_t bytes = uint64_t{image.pitch} * image.height;
     volatile uint8_t sum = 0;
     for (uint64_t i = 0; i < bytes; ++i) sum = static_cast<uint8_t>(sum + image.data[i]);
     return 0;
+}
+
+// Runs the reader on the input bytes.
+inline int readInput(quor_io::ImageReader reader, const uint8_t* data, size_t size)
+{
+    return readFile(reader, writeInput(data, size));
 }
 
 }  // namespace quor_fuzz

@@ -74,6 +74,111 @@ TEST(JpegLoad, ExifOrientationTurnsTheImageUpright)
     }
 }
 
+// A load that asks for a decode at 1/denominator, recording the size it was asked at.
+struct ScaledLoad {
+    LoadedImage image;
+    quor_io::LoadedPixels pixels;
+    uint32_t askedWidth = 0, askedHeight = 0;
+};
+
+ScaledLoad loadScaled(const std::string& path, uint32_t denominator, const quor_io::ImageLimits& limits = {})
+{
+    ScaledLoad load;
+    load.pixels.limits = limits;
+    load.pixels.decodeScale = [&load, denominator](uint32_t width, uint32_t height) {
+        load.askedWidth = width;
+        load.askedHeight = height;
+        return denominator;
+    };
+    load.image.status = quor_io::loadJpeg(path, load.pixels);
+    load.image.buffer = std::move(load.pixels.data);
+    load.image.width = load.pixels.width;
+    load.image.height = load.pixels.height;
+    load.image.pitch = load.pixels.pitch;
+    load.image.bits = load.pixels.bits;
+    load.image.channels = load.pixels.channels;
+    return load;
+}
+
+// A decode at 1/2, 1/4 or 1/8 is libjpeg-turbo's own, byte for byte as djpeg
+// -scale gives it, with the sides rounded up; the record keeps the full size.
+TEST(JpegLoad, ScaledDecodesExactlyAsDjpeg)
+{
+    TempDir dir;
+    struct Case {
+        const char* mode;
+        std::string options;
+    };
+    const Case files[] = {
+        {"RGB", "{'quality': 85}"},
+        {"RGB", "{'quality': 95, 'subsampling': 0}"},
+        {"RGB", "{'quality': 80, 'progressive': True}"},
+        {"L", "{'quality': 90}"},
+    };
+    for (const Case& c : files) {
+        // 75 x 43 leaves partial blocks at every scale.
+        ASSERT_TRUE(quor_test::writeWithPillow(dir.file("s.jpg"), c.mode, 75, 43, c.options));
+        for (uint32_t denominator : {1u, 2u, 4u, 8u}) {
+            SCOPED_TRACE(std::string(c.mode) + " " + c.options + " at 1/" + std::to_string(denominator));
+            const ScaledLoad load = loadScaled(dir.file("s.jpg"), denominator);
+            ASSERT_EQ(load.image.status, QUOR_OK);
+            EXPECT_EQ(load.askedWidth, 75u);
+            EXPECT_EQ(load.askedHeight, 43u);
+            EXPECT_EQ(load.image.width, (75 + denominator - 1) / denominator);
+            EXPECT_EQ(load.image.height, (43 + denominator - 1) / denominator);
+            EXPECT_EQ(load.pixels.fullWidth, 75u);
+            EXPECT_EQ(load.pixels.fullHeight, 43u);
+            EXPECT_EQ(load.pixels.scaleDenominator, denominator);
+            const quor_test::ProgramResult djpeg = quor_test::runProgram(
+                "/usr/bin/djpeg", {"-pnm", "-scale", "1/" + std::to_string(denominator), dir.file("s.jpg")});
+            ASSERT_EQ(djpeg.exitCode, 0) << djpeg.err;
+            EXPECT_EQ(quor_test::loadedSamples(load.image), quor_test::parseBinaryPnm(djpeg.out).values);
+        }
+    }
+    // Anything but 2, 4 or 8 decodes the whole image.
+    for (uint32_t denominator : {0u, 3u, 16u}) {
+        const ScaledLoad load = loadScaled(dir.file("s.jpg"), denominator);
+        EXPECT_EQ(load.image.width, 75u);
+        EXPECT_EQ(load.pixels.scaleDenominator, 1u);
+    }
+}
+
+// The scale is chosen, the limits are held and the orientation is applied at
+// the upright size: a file stored 32 x 48 with orientation 6 stands 48 x 32.
+TEST(JpegLoad, ScaledDecodeStandsUprightWithinTheLimits)
+{
+    TempDir dir;
+    ASSERT_TRUE(quor_test::writeWithPillow(dir.file("o.jpg"), "RGB", 48, 32, "{'quality': 95, 'orientation': 6}"));
+    const ScaledLoad half = loadScaled(dir.file("o.jpg"), 2);
+    ASSERT_EQ(half.image.status, QUOR_OK);
+    EXPECT_EQ(half.askedWidth, 48u);
+    EXPECT_EQ(half.askedHeight, 32u);
+    EXPECT_EQ(half.image.width, 24u);
+    EXPECT_EQ(half.image.height, 16u);
+    EXPECT_EQ(half.pixels.fullWidth, 48u);
+    EXPECT_EQ(half.pixels.fullHeight, 32u);
+    // The stored half-size decode, turned a quarter clockwise.
+    const quor_test::ProgramResult djpeg =
+        quor_test::runProgram("/usr/bin/djpeg", {"-pnm", "-scale", "1/2", dir.file("o.jpg")});
+    const quor_test::PnmSamples stored = quor_test::parseBinaryPnm(djpeg.out);
+    ASSERT_EQ(stored.width, 16u);
+    ASSERT_EQ(stored.height, 24u);
+    std::vector<int> turned;
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 24; ++x)
+            for (uint32_t c = 0; c < 3; ++c) turned.push_back(stored.values[((23 - x) * 16 + y) * 3 + c]);
+    EXPECT_EQ(quor_test::loadedSamples(half.image), turned);
+
+    // Limits of 30 x 20: the whole image is refused before it is decoded, the half one loads.
+    const quor_io::ImageLimits limits{30, 20, 0};
+    const ScaledLoad whole = loadScaled(dir.file("o.jpg"), 1, limits);
+    EXPECT_EQ(whole.image.status, QUOR_INVALID_SIZE);
+    EXPECT_EQ(whole.image.width, 48u);
+    EXPECT_EQ(whole.image.height, 32u);
+    EXPECT_EQ(whole.image.buffer, nullptr);
+    EXPECT_EQ(loadScaled(dir.file("o.jpg"), 2, limits).image.status, QUOR_OK);
+}
+
 TEST(JpegLoad, RefusalsWithTheirMessages)
 {
     TempDir dir;
