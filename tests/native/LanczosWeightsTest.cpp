@@ -47,11 +47,11 @@ TEST(NativeLanczosWeights, EqualTheKernelsBitForBit)
         SCOPED_TRACE(testing::Message() << c.srcSize << " -> " << c.dstSize << ", stride " << c.taps);
         const double scale = double(c.dstSize) / c.srcSize;
         const Tables kernel = generate(c.dstSize, c.taps, [&](const quor::WeightTables& t) {
-            quor::generateLanczosWeights(quor::ResizeDirection::Vertical, t, c.srcSize, c.dstSize, scale);
+            quor::generateLanczosWeights(quor::ResizeDirection::Vertical, t, {c.srcSize, c.dstSize, scale});
             quor::checkKernelLaunch(quor::Executor::Engine, "test");
         });
         const Tables native = generate(c.dstSize, c.taps, [&](const quor::WeightTables& t) {
-            quor::native::generateLanczosWeights(t, c.srcSize, c.dstSize, scale);
+            quor::native::generateLanczosWeights(t, {c.srcSize, c.dstSize, scale});
         });
         EXPECT_EQ(native.first, kernel.first);
         EXPECT_EQ(native.end, kernel.end);

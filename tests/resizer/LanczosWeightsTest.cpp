@@ -37,7 +37,7 @@ Tables generate(quor::ResizeDirection direction, uint32_t srcSize, uint32_t dstS
     DeviceBuffer weights(std::vector<uint8_t>(size_t(dstSize) * taps * 4, 0xFF));
     const quor::WeightTables tables{static_cast<int32_t*>(first.get()), static_cast<int32_t*>(end.get()),
                                     static_cast<float*>(weights.get()), taps};
-    quor::generateLanczosWeights(direction, tables, srcSize, dstSize, double(dstSize) / srcSize);
+    quor::generateLanczosWeights(direction, tables, {srcSize, dstSize, double(dstSize) / srcSize});
     quor::checkKernelLaunch(quor_test::kKernelExecutor, "test");
     return {asVector<int32_t>(first.download()), asVector<int32_t>(end.download()),
             asVector<float>(weights.download())};
