@@ -69,10 +69,16 @@ std::vector<PathCase> pathCases()
     // Windows of 12, 13, 20, 21 and 60 taps in either direction (shrinking by
     // 2, 2.2, 3.4, 3.5 and 10), stretched, wide source rows, a kept height,
     // widths that are not a multiple of any vector, one output row.
+    // Beyond a factor of 40 the box stage runs first: in both directions, in
+    // one of them (the other kept or enlarged), down to one pixel, with
+    // partial last boxes, for every format.
     const PathCase more[] = {
         {{QUOR_I8, 200, 150, 100, 68}, 0},   {{QUOR_RGB8, 340, 63, 100, 18}, 8},  {{QUOR_I16, 63, 350, 18, 100}, 4},
         {{QUOR_I12, 600, 97, 60, 97}, 0},    {{QUOR_RGB8, 97, 600, 97, 60}, 0},   {{QUOR_RGB8, 1001, 7, 33, 70}, 12},
         {{QUOR_I8, 77, 600, 35, 1}, 4},      {{QUOR_RGB16_PLANAR, 130, 90, 37, 45}, 0},
+        {{QUOR_RGB8, 1210, 905, 4, 3}, 4},   {{QUOR_I16, 2001, 37, 7, 37}, 0},    {{QUOR_I8, 33, 1703, 66, 5}, 0},
+        {{QUOR_I12, 999, 1001, 1, 1}, 8},    {{QUOR_RGB12_PLANAR, 901, 700, 3, 2}, 0},
+        {{QUOR_RGB8, 130, 4, 1, 2}, 0},      {{QUOR_I8, 4000, 2, 13, 1}, 0},
     };
     cases.insert(cases.end(), std::begin(more), std::end(more));
     return cases;
