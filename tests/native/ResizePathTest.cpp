@@ -126,6 +126,34 @@ TEST_P(NativeChain, EqualsTheEngineForEveryHostFormat)
     }
 }
 
+// Sources and results of one to four pixels a side (the import, export and
+// rotation kernels on rows of 1 to 4 pixels), a pixel enlarged, an icon
+// enlarged 256 times, and shrinks by hundreds through the box stage.
+TEST_P(NativeChain, TinyAndExtremeSizesEqualTheEngine)
+{
+    const HostFormat& f = GetParam();
+    struct Sizes {
+        uint32_t srcW, srcH, dstW, dstH;
+    };
+    const Sizes cases[] = {{1, 1, 1, 1},   {1, 1, 64, 64},  {1, 5, 3, 2},    {5, 1, 1, 4},       {2, 3, 4, 1},
+                           {2, 3, 1, 1},   {3, 2, 2, 3},    {4, 4, 2, 2},    {4, 3, 4, 3},       {300, 200, 1, 1},
+                           {1, 300, 1, 2}, {700, 3, 2, 3},  {8, 8, 2048, 2048}};
+    for (const Sizes& c : cases) {
+        SCOPED_TRACE(std::to_string(c.srcW) + "x" + std::to_string(c.srcH) + " to " + std::to_string(c.dstW) + "x" +
+                     std::to_string(c.dstH));
+        const std::vector<uint8_t> host = hostBytes(f, hostSamples(f, c.srcW, c.srcH));
+        const double factor = std::max({1.0, double(c.srcW) / c.dstW, double(c.srcH) / c.dstH});
+        const auto run = [&](Executor executor) {
+            const ChosenExecutor chosen(executor);
+            Chain chain(f, c.srcW, c.srcH, c.dstW, c.dstH, factor);
+            return chain.run(host, c.srcW, c.srcH, c.srcW * f.channels * f.sampleBytes, c.dstW, c.dstH);
+        };
+        const std::vector<uint8_t> native = run(Executor::Native);
+        ASSERT_FALSE(native.empty());
+        EXPECT_EQ(native, run(Executor::Engine));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(HostFormats, NativeChain, testing::ValuesIn(kFormats), formatName);
 
 // --------------------------------------------------------- centred mode

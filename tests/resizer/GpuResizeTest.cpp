@@ -209,6 +209,68 @@ TEST(GpuResizeCache, TablesFollowSizesScalesAndOffsets)
     }
 }
 
+// ---------------------------------------------------------------- windows
+
+// A window of the scaled image (a destination smaller than the whole, with
+// the index of its first column and row) holds exactly those samples of the
+// whole run, on every executor: enlarged, shrunk, through the box stage in
+// both directions or in one, at the borders and inside.
+TEST(GpuResizeWindow, EqualsTheWholeRunsSamples)
+{
+    struct Case {
+        quorSurfaceFormat_t format;
+        uint32_t srcW, srcH, wholeW, wholeH;
+        uint32_t offsetX, offsetY, width, height;
+    };
+    const Case cases[] = {
+        {QUOR_I8, 200, 150, 80, 60, 13, 9, 50, 40},          {QUOR_I12, 10, 8, 100, 80, 40, 30, 37, 29},
+        {QUOR_RGB8, 2000, 1200, 20, 12, 5, 3, 11, 7},        {QUOR_I16, 1500, 90, 10, 45, 2, 11, 6, 20},
+        {QUOR_RGB16_PLANAR, 900, 1300, 6, 10, 0, 4, 5, 6},   {QUOR_I8, 3000, 40, 31, 40, 30, 0, 1, 40},
+        {QUOR_RGB8, 130, 4000, 64, 30, 0, 0, 64, 1},
+    };
+    for (const quor::Executor executor : {quor_test::kKernelExecutor, quor::Executor::Native}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(quor::formatTraceName(c.format)) + " " + std::to_string(c.srcW) + "x" +
+                         std::to_string(c.srcH) + " on executor " + std::to_string(static_cast<int>(executor)));
+            const double scaleX = double(c.wholeW) / c.srcW, scaleY = double(c.wholeH) / c.srcH;
+            const double factor = std::max({1.0, 1.0 / scaleX, 1.0 / scaleY});
+            GpuResize resize(executor, c.format, c.srcW, c.srcH, c.wholeW, c.wholeH, factor);
+            resize.allocate(factor);
+            const PlaneImage src = testImage(c.format, c.srcW, c.srcH, 31);
+            const PlaneImage wholeShape = blankImage(c.format, c.wholeW, c.wholeH);
+            const PlaneImage windowShape = blankImage(c.format, c.width, c.height);
+            DeviceSurface source(src), whole(wholeShape), window(windowShape);
+            resize.run(source.descriptor, whole.descriptor, scaleX, scaleY);
+            resize.run(source.descriptor, window.descriptor, scaleX, scaleY, c.offsetX, c.offsetY);
+            const PlaneImage all = whole.download(wholeShape), part = window.download(windowShape);
+            int mismatches = 0;
+            for (size_t p = 0; p < part.planes.size(); ++p)
+                for (uint32_t y = 0; y < c.height; ++y)
+                    for (uint32_t x = 0; x < c.width; ++x)
+                        for (uint32_t ch = 0; ch < part.channels(); ++ch)
+                            if (part.get(p, y, x, ch) != all.get(p, y + c.offsetY, x + c.offsetX, ch) &&
+                                ++mismatches <= 3) {
+                                ADD_FAILURE() << "plane " << p << " (" << y << ", " << x << ") channel " << ch;
+                            }
+            EXPECT_EQ(mismatches, 0);
+        }
+    }
+}
+
+TEST(GpuResizeWindow, AWindowBeyondTheScaledImageIsRefused)
+{
+    GpuResize resize(quor::chosenExecutor(), QUOR_I8, 100, 100, 50, 50, 2.0);
+    resize.allocate(2.0);
+    const PlaneImage src = testImage(QUOR_I8, 100, 100, 3);
+    const std::vector<uint8_t> marker(size_t(quor::pitch(QUOR_I8, 10)) * 10, 0xA5);
+    DeviceSurface source(src);
+    DeviceBuffer destination(marker);
+    const SurfaceDescriptor d{QUOR_I8, destination.get(), nullptr, nullptr, quor::pitch(QUOR_I8, 10), 10, 10};
+    expectStatus(QUOR_INVALID_SIZE, [&] { resize.run(source.descriptor, d, 0.5, 0.5, 50, 0); });
+    expectStatus(QUOR_INVALID_SIZE, [&] { resize.run(source.descriptor, d, 0.5, 0.5, 0, 77); });
+    EXPECT_EQ(destination.download(), marker) << "work was queued";
+}
+
 // ------------------------------------------------------------------ limits
 
 TEST(GpuResizeLimits, SizesAndScalesOutsideTheLimitsFailBeforeAnyWork)
