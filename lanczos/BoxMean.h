@@ -25,6 +25,25 @@ QUOR_BOX_FN uint32_t boxMean(uint64_t sum, uint32_t count)
     return static_cast<uint32_t>(static_cast<double>(sum + count / 2) / static_cast<double>(count));
 }
 
+// boxMean for many sums of one count, without a division each: the count's
+// reciprocal is taken once. The estimate x / count (x = sum + count / 2)
+// from it is within 2^-35 of the exact quotient, which is whole or at least
+// 1 / count (above 2^-32) below the next whole number: truncated, the
+// estimate is the integer quotient or one less, and one comparison settles it.
+struct BoxDivisor {
+    uint32_t count;
+    double reciprocal;
+
+    QUOR_BOX_FN explicit BoxDivisor(uint32_t n) : count(n), reciprocal(1.0 / static_cast<double>(n)) {}
+
+    QUOR_BOX_FN uint32_t mean(uint64_t sum) const
+    {
+        const uint64_t x = sum + count / 2;
+        const auto estimate = static_cast<uint64_t>(static_cast<double>(x) * reciprocal);
+        return static_cast<uint32_t>(estimate + ((estimate + 1) * count <= x ? 1 : 0));
+    }
+};
+
 }  // namespace quor::lanczos
 
 #undef QUOR_BOX_FN
