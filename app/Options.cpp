@@ -276,8 +276,9 @@ bool ResizerSampleOptions::parse(int argc, char** argv)
 
     // Checked even when help is asked for, but not without arguments.
     if (!findUInt(argc, argv, "outputWidth", OutputWidth)) return false;
-    if (argc >= 2 && OutputWidth < 32) {
-        std::fprintf(stderr, "Unsupported output image width - %d. Minimum width is %d\n", static_cast<int>(OutputWidth), 32);
+    if (argc >= 2 && OutputWidth < QUOR_MIN_IMAGE_SIZE) {
+        std::fprintf(stderr, "Unsupported output image width - %d. Minimum width is %d\n", static_cast<int>(OutputWidth),
+                     QUOR_MIN_IMAGE_SIZE);
         return false;
     }
     if (!findUInt(argc, argv, "outputHeight", OutputHeight)) return false;

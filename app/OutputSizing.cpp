@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace quor_app {
 
@@ -48,14 +47,6 @@ double runScaleFactor(const RunPlan& plan)
     double scale = static_cast<double>(plan.maxWidth) / plan.outputWidth;
     if (plan.heightGiven()) scale = std::max(scale, static_cast<double>(plan.maxHeight) / plan.outputHeight);
     return scale * kScaleMargin;
-}
-
-std::string scaleFactorRefusal(double runScale)
-{
-    if (runScale <= QUOR_MAX_SCALE_FACTOR) return "";
-    char text[96];
-    std::snprintf(text, sizeof text, "scale factor %.3f is above the maximum of %d", runScale, QUOR_MAX_SCALE_FACTOR);
-    return text;
 }
 
 quorStatus_t sizeForImage(const RunPlan& plan, double runScale, const SourceSize& source, ComponentSizes& sizes)

@@ -147,13 +147,13 @@ PYBIND11_MODULE(quor, module)
                R"(Resizes an image with the separable three-lobe Lanczos filter.
 
 image: a NumPy array of uint8 or uint16 samples, H x W (gray) or H x W x 3 (RGB),
-    at least 32 x 32 and at most 65535 x 65535 pixels.
-width: the result width, 32 to 65535.
-height: the result height, 32 to 65535; None keeps the aspect ratio
-    (round(H * width / W)).
+    at least 1 x 1 and at most 65535 x 65535 pixels.
+width: the result width, 1 to 65535.
+height: the result height, 1 to 65535; None keeps the aspect ratio
+    (round(H * width / W)), which must not round to 0.
 
 Returns a new array of the same dtype and channels, the bytes that quor_resize
-writes for the same image and sizes. Shrinking is limited to a factor of 40.
+writes for the same image and sizes. It shrinks and enlarges by any factor.
 The GIL is released while the image is resized, so several threads may resize
 at once.
 

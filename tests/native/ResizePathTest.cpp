@@ -69,10 +69,16 @@ std::vector<PathCase> pathCases()
     // Windows of 12, 13, 20, 21 and 60 taps in either direction (shrinking by
     // 2, 2.2, 3.4, 3.5 and 10), stretched, wide source rows, a kept height,
     // widths that are not a multiple of any vector, one output row.
+    // Beyond a factor of 40 the box stage runs first: in both directions, in
+    // one of them (the other kept or enlarged), down to one pixel, with
+    // partial last boxes, for every format.
     const PathCase more[] = {
         {{QUOR_I8, 200, 150, 100, 68}, 0},   {{QUOR_RGB8, 340, 63, 100, 18}, 8},  {{QUOR_I16, 63, 350, 18, 100}, 4},
         {{QUOR_I12, 600, 97, 60, 97}, 0},    {{QUOR_RGB8, 97, 600, 97, 60}, 0},   {{QUOR_RGB8, 1001, 7, 33, 70}, 12},
         {{QUOR_I8, 77, 600, 35, 1}, 4},      {{QUOR_RGB16_PLANAR, 130, 90, 37, 45}, 0},
+        {{QUOR_RGB8, 1210, 905, 4, 3}, 4},   {{QUOR_I16, 2001, 37, 7, 37}, 0},    {{QUOR_I8, 33, 1703, 66, 5}, 0},
+        {{QUOR_I12, 999, 1001, 1, 1}, 8},    {{QUOR_RGB12_PLANAR, 901, 700, 3, 2}, 0},
+        {{QUOR_RGB8, 130, 4, 1, 2}, 0},      {{QUOR_I8, 4000, 2, 13, 1}, 0},
     };
     cases.insert(cases.end(), std::begin(more), std::end(more));
     return cases;
@@ -117,6 +123,34 @@ TEST_P(NativeChain, EqualsTheEngineForEveryHostFormat)
             return chain.run(host, kWidth, kHeight, kWidth * f.channels * f.sampleBytes, dst.width, dst.height);
         };
         EXPECT_EQ(run(Executor::Native), run(Executor::Engine));
+    }
+}
+
+// Sources and results of one to four pixels a side (the import, export and
+// rotation kernels on rows of 1 to 4 pixels), a pixel enlarged, an icon
+// enlarged 256 times, and shrinks by hundreds through the box stage.
+TEST_P(NativeChain, TinyAndExtremeSizesEqualTheEngine)
+{
+    const HostFormat& f = GetParam();
+    struct Sizes {
+        uint32_t srcW, srcH, dstW, dstH;
+    };
+    const Sizes cases[] = {{1, 1, 1, 1},   {1, 1, 64, 64},  {1, 5, 3, 2},    {5, 1, 1, 4},       {2, 3, 4, 1},
+                           {2, 3, 1, 1},   {3, 2, 2, 3},    {4, 4, 2, 2},    {4, 3, 4, 3},       {300, 200, 1, 1},
+                           {1, 300, 1, 2}, {700, 3, 2, 3},  {8, 8, 2048, 2048}};
+    for (const Sizes& c : cases) {
+        SCOPED_TRACE(std::to_string(c.srcW) + "x" + std::to_string(c.srcH) + " to " + std::to_string(c.dstW) + "x" +
+                     std::to_string(c.dstH));
+        const std::vector<uint8_t> host = hostBytes(f, hostSamples(f, c.srcW, c.srcH));
+        const double factor = std::max({1.0, double(c.srcW) / c.dstW, double(c.srcH) / c.dstH});
+        const auto run = [&](Executor executor) {
+            const ChosenExecutor chosen(executor);
+            Chain chain(f, c.srcW, c.srcH, c.dstW, c.dstH, factor);
+            return chain.run(host, c.srcW, c.srcH, c.srcW * f.channels * f.sampleBytes, c.dstW, c.dstH);
+        };
+        const std::vector<uint8_t> native = run(Executor::Native);
+        ASSERT_FALSE(native.empty());
+        EXPECT_EQ(native, run(Executor::Engine));
     }
 }
 

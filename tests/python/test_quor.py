@@ -86,15 +86,14 @@ GRAY = np.zeros((64, 64), np.uint8)
         (np.zeros((64, 64, 4), np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (64, 64, 4) is neither"),
         (np.zeros(64, np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (64,) is neither"),
         # The SDK's reasons (quorGetLastError).
-        (GRAY, 31, None, "QUOR_INVALID_VALUE", "output width 31 is below the minimum of 32"),
+        (GRAY, 0, None, "QUOR_INVALID_VALUE", "output width 0 is below the minimum of 1"),
         (GRAY, -5, None, "QUOR_INVALID_VALUE", "output width -5 is negative"),
-        (GRAY, 64, 0, "QUOR_INVALID_VALUE", "output height 0 is below the minimum of 32"),
-        (np.zeros((31, 64), np.uint8), 64, None, "QUOR_INVALID_VALUE", "input height 31 is below the minimum of 32"),
-        (np.zeros((64, 200), np.uint8), 32, None, "QUOR_INVALID_VALUE", "output height 10 is below the minimum of 32"),
+        (GRAY, 64, 0, "QUOR_INVALID_VALUE", "output height 0 is below the minimum of 1"),
+        (np.zeros((0, 64), np.uint8), 64, None, "QUOR_INVALID_VALUE", "input height 0 is below the minimum of 1"),
+        (np.zeros((1, 200), np.uint8), 99, None, "QUOR_INVALID_VALUE", "output height 0 is below the minimum of 1"),
         (GRAY, 70000, None, "QUOR_INVALID_SIZE", "output width 70000 is above the maximum of 65535"),
         (GRAY, 64, 65536, "QUOR_INVALID_SIZE", "output height 65536 is above the maximum of 65535"),
         (GRAY, 2**32, None, "QUOR_INVALID_SIZE", "output width 4294967296 does not fit 32 bits"),
-        (np.zeros((40, 1620), np.uint8), 40, 32, "QUOR_INVALID_VALUE", "scale factor 40.500 is above the maximum of 40"),
     ],
 )
 def test_refusals_name_the_status_and_the_reason(image, width, height, status, reason):
@@ -107,8 +106,20 @@ def test_refusals_name_the_status_and_the_reason(image, width, height, status, r
     assert str(error) == f"{status}: {error.reason}"
 
 
-def test_scale_limit_is_the_sdks():
-    assert quor.resize(np.zeros((40, 1600), np.uint8), 40, 32).shape == (32, 40)  # exactly 40: accepted
+@pytest.mark.parametrize(
+    "shape,width,height,result",
+    [
+        ((40, 1620), 40, 32, (32, 40)),  # shrinking by 40.5, once refused
+        ((300, 400, 3), 1, None, (1, 1, 3)),  # by 400
+        ((1, 1), 64, None, (64, 64)),
+        ((3, 2, 3), 5, 7, (7, 5, 3)),
+    ],
+)
+def test_any_scale_factor(shape, width, height, result):
+    image = np.full(shape, 77, np.uint8)
+    resized = quor.resize(image, width, height)
+    assert resized.shape == result
+    assert (resized == 77).all()  # a constant image stays constant
 
 
 def test_threads_at_once():
@@ -117,7 +128,7 @@ def test_threads_at_once():
     expected = [quor.resize(image, 64) for image in images]
     with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
         results = list(pool.map(lambda image: quor.resize(image, 64), images * 4))
-        refusals = list(pool.map(lambda _: pytest.raises(quor.Error, quor.resize, GRAY, 8), range(6)))
+        refusals = list(pool.map(lambda _: pytest.raises(quor.Error, quor.resize, GRAY, 0), range(6)))
     for result, want in zip(results, expected * 4):
         np.testing.assert_array_equal(result, want)
     assert all(r.value.status == "QUOR_INVALID_VALUE" for r in refusals)
