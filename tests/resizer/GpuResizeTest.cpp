@@ -217,6 +217,7 @@ TEST(GpuResizeCache, TablesFollowSizesScalesAndOffsets)
 // both directions or in one, at the borders and inside.
 TEST(GpuResizeWindow, EqualsTheWholeRunsSamples)
 {
+    QUOR_SKIP_WITHOUT_KERNEL_DEVICE();
     struct Case {
         quorSurfaceFormat_t format;
         uint32_t srcW, srcH, wholeW, wholeH;
