@@ -238,7 +238,11 @@ TEST(ResizeComponent, CentredOnABackground)
         quorDeviceSurfaceBufferHandle_t destination = nullptr;
         resize.initialize(QUOR_I8, c.width, c.height, 200, 200, 2.0, 0, 0, source.buffer, &destination);
         const uint16_t background[3] = {7, 0, 0};
-        resize.transformCenter(1, c.width, c.height, background, 200, 200);
+        quorResizeLayout_t layout{};
+        ASSERT_EQ(quorResizeGetLayout(c.width, c.height, 200, 200, QUOR_FIT_PAD, 0, &layout), QUOR_OK);
+        EXPECT_EQ(layout.padX, c.offsetX);
+        EXPECT_EQ(layout.padY, c.offsetY);
+        resize.transformLayout(1, c.width, c.height, layout, background);
         const std::vector<uint8_t> centred = grayRows(destination->descriptor());
         ASSERT_EQ(centred.size(), 200u * 200u);
 

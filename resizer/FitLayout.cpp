@@ -1,0 +1,141 @@
+#include "resizer/FitLayout.h"
+
+#include <algorithm>
+
+#include "core/ApiFrame.h"
+#include "core/Checks.h"
+#include "core/quorException.h"
+#include "resizer/OutputSize.h"
+
+namespace quor {
+
+namespace {
+
+struct Size {
+    uint32_t width, height;
+};
+
+// The side that follows the aspect ratio when `given` replaces `side`:
+// other x given / side, rounded as the transform derives a height, at least 1.
+uint32_t derivedSide(uint32_t side, uint32_t other, uint32_t given)
+{
+    return std::max(1u, derivedHeight(side, other, given));
+}
+
+// A missing side (0) follows the aspect ratio.
+Size stretchSize(uint32_t srcWidth, uint32_t srcHeight, uint32_t width, uint32_t height)
+{
+    if (width != 0 && height != 0) return {width, height};
+    if (width != 0) return {width, derivedSide(srcWidth, srcHeight, width)};
+    return {derivedSide(srcHeight, srcWidth, height), height};
+}
+
+// The rules on sizes already checked; the scaled size of a cover may come out
+// above the maxima.
+quorResizeLayout_t computeLayout(uint32_t srcWidth, uint32_t srcHeight, uint32_t width, uint32_t height,
+                                 quorFit_t fit, uint32_t flags)
+{
+    const bool inside = (width == 0 || srcWidth <= width) && (height == 0 || srcHeight <= height);
+    if ((flags & QUOR_FIT_ONLY_SHRINK) != 0 && inside) return {srcWidth, srcHeight, srcWidth, srcHeight, 0, 0, 0, 0};
+    if (fit == QUOR_FIT_STRETCH || width == 0 || height == 0) {
+        const Size size = stretchSize(srcWidth, srcHeight, width, height);
+        return {size.width, size.height, size.width, size.height, 0, 0, 0, 0};
+    }
+
+    // The box's width limits an inside fit when width / srcWidth is the smaller
+    // scale, and a cover when it is the larger one (exact, in integers).
+    const uint64_t widthScaled = uint64_t{width} * srcHeight;
+    const uint64_t heightScaled = uint64_t{height} * srcWidth;
+    const bool cover = fit == QUOR_FIT_COVER;
+    const bool widthLimits = cover ? widthScaled >= heightScaled : widthScaled <= heightScaled;
+    Size scaled = widthLimits ? Size{width, derivedSide(srcWidth, srcHeight, width)}
+                              : Size{derivedSide(srcHeight, srcWidth, height), height};
+    // Rounding never takes the derived side across the box.
+    const auto clampToBox = [cover](uint32_t side, uint32_t box) {
+        return cover ? std::max(side, box) : std::min(side, box);
+    };
+    scaled = {clampToBox(scaled.width, width), clampToBox(scaled.height, height)};
+
+    quorResizeLayout_t layout{width, height, scaled.width, scaled.height, 0, 0, 0, 0};
+    if (fit == QUOR_FIT_INSIDE) {
+        layout.width = scaled.width;
+        layout.height = scaled.height;
+    } else if (cover) {
+        layout.cropX = (scaled.width - width) / 2;
+        layout.cropY = (scaled.height - height) / 2;
+    } else {
+        layout.padX = (width - scaled.width) / 2;
+        layout.padY = (height - scaled.height) / 2;
+    }
+    return layout;
+}
+
+bool operator==(const quorResizeLayout_t& a, const quorResizeLayout_t& b)
+{
+    return a.width == b.width && a.height == b.height && a.scaledWidth == b.scaledWidth &&
+           a.scaledHeight == b.scaledHeight && a.cropX == b.cropX && a.cropY == b.cropY && a.padX == b.padX &&
+           a.padY == b.padY;
+}
+
+void checkMaximum(const char* what, uint32_t value)
+{
+    QUOR_REQUIRE_REASON(value <= kMaxComponentDimension, QUOR_INVALID_SIZE, "%s %u is above the maximum of %u", what,
+                        value, kMaxComponentDimension);
+}
+
+void checkSource(uint32_t srcWidth, uint32_t srcHeight)
+{
+    for (const auto& [what, value] : {std::pair{"input width", srcWidth}, std::pair{"input height", srcHeight}}) {
+        QUOR_REQUIRE_REASON(value != 0, QUOR_INVALID_VALUE, "%s 0 is below the minimum of 1", what);
+        checkMaximum(what, value);
+    }
+}
+
+}  // namespace
+
+quorResizeLayout_t fitLayout(uint32_t srcWidth, uint32_t srcHeight, uint32_t width, uint32_t height, quorFit_t fit,
+                             uint32_t flags)
+{
+    QUOR_REQUIRE_REASON(fit >= QUOR_FIT_STRETCH && fit <= QUOR_FIT_PAD, QUOR_INVALID_VALUE,
+                        "fit %d is not a value of quorFit_t", static_cast<int>(fit));
+    QUOR_REQUIRE_REASON((flags & ~QUOR_FIT_ONLY_SHRINK) == 0, QUOR_INVALID_VALUE,
+                        "flags 0x%x hold a flag other than QUOR_FIT_ONLY_SHRINK", flags);
+    checkSource(srcWidth, srcHeight);
+    checkMaximum("output width", width);
+    checkMaximum("output height", height);
+    QUOR_REQUIRE_REASON(width != 0 || height != 0, QUOR_INVALID_VALUE,
+                        "output width and height are both 0: at least one is needed");
+
+    const quorResizeLayout_t layout = computeLayout(srcWidth, srcHeight, width, height, fit, flags);
+    checkMaximum("output width", layout.width);
+    checkMaximum("output height", layout.height);
+    checkMaximum("scaled width", layout.scaledWidth);
+    checkMaximum("scaled height", layout.scaledHeight);
+    return layout;
+}
+
+void checkLayout(uint32_t srcWidth, uint32_t srcHeight, const quorResizeLayout_t& layout)
+{
+    checkSource(srcWidth, srcHeight);
+    // Inside, one-sided and kept sizes are stretches to their own result.
+    for (const quorFit_t fit : {QUOR_FIT_STRETCH, QUOR_FIT_COVER, QUOR_FIT_PAD}) {
+        if (layout.width != 0 && layout.height != 0 &&
+            computeLayout(srcWidth, srcHeight, layout.width, layout.height, fit, 0) == layout)
+            return;
+    }
+    QUOR_THROW_REASON(QUOR_INVALID_VALUE,
+                      "layout (result %ux%u, scaled %ux%u, crop %u,%u, pad %u,%u) is not a layout of a %ux%u source",
+                      layout.width, layout.height, layout.scaledWidth, layout.scaledHeight, layout.cropX, layout.cropY,
+                      layout.padX, layout.padY, srcWidth, srcHeight);
+}
+
+}  // namespace quor
+
+extern "C" quorStatus_t quorResizeGetLayout(uint32_t srcWidth, uint32_t srcHeight, uint32_t width, uint32_t height,
+                                            quorFit_t fit, uint32_t flags, quorResizeLayout_t* layout)
+{
+    return quor::untracedCall([&] {
+        QUOR_REQUIRE_REASON(layout != nullptr, QUOR_INVALID_VALUE, "layout is null");
+        *layout = quor::fitLayout(srcWidth, srcHeight, width, height, fit, flags);
+    });
+}
