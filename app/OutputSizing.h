@@ -21,26 +21,34 @@ double runScaleFactor(const RunPlan& plan);
 // Why the run's scale factor is refused; empty when it is within the limit.
 std::string scaleFactorRefusal(double runScale);
 
-// The largest output height and source/destination ratio the components must
+// The largest output size and source/destination ratio the components must
 // accept.
 struct ComponentSizes {
+    uint32_t maxOutputWidth = 0;
     uint32_t maxOutputHeight = 0;
     double scaleFactor = 0.0;
 };
 
-// Sizes for one image of width x height: the aspect-preserving height of the
-// maxima with 1 % margins (1.01 squared on the height, 1.01 on the scale
-// factor), raised to what the resize derives for the image where its rounding
-// goes beyond the margin. The SDK's status when it refuses the image's output
-// size (the reason in quorGetLastError).
+// The layout of an image of width x height in the plan (quorResizeGetLayout),
+// and the SDK's refusal of its sizes as a chain for that one image would
+// refuse them (quorResizeGetOutputSize), with the reason in quorGetLastError.
+quorStatus_t imageLayout(const RunPlan& plan, uint32_t width, uint32_t height, quorResizeLayout_t& layout);
+
+// Sizes for one image of width x height: a box (-fit) or both sizes given;
+// else the aspect-preserving side of the maxima with 1 % margins (1.01
+// squared on the side, 1.01 on the scale factor), raised to what the resize
+// derives for the image where its rounding goes beyond the margin. The SDK's
+// status when it refuses the image's output size (the reason in
+// quorGetLastError).
 quorStatus_t sizeForImage(const RunPlan& plan, double runScale, uint32_t width, uint32_t height,
                           ComponentSizes& sizes);
 
-// Sizes for every image within the maxima that the run does not enlarge
-// horizontally (at least as wide as the output), whatever its aspect ratio:
+// Sizes for every image within the maxima that the run does not enlarge along
+// the given side (at least as wide as the output), whatever its aspect ratio:
 // such an image never gets more rows than the maximal height. Images that are
-// enlarged fit when their output height stays within these sizes. The SDK's
-// status when it refuses the maxima's output size.
+// enlarged fit when their derived side stays within these sizes. A box holds
+// every result of its fit. The SDK's status when it refuses the maxima's
+// output size.
 quorStatus_t sizeForMaxima(const RunPlan& plan, double runScale, ComponentSizes& sizes);
 
 // Why a load refused an image of width x height from its header: beyond a
