@@ -97,7 +97,6 @@ private:
     {
         return plan_.folder ? quor_io::outputNameFor(plan_.output, index) : plan_.output;
     }
-    bool checkScaleFactor(double runScale);
     // The SDK's refusal of the sizes: its status and reason become the run's failure.
     bool sized(quorStatus_t status);
     bool createComponents(const HostImage& first);
@@ -131,17 +130,6 @@ private:
     StepFailure saveFailure_;
 };
 
-bool BatchRun::checkScaleFactor(double runScale)
-{
-    const std::string refusal = scaleFactorRefusal(runScale);
-    if (refusal.empty()) return true;
-    std::fprintf(stderr, "Incorrect image scale factor (%.3f). Max scale factor is %d\n", runScale,
-                 QUOR_MAX_SCALE_FACTOR);
-    status_ = QUOR_INVALID_VALUE;
-    failure_ = {plan_.input, RunStep::Components, status_, refusal};
-    return false;
-}
-
 bool BatchRun::sized(quorStatus_t status)
 {
     if (status == QUOR_OK) return true;
@@ -154,7 +142,7 @@ bool BatchRun::sizeForFolder(StepFailure& failure)
 {
     const double runScale = runScaleFactor(plan_);
     ComponentSizes sizes;
-    if (!checkScaleFactor(runScale) || !sized(sizeForMaxima(plan_, runScale, sizes))) {
+    if (!sized(sizeForMaxima(plan_, runScale, sizes))) {
         failure = failure_;
         return false;
     }
@@ -172,7 +160,6 @@ bool BatchRun::createComponents(const HostImage& first)
         const double runScale = runScaleFactor(plan_);
         // Maxima given on the command line may be smaller than the image, which is then skipped.
         const bool fits = first.width <= plan_.maxWidth && first.height <= plan_.maxHeight;
-        if (!checkScaleFactor(runScale)) return false;
         ComponentSizes sizes;
         if (!sized(fits ? sizeForImage(plan_, runScale, first.width, first.height, sizes)
                         : sizeForImage(plan_, runScale, plan_.maxWidth, plan_.maxHeight, sizes)))

@@ -301,8 +301,9 @@ bool ResizerSampleOptions::parse(int argc, char** argv)
     // height alone gives the width from the aspect ratio.
     if (!findUInt(argc, argv, "outputWidth", OutputWidth)) return false;
     if (!findUInt(argc, argv, "outputHeight", OutputHeight)) return false;
-    if (argc >= 2 && OutputWidth < 32 && !(OutputWidth == 0 && OutputHeight != 0)) {
-        std::fprintf(stderr, "Unsupported output image width - %d. Minimum width is %d\n", static_cast<int>(OutputWidth), 32);
+    if (argc >= 2 && OutputWidth < QUOR_MIN_IMAGE_SIZE && !(OutputWidth == 0 && OutputHeight != 0)) {
+        std::fprintf(stderr, "Unsupported output image width - %d. Minimum width is %d\n", static_cast<int>(OutputWidth),
+                     QUOR_MIN_IMAGE_SIZE);
         return false;
     }
     if (!parseFit(argc, argv)) return false;

@@ -67,14 +67,6 @@ double runScaleFactor(const RunPlan& plan)
     return scale * kScaleMargin;
 }
 
-std::string scaleFactorRefusal(double runScale)
-{
-    if (runScale <= QUOR_MAX_SCALE_FACTOR) return "";
-    char text[96];
-    std::snprintf(text, sizeof text, "scale factor %.3f is above the maximum of %d", runScale, QUOR_MAX_SCALE_FACTOR);
-    return text;
-}
-
 quorStatus_t sizeForImage(const RunPlan& plan, double runScale, uint32_t width, uint32_t height,
                           ComponentSizes& sizes)
 {

@@ -18,9 +18,6 @@ namespace quor_app {
 // with a 1 % margin.
 double runScaleFactor(const RunPlan& plan);
 
-// Why the run's scale factor is refused; empty when it is within the limit.
-std::string scaleFactorRefusal(double runScale);
-
 // The largest output size and source/destination ratio the components must
 // accept.
 struct ComponentSizes {

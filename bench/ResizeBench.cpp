@@ -61,7 +61,7 @@ void FilterPass(benchmark::State& state)
     DeviceMemory source(size_t(pitch) * kHeight), destination(size_t(pitch) * dstRows);
     DeviceMemory first(dstRows * 4), end(dstRows * 4), weights(size_t(dstRows) * taps * 4);
     const quor::WeightTables tables{first.as<int32_t>(), end.as<int32_t>(), weights.as<float>(), taps};
-    quor::generateLanczosWeights(quor::ResizeDirection::Vertical, tables, kHeight, dstRows, 0.5);
+    quor::generateLanczosWeights(quor::ResizeDirection::Vertical, tables, {kHeight, dstRows, 0.5});
     const quor::SurfaceDescriptor out{format, destination.as<void>(), nullptr, nullptr, pitch, kWidth, dstRows};
     for (auto _ : state) {
         quor::verticalResize(quor::FilterPass::First, source.as<void>(), pitch, out, tables);

@@ -9,11 +9,10 @@
 
 namespace quor {
 
-// Largest maximum width or height a component takes, the smallest image, and
-// the largest source/result ratio: the public limits.
+// Largest maximum width or height a component takes and the smallest image:
+// the public limits.
 constexpr uint32_t kMaxComponentDimension = QUOR_MAX_IMAGE_SIZE;
 constexpr uint32_t kMinOutputDimension = QUOR_MIN_IMAGE_SIZE;
-constexpr double kMaxScaleFactor = QUOR_MAX_SCALE_FACTOR;
 
 // Writes `message` to the trace and raises `status` with the formatted reason.
 [[noreturn]] __attribute__((format(printf, 4, 5))) void failCheck(const char* message, quorStatus_t status, int line,

@@ -172,12 +172,14 @@ int main(void)
     if ((status = quorInit(1u, 0)) != QUOR_OK) return report("quorInit", status);
 
     /* A refusal says why. */
-    status = quorResizeGetOutputSize(kWidth, kHeight, kResizedWidth, 24, &width, &height);
-    if (status != QUOR_INVALID_VALUE || strcmp(quorGetLastError(), "output height 24 is below the minimum of 32") != 0) {
-        fprintf(stderr, "resize_threads: a height of 24 gave %s (%s)\n", quorGetStatusName(status), quorGetLastError());
+    status = quorResizeGetOutputSize(kWidth, kHeight, kResizedWidth, 70000, &width, &height);
+    if (status != QUOR_INVALID_SIZE ||
+        strcmp(quorGetLastError(), "output height 70000 is above the maximum of 65535") != 0) {
+        fprintf(stderr, "resize_threads: a height of 70000 gave %s (%s)\n", quorGetStatusName(status),
+                quorGetLastError());
         return 1;
     }
-    printf("resize_threads: SDK %d.%d.%d; a height of 24 is refused: %s: %s (%s)\n", major, minor, patch,
+    printf("resize_threads: SDK %d.%d.%d; a height of 70000 is refused: %s: %s (%s)\n", major, minor, patch,
            quorGetStatusName(status), quorGetLastError(), quorGetErrorString(status));
 
     failures |= runFormat(QUOR_RGB8);

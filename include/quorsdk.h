@@ -35,7 +35,7 @@
  *   memory exhausted, for example); any function may return it.
  * - Every function that returns a ::quorStatus_t sets the calling thread's
  *   last error (quorGetLastError): the concrete reason of a refusal ("output
- *   height 24 is below the minimum of 32"), or "" when it succeeded.
+ *   height 0 is below the minimum of 1"), or "" when it succeeded.
  */
 #ifndef QUORSDK_H
 #define QUORSDK_H
@@ -45,14 +45,13 @@
 
 /* The SDK's version: the one place of these numbers (the build reads them from here). */
 #define QUOR_VERSION_MAJOR 0
-#define QUOR_VERSION_MINOR 18
-#define QUOR_VERSION_PATCH 1
+#define QUOR_VERSION_MINOR 19
+#define QUOR_VERSION_PATCH 0
 
 /* Limits of every component: image sizes in pixels (each side, source and
- * result) and the largest source/result ratio a resize may shrink by. */
-#define QUOR_MIN_IMAGE_SIZE 32
+ * result). A resize shrinks and enlarges by any factor within them. */
+#define QUOR_MIN_IMAGE_SIZE 1
 #define QUOR_MAX_IMAGE_SIZE 65535
-#define QUOR_MAX_SCALE_FACTOR 40
 
 /* Marks the API functions: the only symbols the shared library exports. */
 #if defined(__GNUC__)
@@ -78,7 +77,7 @@ typedef enum quorStatus_t QUOR_ENUM_BASE {
     QUOR_INSUFFICIENT_DEVICE_MEMORY = 4,  /**< a device allocation failed */
     QUOR_INSUFFICIENT_HOST_MEMORY = 5,    /**< a page-locked host allocation failed */
     QUOR_INVALID_HANDLE = 6,              /**< a handle or buffer handle that is not alive */
-    QUOR_INVALID_VALUE = 7,               /**< an argument outside its range; a size below the minimum of 32 */
+    QUOR_INVALID_VALUE = 7,               /**< an argument outside its range; a size below the minimum of 1 */
     QUOR_UNAPPLICABLE_OPERATION = 8,
     QUOR_INVALID_SIZE = 9,                /**< a size above its limit or not matching its surface */
     QUOR_UNALIGNED_DATA = 10,
@@ -144,7 +143,7 @@ QUORSDK_API const char* quorGetErrorString(quorStatus_t status);
 
 /**
  * @brief The calling thread's reason for its last failed call, for example
- * "output height 24 is below the minimum of 32"; "" when that thread's last
+ * "output height 0 is below the minimum of 1"; "" when that thread's last
  * status-returning call succeeded or it made none. The text stays valid until
  * the thread's next status-returning SDK call. Does not change the last error.
  */
@@ -370,14 +369,14 @@ typedef struct quorImportFromHostStruct* quorImportFromHostHandle_t;
  * @param[out] handle      receives the component; the caller owns it (quorImportFromHostDestroy).
  * @param[in]  format      the host format: gray (QUOR_I8 to QUOR_I16), QUOR_RGB8,
  *                         QUOR_BGR8, QUOR_RGB12, QUOR_RGB16 or QUOR_BGRX8.
- * @param[in]  maxWidth    largest image width, 32 to 65535.
- * @param[in]  maxHeight   largest image height, 32 to 65535.
+ * @param[in]  maxWidth    largest image width, 1 to 65535.
+ * @param[in]  maxHeight   largest image height, 1 to 65535.
  * @param[out] destination receives the output buffer, owned by the component:
  *                         the source of the next component, valid until the
  *                         import is destroyed.
  * @retval QUOR_OK                         @p handle and @p destination are written.
  * @retval QUOR_INVALID_VALUE              @p handle or @p destination is null;
- *                                         @p maxWidth or @p maxHeight is below 32.
+ *                                         @p maxWidth or @p maxHeight is 0.
  * @retval QUOR_INVALID_SIZE               @p maxWidth or @p maxHeight is above 65535.
  * @retval QUOR_UNSUPPORTED_SURFACE        @p format is QUOR_CrCbY, QUOR_YCbCr, QUOR_RGB32,
  *                                         a planar format or no format at all.
@@ -398,13 +397,13 @@ QUORSDK_API quorStatus_t quorImportFromHostCreate(quorImportFromHostHandle_t* ha
  *
  * @param[in] handle a live import component.
  * @param[in] source the first host row; read, never written or kept.
- * @param[in] width  image width in pixels, 32 to the component's maxWidth.
+ * @param[in] width  image width in pixels, 1 to the component's maxWidth.
  * @param[in] pitch  bytes from one host row to the next, at least
  *                   width x the format's bytes per pixel.
- * @param[in] height image height in pixels, 32 to the component's maxHeight.
+ * @param[in] height image height in pixels, 1 to the component's maxHeight.
  * @retval QUOR_OK                the copy is queued; the output buffer now has this size.
  * @retval QUOR_INVALID_HANDLE    @p handle is not a live import component.
- * @retval QUOR_INVALID_VALUE     @p width or @p height is below 32.
+ * @retval QUOR_INVALID_VALUE     @p width or @p height is 0.
  * @retval QUOR_INVALID_SIZE      @p width or @p height is above the component's maximum;
  *                                the buffer keeps its previous size.
  * @retval QUOR_EXECUTION_FAILURE the runtime refuses the copy (a null @p source, a
@@ -527,13 +526,18 @@ typedef struct quorResizeStruct* quorResizeHandle_t;
  * @p maxSrcWidth x @p maxSrcHeight and results up to @p maxDstWidth x
  * @p maxDstHeight, with all its device memory allocated once.
  * @param[out] handle         receives the component; the caller owns it (quorResizeDestroy).
- * @param[in]  maxSrcWidth    the source buffer's maximal width (32 to 65535).
- * @param[in]  maxSrcHeight   the source buffer's maximal height (32 to 65535).
- * @param[in]  maxDstWidth    largest result width, 32 to 65535.
- * @param[in]  maxDstHeight   largest result height, 32 to 65535.
+ * @param[in]  maxSrcWidth    the source buffer's maximal width (1 to 65535).
+ * @param[in]  maxSrcHeight   the source buffer's maximal height (1 to 65535).
+ * @param[in]  maxDstWidth    largest result width, 1 to 65535.
+ * @param[in]  maxDstHeight   largest result height, 1 to 65535.
  * @param[in]  maxScaleFactor largest source/result ratio a transform may shrink by,
- *                            in either direction: above 0, at most 40. Enlarging is
- *                            limited only by the maximal result size.
+ *                            in either direction: any number above 0. It sizes the
+ *                            device memory: above 40 the component also holds an
+ *                            exact box reduction of the source (one Lanczos pass
+ *                            shrinks by at most 40, whole boxes of source pixels
+ *                            first take the rest), at most 40 times the maximal
+ *                            result in each direction. Enlarging is limited only
+ *                            by the maximal result size.
  * @param[in]  shiftX         kept for compatibility; no effect.
  * @param[in]  shiftY         kept for compatibility; no effect.
  * @param[in]  source         the buffer to read (gray 8, 10, 12, 14 or 16 bits, RGB8, or
@@ -543,8 +547,8 @@ typedef struct quorResizeStruct* quorResizeHandle_t;
  *                            source of the next one, valid until the resize is destroyed.
  * @retval QUOR_OK                         @p handle and @p destination are written.
  * @retval QUOR_INVALID_VALUE              @p handle or @p destination is null;
- *                                         @p maxScaleFactor is not above 0 or is above 40;
- *                                         a maximal size is below 32.
+ *                                         @p maxScaleFactor is not above 0 (or not a
+ *                                         number); a maximal size is 0.
  * @retval QUOR_INVALID_HANDLE             @p source is not a live buffer.
  * @retval QUOR_INVALID_SIZE               a maximal size is above 65535, or
  *                                         @p maxSrcWidth / @p maxSrcHeight differ from
@@ -567,13 +571,13 @@ QUORSDK_API quorStatus_t quorResizeCreate(quorResizeHandle_t* handle, uint32_t m
  * @param[in]  type          the algorithm; every value resamples with QUOR_LANCZOS.
  * @param[in]  width         the source's current width.
  * @param[in]  height        the source's current height.
- * @param[in]  resizedWidth  result width, 32 to the component's maxDstWidth.
+ * @param[in]  resizedWidth  result width, 1 to the component's maxDstWidth.
  * @param[out] resizedHeight receives the result height.
  * @retval QUOR_OK                the transform is queued; the destination has the new size.
  * @retval QUOR_INVALID_HANDLE    @p handle is not a live resize component, or the
  *                                source buffer's owner has been destroyed.
  * @retval QUOR_INVALID_VALUE     @p resizedHeight is null; the result width or height is
- *                                below 32.
+ *                                0 (a derived height rounds to 0).
  * @retval QUOR_INVALID_SIZE      @p width or @p height differs from the source's current
  *                                size; the result is larger than the component's maxima;
  *                                the source/result ratio is above maxScaleFactor.
@@ -590,12 +594,12 @@ QUORSDK_API quorStatus_t quorResizeTransform(quorResizeHandle_t handle, quorResi
  * @param[in] type          the algorithm; every value resamples with QUOR_LANCZOS.
  * @param[in] width         the source's current width.
  * @param[in] height        the source's current height.
- * @param[in] resizedWidth  result width, 32 to the component's maxDstWidth.
- * @param[in] resizedHeight result height, 32 to the component's maxDstHeight, or 0.
+ * @param[in] resizedWidth  result width, 1 to the component's maxDstWidth.
+ * @param[in] resizedHeight result height, 1 to the component's maxDstHeight, or 0.
  * @retval QUOR_OK             the transform is queued; the destination has the new size.
  * @retval QUOR_INVALID_HANDLE @p handle is not a live resize component, or the source
  *                             buffer's owner has been destroyed.
- * @retval QUOR_INVALID_VALUE  the result width or height is below 32.
+ * @retval QUOR_INVALID_VALUE  the result width is 0, or the derived height rounds to 0.
  * @retval QUOR_INVALID_SIZE   @p width or @p height differs from the source's current size;
  *                             the result is larger than the component's maxima; the
  *                             source/result ratio is above maxScaleFactor.
@@ -633,19 +637,18 @@ QUORSDK_API quorStatus_t quorResizeGetAllocatedGpuMemorySize(quorResizeHandle_t 
  * ratio, with the same rules as quorResizeTransform: srcHeight x width /
  * srcWidth, rounded to the nearest integer). Refuses exactly what a chain
  * created for that one image would refuse. Untraced.
- * @param[in]  srcWidth  source width, 32 to 65535.
- * @param[in]  srcHeight source height, 32 to 65535.
- * @param[in]  width     result width, 32 to 65535.
- * @param[in]  height    result height, 32 to 65535, or 0.
+ * @param[in]  srcWidth  source width, 1 to 65535.
+ * @param[in]  srcHeight source height, 1 to 65535.
+ * @param[in]  width     result width, 1 to 65535.
+ * @param[in]  height    result height, 1 to 65535, or 0.
  * @param[out] outWidth  receives the result width.
  * @param[out] outHeight receives the result height.
  * @retval QUOR_OK            both out arguments are written. A kept size (width
  *                            equal to srcWidth, height 0 or srcHeight) is always
  *                            accepted.
- * @retval QUOR_INVALID_VALUE an out argument is null; a size is below 32; the
- *                            source/result ratio is above QUOR_MAX_SCALE_FACTOR in
- *                            either direction (the scale factor a resize component
- *                            would have to be created with).
+ * @retval QUOR_INVALID_VALUE an out argument is null; a size is 0 (a derived
+ *                            height that rounds to 0 included). Any source/result
+ *                            ratio is accepted.
  * @retval QUOR_INVALID_SIZE  a size is above 65535.
  */
 QUORSDK_API quorStatus_t quorResizeGetOutputSize(uint32_t srcWidth, uint32_t srcHeight, uint32_t width,
@@ -685,11 +688,12 @@ typedef struct quorResizeLayout_t {
  *
  * A derived side is rounded as quorResizeGetOutputSize rounds the height
  * (srcHeight x width / srcWidth to the nearest integer; a width from a height
- * likewise) and is at least 1.
+ * likewise).
  * - QUOR_FIT_STRETCH: both sides given: exactly that size; one given: the
- *   other follows the aspect ratio (the sizes of quorResizeGetOutputSize).
- * - QUOR_FIT_INSIDE: the side that limits is the box's, the other is derived
- *   and at most the box's.
+ *   other follows the aspect ratio (the sizes of quorResizeGetOutputSize; a
+ *   side that rounds to 0 is refused as there).
+ * - QUOR_FIT_INSIDE: the side that limits is the box's, the other is derived,
+ *   at least 1 and at most the box's.
  * - QUOR_FIT_COVER: the side that limits is the box's, the other is derived
  *   and at least the box's; the result is the box, its window centred in the
  *   scaled image: crop = (scaled - box) / 2, rounded down.
@@ -711,7 +715,8 @@ typedef struct quorResizeLayout_t {
  * @param[out] layout    receives the layout.
  * @retval QUOR_OK            @p layout is written.
  * @retval QUOR_INVALID_VALUE @p layout is null; @p fit or @p flags is unknown; both box
- *                            sides are 0; a source side is 0.
+ *                            sides are 0; a source side is 0; a side given alone
+ *                            derives a side of 0.
  * @retval QUOR_INVALID_SIZE  a size is above 65535, the scaled size included (a cover
  *                            of a very long source, or a side derived from one).
  */
@@ -745,8 +750,7 @@ QUORSDK_API quorStatus_t quorResizeGetLayout(uint32_t srcWidth, uint32_t srcHeig
  *                             buffer's owner has been destroyed.
  * @retval QUOR_INVALID_VALUE  @p layout is null, or is no layout of quorResizeGetLayout
  *                             for this source (made for another size, or changed); a
- *                             background value is above the format's largest sample; the
- *                             result (or a pad's scaled image) is below 32.
+ *                             background value is above the format's largest sample.
  * @retval QUOR_INVALID_SIZE   @p width or @p height differs from the source's current size;
  *                             the result is larger than the component's maxima; the
  *                             source/scaled ratio is above maxScaleFactor.
@@ -781,9 +785,8 @@ typedef struct quorHostImage_t {
  * @retval QUOR_OK                  the result is in dst->pixels.
  * @retval QUOR_INVALID_VALUE       @p src, @p dst or a pixels pointer is null; the
  *                                  formats differ; a pitch is smaller than a row or
- *                                  above 4294967295 bytes; a size is below 32
- *                                  (dst->height 0 included); the source/result ratio
- *                                  is above QUOR_MAX_SCALE_FACTOR.
+ *                                  above 4294967295 bytes; a size is 0
+ *                                  (dst->height 0 included).
  * @retval QUOR_INVALID_SIZE        a size is above 65535.
  * @retval QUOR_UNSUPPORTED_SURFACE the format is not one the chain takes and gives
  *                                  back (QUOR_BGRX8 comes back as RGB8, so it is refused).
@@ -806,8 +809,7 @@ QUORSDK_API quorStatus_t quorResizeHostImage(const quorHostImage_t* src, quorHos
  *                                  dst's size is not the layout's result; the layout is no
  *                                  layout of src's size; a pitch is smaller than a row or
  *                                  above 4294967295 bytes; a background value is out of
- *                                  range; a size is below 32; the source/scaled ratio is
- *                                  above QUOR_MAX_SCALE_FACTOR.
+ *                                  range.
  * @retval QUOR_INVALID_SIZE        a size is above 65535.
  * @retval QUOR_UNSUPPORTED_SURFACE as quorResizeHostImage.
  * @retval QUOR_INSUFFICIENT_DEVICE_MEMORY the components' device memory cannot be allocated.

@@ -25,6 +25,10 @@ namespace quor::lanczos {
 constexpr float kLobes = 3.0f;
 // Most taps one output sample can have: the size of a warp's raw-weight area.
 constexpr int kMaxTaps = 256;
+// The largest shrink ratio one Lanczos pass takes: its windows (2 x 3 x 40
+// source samples, and the pipeline's 1 % margin) stay within kMaxTaps.
+// Larger ratios reduce by whole boxes first.
+constexpr double kMaxLanczosFactor = 40.0;
 // The generator deals the taps of one output sample out to 32 lanes: lane l
 // sums taps l, l + 32, l + 64, ... in this order.
 constexpr int kLanes = 32;
@@ -75,14 +79,17 @@ struct SampleWindow {
     float offset;
 };
 
+// i is the output sample's index in the whole scaled image: a table for a
+// window of that image starts at the window's first index.
 QUOR_LANCZOS_FN SampleWindow sampleWindow(int i, WindowShape shape, int taps, int srcSize)
 {
     const float centre = static_cast<float>(static_cast<double>(i) + 0.5) / shape.scale;
     const int lo = static_cast<int>(static_cast<double>(centre - shape.support) + 0.5);
     const int hi = static_cast<int>(static_cast<double>(centre + shape.support) + 0.5);
     const int first = lo > 0 ? lo : 0;
-    // The range never outgrows the row stride of the table nor the raw-weight
-    // area; at the extreme scales this drops a tap of (near) zero weight.
+    // A guard of the table's memory only, which never binds: the pipeline
+    // sizes the stride for the widest window it accepts and refuses a stride
+    // beyond the raw-weight area (GpuResize::allocate).
     const int limit = first + (taps < kMaxTaps ? taps : kMaxTaps);
     const int last = hi < srcSize ? hi : srcSize;
     return {first, last < limit ? last : limit, (static_cast<float>(first) - centre) + 0.5f};

@@ -15,4 +15,23 @@ struct WeightTables {
     uint32_t taps = 0;  // row stride of weights
 };
 
+// What the tables of one direction are made for: the dstSize output samples
+// from index `offset` on of the image scaled by `scale` (destination /
+// source) from srcSize samples. first and end count from source sample
+// `origin`, the first one the filter pass holds.
+struct TableSpec {
+    uint32_t srcSize = 0;
+    uint32_t dstSize = 0;
+    double scale = 0.0;
+    int32_t offset = 0;
+    int32_t origin = 0;
+
+    bool operator==(const TableSpec& other) const
+    {
+        return srcSize == other.srcSize && dstSize == other.dstSize && scale == other.scale &&
+               offset == other.offset && origin == other.origin;
+    }
+    bool operator!=(const TableSpec& other) const { return !(*this == other); }
+};
+
 }  // namespace quor

@@ -16,12 +16,13 @@ namespace {
 using lanczos::kLanes;
 
 // One output sample: what one warp of the weight kernel computes.
-void generateSample(const WeightTables& tables, int i, lanczos::WindowShape shape, int srcSize)
+void generateSample(const WeightTables& tables, int i, lanczos::WindowShape shape, const TableSpec& spec)
 {
     const int taps = static_cast<int>(tables.taps);
-    const lanczos::SampleWindow window = lanczos::sampleWindow(i, shape, taps, srcSize);
-    tables.first[i] = window.first;
-    tables.end[i] = window.end;
+    const lanczos::SampleWindow window =
+        lanczos::sampleWindow(i + spec.offset, shape, taps, static_cast<int>(spec.srcSize));
+    tables.first[i] = window.first - spec.origin;
+    tables.end[i] = window.end - spec.origin;
     const int count = window.end - window.first;
 
     // Each lane sums its own taps (k = lane, lane + 32, ...) in increasing k.
@@ -47,12 +48,13 @@ void generateSample(const WeightTables& tables, int i, lanczos::WindowShape shap
 
 }  // namespace
 
-void generateLanczosWeights(const WeightTables& tables, uint32_t srcSize, uint32_t dstSize, double scale)
+void generateLanczosWeights(const WeightTables& tables, const TableSpec& spec)
 {
-    const lanczos::WindowShape shape = lanczos::windowShape(scale);
-    tbb::parallel_for(tbb::blocked_range<int>(0, static_cast<int>(dstSize), 64), [&](const tbb::blocked_range<int>& r) {
-        for (int i = r.begin(); i != r.end(); ++i) generateSample(tables, i, shape, static_cast<int>(srcSize));
-    });
+    const lanczos::WindowShape shape = lanczos::windowShape(spec.scale);
+    tbb::parallel_for(tbb::blocked_range<int>(0, static_cast<int>(spec.dstSize), 64),
+                      [&](const tbb::blocked_range<int>& r) {
+                          for (int i = r.begin(); i != r.end(); ++i) generateSample(tables, i, shape, spec);
+                      });
 }
 
 }  // namespace quor::native

@@ -9,9 +9,9 @@
 namespace quor::native {
 
 // Stands for the weight kernels ResizeStage0 / ResizeStage4: the same tables,
-// bit for bit, for srcSize -> dstSize samples at `scale`. Like the kernels it
+// bit for bit, for the tables that `spec` describes. Like the kernels it
 // leaves the weights of a sample whose total is 0 unwritten. Returns when the
 // tables are complete.
-void generateLanczosWeights(const WeightTables& tables, uint32_t srcSize, uint32_t dstSize, double scale);
+void generateLanczosWeights(const WeightTables& tables, const TableSpec& spec);
 
 }  // namespace quor::native

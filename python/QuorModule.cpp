@@ -177,11 +177,12 @@ PYBIND11_MODULE(quor, module)
                R"(Resizes an image with the separable three-lobe Lanczos filter.
 
 image: a NumPy array of uint8 or uint16 samples, H x W (gray) or H x W x 3 (RGB),
-    at least 32 x 32 and at most 65535 x 65535 pixels.
-width: the result width, 32 to 65535; None follows the aspect ratio of height
-    (round(W * height / H)).
-height: the result height, 32 to 65535; None follows the aspect ratio of width
-    (round(H * width / W)). At least one of width and height is given.
+    at least 1 x 1 and at most 65535 x 65535 pixels.
+width: the result width, 1 to 65535; None follows the aspect ratio of height
+    (round(W * height / H)), which must not round to 0.
+height: the result height, 1 to 65535; None follows the aspect ratio of width
+    (round(H * width / W)), which must not round to 0. At least one of width
+    and height is given.
 fit: with both sizes, "stretch" (exactly that size), "inside" (the largest
     size within it keeping the aspect ratio), "cover" (the size filled keeping
     the aspect ratio, the centre kept and the rest cropped) or "pad" ("inside"
@@ -190,7 +191,7 @@ background: the pad's colour, (red, green, blue) in the dtype's range; a gray
     image takes the first value.
 
 Returns a new array of the same dtype and channels, the bytes that quor_resize
-writes for the same image and sizes. Shrinking is limited to a factor of 40.
+writes for the same image and sizes. It shrinks and enlarges by any factor.
 The GIL is released while the image is resized, so several threads may resize
 at once.
 

@@ -15,19 +15,21 @@ struct Size {
     uint32_t width, height;
 };
 
-// The side that follows the aspect ratio when `given` replaces `side`:
-// other x given / side, rounded as the transform derives a height, at least 1.
+// The side of a box fit that follows the aspect ratio when `given` replaces
+// `side`: other x given / side, rounded as the transform derives a height,
+// at least 1.
 uint32_t derivedSide(uint32_t side, uint32_t other, uint32_t given)
 {
     return std::max(1u, derivedHeight(side, other, given));
 }
 
-// A missing side (0) follows the aspect ratio.
+// A missing side (0) follows the aspect ratio, as quorResizeGetOutputSize
+// derives a height; one that rounds to 0 is refused with the sizes.
 Size stretchSize(uint32_t srcWidth, uint32_t srcHeight, uint32_t width, uint32_t height)
 {
     if (width != 0 && height != 0) return {width, height};
-    if (width != 0) return {width, derivedSide(srcWidth, srcHeight, width)};
-    return {derivedSide(srcHeight, srcWidth, height), height};
+    if (width != 0) return {width, derivedHeight(srcWidth, srcHeight, width)};
+    return {derivedHeight(srcHeight, srcWidth, height), height};
 }
 
 // The rules on sizes already checked; the scaled size of a cover may come out
@@ -83,6 +85,13 @@ void checkMaximum(const char* what, uint32_t value)
                         value, kMaxComponentDimension);
 }
 
+// A result side of at least one pixel, at most the maxima.
+void checkResult(const char* what, uint32_t value)
+{
+    checkMaximum(what, value);
+    QUOR_REQUIRE_REASON(value != 0, QUOR_INVALID_VALUE, "%s 0 is below the minimum of 1", what);
+}
+
 void checkSource(uint32_t srcWidth, uint32_t srcHeight)
 {
     for (const auto& [what, value] : {std::pair{"input width", srcWidth}, std::pair{"input height", srcHeight}}) {
@@ -107,10 +116,10 @@ quorResizeLayout_t fitLayout(uint32_t srcWidth, uint32_t srcHeight, uint32_t wid
                         "output width and height are both 0: at least one is needed");
 
     const quorResizeLayout_t layout = computeLayout(srcWidth, srcHeight, width, height, fit, flags);
-    checkMaximum("output width", layout.width);
-    checkMaximum("output height", layout.height);
-    checkMaximum("scaled width", layout.scaledWidth);
-    checkMaximum("scaled height", layout.scaledHeight);
+    checkResult("output width", layout.width);
+    checkResult("output height", layout.height);
+    checkResult("scaled width", layout.scaledWidth);
+    checkResult("scaled height", layout.scaledHeight);
     return layout;
 }
 

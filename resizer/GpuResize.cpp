@@ -10,9 +10,12 @@
 #include "core/SurfaceFormat.h"
 #include "core/TraceLog.h"
 #include "core/quorException.h"
+#include "lanczos/LanczosArithmetic.h"
+#include "resizer/BoxReduce.h"
 #include "resizer/LanczosWeights.h"
 #include "resizer/VerticalResize.h"
 
+#include "native/BoxReduce.h"
 #include "native/FilterPasses.h"
 #include "native/LanczosWeights.h"
 
@@ -20,17 +23,16 @@ namespace quor {
 
 namespace {
 
-// The tables of one direction, by the executor that runs the passes; the
-// kernel's launch is checked under `label`.
-void generateWeights(Executor executor, ResizeDirection direction, const WeightTables& tables, uint32_t srcSize,
-                     uint32_t dstSize, double scale, const char* label)
+// The pipeline accepts 1 % more than the component's own limit.
+constexpr double kScaleMargin = 1.01;
+
+// The samples a window of dstMax outputs reaches in one direction at the
+// largest Lanczos factor: 40 (dstMax - 1) between the first and the last
+// centre, half a window of 3 x 40 on either side, and their rounding.
+uint32_t windowReach(uint32_t dstMax)
 {
-    if (executor == Executor::Native) {
-        native::generateLanczosWeights(tables, srcSize, dstSize, scale);
-        return;
-    }
-    generateLanczosWeights(direction, tables, srcSize, dstSize, scale);
-    checkKernelLaunch(executor, label);
+    return static_cast<uint32_t>(
+        std::min<uint64_t>(UINT32_MAX, static_cast<uint64_t>(lanczos::kMaxLanczosFactor) * (uint64_t{dstMax} + 6)));
 }
 
 // The native passes' view of a plane format: the formats the filter kernels
@@ -48,6 +50,8 @@ native::Plane nativePlane(const SurfaceDescriptor& surface)
     return {surface.plane0, surface.pitch, surface.width, surface.height};
 }
 
+void* advanced(void* plane, uint64_t bytes) { return static_cast<unsigned char*>(plane) + bytes; }
+
 }  // namespace
 
 uint32_t maxTapCount(uint32_t srcMax, uint32_t dstMax, double minScale, double support)
@@ -62,6 +66,36 @@ uint32_t maxTapCount(uint32_t srcMax, uint32_t dstMax, double minScale, double s
     return static_cast<uint32_t>(largest);
 }
 
+DirectionStages directionStages(uint32_t srcSize, uint32_t dstSize, double scale, uint32_t offset, bool reversed,
+                                uint32_t taps)
+{
+    DirectionStages stages;
+    const double ratio = 1.0 / scale;
+    if (ratio > lanczos::kMaxLanczosFactor) {
+        stages.box = static_cast<uint32_t>(std::min<double>(srcSize, std::ceil(ratio / lanczos::kMaxLanczosFactor)));
+    }
+    const uint32_t samples = static_cast<uint32_t>((uint64_t{srcSize} + stages.box - 1) / stages.box);
+
+    const double scaled = std::trunc(srcSize * scale + 0.5);
+    QUOR_REQUIRE_REASON(offset == 0 || offset < scaled, QUOR_INVALID_SIZE,
+                        "window offset %u is beyond the scaled image of %.0f samples", offset, scaled);
+    const double whole = std::max(scaled, static_cast<double>(offset) + dstSize);
+    QUOR_REQUIRE_REASON(whole <= INT32_MAX, QUOR_INVALID_SIZE, "the scaled image of %.0f samples is above the maximum of %d",
+                        whole, INT32_MAX);
+    const double first = reversed ? whole - dstSize - offset : offset;
+    stages.tables = {samples, dstSize, scale * stages.box, static_cast<int32_t>(first), 0};
+
+    // The reach of the first and the last output's windows, as the generators compute them.
+    const lanczos::WindowShape shape = lanczos::windowShape(stages.tables.scale);
+    const int stride = static_cast<int>(taps), size = static_cast<int>(samples);
+    stages.windowFirst = lanczos::sampleWindow(stages.tables.offset, shape, stride, size).first;
+    stages.windowEnd = dstSize == 0 ? stages.windowFirst
+                                    : lanczos::sampleWindow(stages.tables.offset + static_cast<int>(dstSize) - 1,
+                                                            shape, stride, size)
+                                          .end;
+    return stages;
+}
+
 GpuResize::GpuResize(Executor executor, quorSurfaceFormat_t format, uint32_t maxSrcWidth, uint32_t maxSrcHeight,
                      uint32_t maxDstWidth, uint32_t maxDstHeight, double maxScaleFactor)
     : executor_(executor),
@@ -69,8 +103,7 @@ GpuResize::GpuResize(Executor executor, quorSurfaceFormat_t format, uint32_t max
       maxSrcHeight_(maxSrcHeight),
       maxDstWidth_(maxDstWidth),
       maxDstHeight_(maxDstHeight),
-      // The pipeline accepts 1 % more than the component's own limit.
-      minScale_(1.0 / (maxScaleFactor * 1.01)),
+      minScale_(1.0 / (maxScaleFactor * kScaleMargin)),
       format_(format),
       scratch_(executor)
 {
@@ -81,14 +114,23 @@ void GpuResize::allocate(double maxScaleFactor)
     // Laying out again would move the slices beyond the allocated block.
     if (scratch_.base() != nullptr) QUOR_THROW(QUOR_INTERNAL_ERROR);
 
-    const double support = 3.0 * std::max(1.0, maxScaleFactor);
+    // The largest factor a Lanczos pass runs at: the 1 % beyond the
+    // component's limit that the pipeline accepts, and never more than
+    // kMaxLanczosFactor (a box stage takes the rest). The tables hold the
+    // windows of that factor whole.
+    const double lanczosFactor = std::min(maxScaleFactor * kScaleMargin, lanczos::kMaxLanczosFactor);
+    const double support = 3.0 * std::max(1.0, lanczosFactor);
     // One tap more than the double-precision count covers the kernel's single-precision window.
-    tapsV_ = maxTapCount(maxSrcHeight_, maxDstHeight_, minScale_, support) + 1;
+    tapsV_ = maxTapCount(maxSrcHeight_, maxDstHeight_, 1.0 / lanczosFactor, support) + 1;
+    tapsH_ = maxTapCount(maxSrcWidth_, maxDstWidth_, 1.0 / lanczosFactor, support) + 1;
+    const uint32_t widest = std::max(tapsV_, tapsH_);
+    if (widest > static_cast<uint32_t>(lanczos::kMaxTaps)) {
+        QUOR_THROW_REASON(QUOR_INTERNAL_ERROR, "a weight window of %u taps is above the %d the weight kernels hold",
+                          widest, lanczos::kMaxTaps);
+    }
     vFirst_.assign(scratch_, sizeof(int32_t) * uint64_t{maxDstHeight_});
     vEnd_.assign(scratch_, sizeof(int32_t) * uint64_t{maxDstHeight_});
     vWeights_.assign(scratch_, sizeof(float) * uint64_t{maxDstHeight_} * tapsV_);
-
-    tapsH_ = maxTapCount(maxSrcWidth_, maxDstWidth_, minScale_, support) + 1;
     hFirst_.assign(scratch_, sizeof(int32_t) * uint64_t{maxDstWidth_});
     hEnd_.assign(scratch_, sizeof(int32_t) * uint64_t{maxDstWidth_});
     hWeights_.assign(scratch_, sizeof(float) * uint64_t{maxDstWidth_} * tapsH_);
@@ -100,12 +142,21 @@ void GpuResize::allocate(double maxScaleFactor)
         transposed_.assign(scratch_, uint64_t{maxSrcWidth_} * pitch(format_, maxDstHeight_));
         pass2Out_.assign(scratch_, uint64_t{pitch(format_, maxDstHeight_)} * maxDstWidth_);
     }
+    // The box image holds what the windows of the largest result reach, never more than the source.
+    boxMaxWidth_ = boxMaxHeight_ = 0;
+    if (maxScaleFactor > lanczos::kMaxLanczosFactor) {
+        boxMaxWidth_ = std::min(maxSrcWidth_, windowReach(maxDstWidth_));
+        boxMaxHeight_ = std::min(maxSrcHeight_, windowReach(maxDstHeight_));
+        boxImage_.assign(scratch_, uint64_t{pitch(format_, boxMaxWidth_)} * boxMaxHeight_);
+    }
 
     scratch_.allocateTraced(traceLog());
-    cachedSrcWidth_ = cachedSrcHeight_ = cachedDstWidth_ = cachedDstHeight_ = 0;
+    cachedV_.reset();
+    cachedH_.reset();
 }
 
-void GpuResize::run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, double scaleX, double scaleY)
+void GpuResize::run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, double scaleX, double scaleY,
+                    uint32_t offsetX, uint32_t offsetY)
 {
     if (dst.width > maxDstWidth_ || dst.height > maxDstHeight_) QUOR_THROW(QUOR_INVALID_SIZE);
     // The scratch images are sized for the maximal source.
@@ -114,6 +165,21 @@ void GpuResize::run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, 
 
     // The scratch images exist once allocated, with the pitches of the pipeline's own format.
     if (scratch_.base() == nullptr || src.format != format_) QUOR_THROW(QUOR_INTERNAL_ERROR);
+
+    const DirectionStages h = directionStages(src.width, dst.width, scaleX, offsetX, true, tapsH_);
+    const DirectionStages v = directionStages(src.height, dst.height, scaleY, offsetY, false, tapsV_);
+    const bool boxed = h.box > 1 || v.box > 1;
+    if (boxed) {
+        QUOR_REQUIRE_REASON(boxMaxWidth_ != 0, QUOR_INVALID_SIZE,
+                            "shrinking by %.3f needs a box stage, which a scale factor up to %g has none of",
+                            std::max(1.0 / scaleX, 1.0 / scaleY), 1.0 / (minScale_ * kScaleMargin));
+        const int32_t columns = h.windowEnd - h.windowFirst, rows = v.windowEnd - v.windowFirst;
+        if (columns <= 0 || rows <= 0 || static_cast<uint32_t>(columns) > boxMaxWidth_ ||
+            static_cast<uint32_t>(rows) > boxMaxHeight_) {
+            QUOR_THROW_REASON(QUOR_INTERNAL_ERROR, "a box image of %d x %d samples is outside the %u x %u laid out",
+                              columns, rows, boxMaxWidth_, boxMaxHeight_);
+        }
+    }
     dst_ = dst;
 
     // The planes of the planar formats are gray images of their sample size.
@@ -126,45 +192,79 @@ void GpuResize::run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, 
     for (int p = 0; p < 3; ++p) {
         if (p > 0 && sourcePlanes[p] == nullptr) continue;
         plane.plane0 = sourcePlanes[p];
-        resizePlane(plane, destinationPlanes[p], scaleX, scaleY);
+        resizePlane(plane, destinationPlanes[p], h, v, boxed);
     }
 }
 
-void GpuResize::resizePlane(const SurfaceDescriptor& src, void* dstPlane, double scaleX, double scaleY)
+void GpuResize::weights(bool vertical, const TableSpec& spec)
+{
+    std::optional<TableSpec>& cached = vertical ? cachedV_ : cachedH_;
+    if (cached == spec) return;
+    cached.reset();
+    const WeightTables tables =
+        vertical ? WeightTables{static_cast<int32_t*>(vFirst_.address()), static_cast<int32_t*>(vEnd_.address()),
+                                static_cast<float*>(vWeights_.address()), tapsV_}
+                 : WeightTables{static_cast<int32_t*>(hFirst_.address()), static_cast<int32_t*>(hEnd_.address()),
+                                static_cast<float*>(hWeights_.address()), tapsH_};
+    if (executor_ == Executor::Native) {
+        native::generateLanczosWeights(tables, spec);
+    } else {
+        generateLanczosWeights(vertical ? ResizeDirection::Vertical : ResizeDirection::Horizontal, tables, spec);
+        checkKernelLaunch(executor_, vertical ? "WeightGenerator 1" : "WeightGenerator 2");
+    }
+    cached = spec;
+}
+
+void GpuResize::resizePlane(const SurfaceDescriptor& src, void* dstPlane, const DirectionStages& h,
+                            const DirectionStages& v, bool boxed)
 {
     const quorSurfaceFormat_t format = src.format;
-    const uint32_t srcW = src.width, srcH = src.height;
-    const uint32_t dstW = dst_.width, dstH = dst_.height;
-    const bool needV = !(srcH == cachedSrcHeight_ && cachedDstHeight_ == dstH);
-    const bool needH = !(srcW == cachedSrcWidth_ && cachedDstWidth_ == dstW);
-    cachedSrcHeight_ = srcH;
-    cachedSrcWidth_ = srcW;
-
-    const WeightTables vertical{static_cast<int32_t*>(vFirst_.address()), static_cast<int32_t*>(vEnd_.address()),
-                                static_cast<float*>(vWeights_.address()), tapsV_};
-    const WeightTables horizontal{static_cast<int32_t*>(hFirst_.address()), static_cast<int32_t*>(hEnd_.address()),
-                                  static_cast<float*>(hWeights_.address()), tapsH_};
-    const auto horizontalWeights = [&] {
-        if (!needH) return;
-        generateWeights(executor_, ResizeDirection::Horizontal, horizontal, srcW, dstW, scaleX, "WeightGenerator 2");
-        cachedDstWidth_ = dstW;
-    };
-    if (needV) {
-        generateWeights(executor_, ResizeDirection::Vertical, vertical, srcH, dstH, scaleY, "WeightGenerator 1");
-        cachedDstHeight_ = dstH;
+    SurfaceDescriptor source = src;
+    TableSpec vertical = v.tables, horizontal = h.tables;
+    if (boxed) {
+        // The box samples the windows reach: rows in the vertical tables'
+        // order, columns counted from the far end in the horizontal ones'.
+        const uint32_t row0 = static_cast<uint32_t>(v.windowFirst);
+        const uint32_t rows = static_cast<uint32_t>(v.windowEnd - v.windowFirst);
+        const uint32_t columns = static_cast<uint32_t>(h.windowEnd - h.windowFirst);
+        const uint32_t column0 = h.tables.srcSize - static_cast<uint32_t>(h.windowEnd);
+        SurfaceDescriptor boxes = src;  // the source pixels of those box samples
+        boxes.plane0 = advanced(src.plane0, uint64_t{row0} * v.box * src.pitch +
+                                                uint64_t{column0} * h.box * bytesPerPixel(format));
+        boxes.width = std::min(src.width - column0 * h.box, columns * h.box);
+        boxes.height = std::min(src.height - row0 * v.box, rows * v.box);
+        source = {format, boxImage_.address(), nullptr, nullptr, pitch(format, columns), columns, rows};
+        if (executor_ == Executor::Native) {
+            native::boxReduce(nativePlane(boxes), nativePlane(source), filterLayout(format), h.box, v.box);
+        } else {
+            boxReduce(boxes, source, h.box, v.box);
+            checkKernelLaunch(executor_, "BoxReduceKernel");
+        }
+        vertical.origin = v.windowFirst;
+        horizontal.origin = h.windowFirst;
     }
+
+    const uint32_t srcW = source.width;
+    const uint32_t dstW = dst_.width, dstH = dst_.height;
+    weights(true, vertical);
     const SurfaceDescriptor destination{format, dstPlane, nullptr, nullptr, dst_.pitch, dstW, dstH};
+    const WeightTables verticalTables{static_cast<int32_t*>(vFirst_.address()), static_cast<int32_t*>(vEnd_.address()),
+                                      static_cast<float*>(vWeights_.address()), tapsV_};
+    const WeightTables horizontalTables{static_cast<int32_t*>(hFirst_.address()),
+                                        static_cast<int32_t*>(hEnd_.address()),
+                                        static_cast<float*>(hWeights_.address()), tapsH_};
 
     // The native executor filters both directions in one pass over row bands
     // and needs no rotation and no scratch image.
     if (executor_ == Executor::Native) {
-        horizontalWeights();
-        native::resizePlane(nativePlane(src), nativePlane(destination), filterLayout(format), vertical, horizontal);
+        weights(false, horizontal);
+        native::resizePlane(nativePlane(source), nativePlane(destination), filterLayout(format), verticalTables,
+                            horizontalTables);
         return;
     }
 
     const SurfaceDescriptor pass1{format, pass1Out_.address(), nullptr, nullptr, pitch(format, srcW), srcW, dstH};
-    verticalResize(FilterPass::First, src.plane0, src.pitch, pass1, vertical);
+    verticalResize(FilterPass::First, source.plane0, source.pitch, pass1, verticalTables);
     checkKernelLaunch(executor_, "VerticalResizeKernel 1");
 
     // Source columns become rows, in reverse order.
@@ -173,9 +273,9 @@ void GpuResize::resizePlane(const SurfaceDescriptor& src, void* dstPlane, double
     rotate90Left(pass1, transposed, false);
     checkKernelLaunch(executor_, "TransposeKernel 1");
 
-    horizontalWeights();
+    weights(false, horizontal);
     const SurfaceDescriptor pass2{format, pass2Out_.address(), nullptr, nullptr, pitch(format, dstH), dstH, dstW};
-    verticalResize(FilterPass::Second, transposed.plane0, transposed.pitch, pass2, horizontal);
+    verticalResize(FilterPass::Second, transposed.plane0, transposed.pitch, pass2, horizontalTables);
     checkKernelLaunch(executor_, "VerticalResizeKernel 2");
 
     // Back to the source orientation; the reversed column order cancels out.

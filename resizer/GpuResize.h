@@ -3,17 +3,23 @@
 // with two vertical Lanczos passes and two rotations:
 //   vertical weights, filter columns, rotate left,
 //   horizontal weights, filter the rotated rows, rotate right.
-// Weight tables persist between runs and are generated again only when the
-// sizes of their direction change. The native executor computes the same
-// tables and bytes with one band pass per plane and no rotation
-// (native/FilterPasses.h), so under it the pipeline has no intermediate images.
+// One Lanczos pass shrinks by at most lanczos::kMaxLanczosFactor; beyond it
+// an exact box reduction by a whole number of samples comes first, in both
+// directions at once, and the Lanczos pass resamples the box image.
+// Weight tables persist between runs and are generated again only when what
+// they are made for changes (TableSpec). The native executor computes the
+// same tables and bytes with one band pass per plane and no rotation
+// (native/FilterPasses.h), so under it the pipeline has no intermediate
+// images but the box image.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/Executor.h"
 #include "core/MemSpace.h"
 #include "core/SurfaceDescriptor.h"
+#include "lanczos/WeightTables.h"
 #include "quorsdk.h"
 
 namespace quor {
@@ -23,6 +29,30 @@ namespace quor {
 // all in double precision; 0 when dstMax is 0.
 uint32_t maxTapCount(uint32_t srcMax, uint32_t dstMax, double minScale, double support);
 
+// The stages of one direction of a run.
+struct DirectionStages {
+    // Source samples per box sample; 1 when this direction has no box stage.
+    uint32_t box = 1;
+    // The Lanczos pass, from the ceil(srcSize / box) samples of the source or
+    // the box image (origin still 0).
+    TableSpec tables;
+    // The samples of the pass's source that the windows reach, in the order
+    // of the tables: [windowFirst, windowEnd).
+    int32_t windowFirst = 0, windowEnd = 0;
+};
+
+// The stages of dstSize output samples from `offset` on of srcSize samples
+// scaled by `scale`, the tables' row stride being `taps`. A shrink ratio
+// (1 / scale) above lanczos::kMaxLanczosFactor makes a box of
+// ceil(ratio / kMaxLanczosFactor) samples, and the Lanczos pass scales the
+// box image by scale x box, so that output i keeps its centre at (i + 0.5) /
+// scale source samples. A reversed direction's tables count from the far end
+// of the scaled image (the horizontal one, which the kernels filter rotated);
+// that image is trunc(srcSize x scale + 0.5) samples long, or as long as the
+// window reaches. QUOR_INVALID_SIZE when it is too long for the tables' indices.
+DirectionStages directionStages(uint32_t srcSize, uint32_t dstSize, double scale, uint32_t offset, bool reversed,
+                                uint32_t taps);
+
 class GpuResize {
 public:
     // Stores the executor and the limits; allocates nothing.
@@ -31,19 +61,26 @@ public:
     GpuResize(const GpuResize&) = delete;
     GpuResize& operator=(const GpuResize&) = delete;
 
-    // Sizes the weight tables and (for the kernels) the intermediate images
-    // for the maxima and allocates the scratch block (traced). QUOR_INTERNAL_ERROR when already
-    // allocated, QUOR_INSUFFICIENT_DEVICE_MEMORY when the device is short.
+    // Sizes the weight tables, (for the kernels) the intermediate images and,
+    // for a maxScaleFactor above lanczos::kMaxLanczosFactor, the box image,
+    // and allocates the scratch block (traced). QUOR_INTERNAL_ERROR when
+    // already allocated or when a window could outgrow the weight kernels'
+    // taps, QUOR_INSUFFICIENT_DEVICE_MEMORY when the device is short.
     void allocate(double maxScaleFactor);
     // Laid-out size of the scratch block in bytes.
     uint64_t getSize() const { return scratch_.size(); }
 
     // Resizes every plane of src into dst; scaleX and scaleY are the
-    // destination / source ratios. QUOR_INVALID_SIZE for sizes above the
-    // maxima or a scale below minScale(); QUOR_INTERNAL_ERROR for a source
-    // format other than the pipeline's, a format the kernels do not handle or
-    // a failed launch, also before a successful allocate(). Queues the work and returns.
-    void run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, double scaleX, double scaleY);
+    // destination / source ratios. dst may be a window of the scaled image:
+    // its first column is column offsetX of that image, its first row row
+    // offsetY, and every sample is the one of the whole image. QUOR_INVALID_SIZE for sizes
+    // above the maxima, a scale below minScale(), a window that starts beyond
+    // the scaled image or a box stage the scratch block was not sized for;
+    // QUOR_INTERNAL_ERROR for a source format other than the pipeline's, a
+    // format the kernels do not handle or a failed launch, also before a
+    // successful allocate(). Queues the work and returns.
+    void run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, double scaleX, double scaleY,
+             uint32_t offsetX = 0, uint32_t offsetY = 0);
 
     // Releases the scratch block; QUOR_INTERNAL_ERROR when the device refuses.
     // The destructor releases it silently.
@@ -54,22 +91,28 @@ public:
     uint32_t tapsH() const { return tapsH_; }
 
 private:
-    // One gray or RGB8 plane (src.plane0) into dstPlane at the stored destination size.
-    void resizePlane(const SurfaceDescriptor& src, void* dstPlane, double scaleX, double scaleY);
+    // One gray or RGB8 plane (src.plane0) into dstPlane at the stored
+    // destination size, through the box stage when `boxed`.
+    void resizePlane(const SurfaceDescriptor& src, void* dstPlane, const DirectionStages& h,
+                     const DirectionStages& v, bool boxed);
+    // The tables of one direction, unless they hold `spec` already.
+    void weights(bool vertical, const TableSpec& spec);
 
     Executor executor_;
     uint32_t maxSrcWidth_, maxSrcHeight_, maxDstWidth_, maxDstHeight_;
     double minScale_;
     quorSurfaceFormat_t format_;
-    // Source sizes of the last run and the destination sizes the weights were made for.
-    uint32_t cachedSrcWidth_ = 0, cachedSrcHeight_ = 0;
-    uint32_t cachedDstWidth_ = 0, cachedDstHeight_ = 0;
+    // What the tables of each direction hold; none before the first run and after a failed generation.
+    std::optional<TableSpec> cachedV_, cachedH_;
     // Row strides of the weight tables.
     uint32_t tapsV_ = 0, tapsH_ = 0;
+    // Largest box image, in pixels; 0 when there is none.
+    uint32_t boxMaxWidth_ = 0, boxMaxHeight_ = 0;
     SurfaceDescriptor dst_{};
     DeviceSlice vFirst_, vEnd_, vWeights_;
     DeviceSlice hFirst_, hEnd_, hWeights_;
     DeviceSlice pass1Out_, transposed_, pass2Out_;
+    DeviceSlice boxImage_;
     MemSpace scratch_;
 };
 

@@ -12,9 +12,11 @@ using lanczos::kLanes;
 using lanczos::kMaxTaps;
 using lanczos::kSumSlots;
 
+// Output sample i of the table is sample i + offset of the scaled image;
+// first and end are stored counted from source sample `origin`.
 template <typename Weight, int SamplesPerBlock>
 __device__ void generateWeights(int* first, int* end, Weight* weights, int taps, int srcSize, int dstSize,
-                                lanczos::WindowShape shape)
+                                lanczos::WindowShape shape, int offset, int origin)
 {
     __shared__ float bounds[2 * SamplesPerBlock];  // first, then end, of each sample as floats
     __shared__ float sums[SamplesPerBlock][kSumSlots];
@@ -25,7 +27,7 @@ __device__ void generateWeights(int* first, int* end, Weight* weights, int taps,
     const int base = static_cast<int>(blockIdx.x) * SamplesPerBlock;
     const int i = base + warp;
 
-    const lanczos::SampleWindow window = lanczos::sampleWindow(i, shape, taps, srcSize);
+    const lanczos::SampleWindow window = lanczos::sampleWindow(i + offset, shape, taps, srcSize);
     const int count = window.end - window.first;
 
     if (lane == 0) {
@@ -38,8 +40,8 @@ __device__ void generateWeights(int* first, int* end, Weight* weights, int taps,
 
     if (i >= dstSize) return;
     if (warp == 0 && lane < SamplesPerBlock && base + lane < dstSize) {
-        first[base + lane] = static_cast<int>(bounds[lane]);
-        end[base + lane] = static_cast<int>(bounds[SamplesPerBlock + lane]);
+        first[base + lane] = static_cast<int>(bounds[lane]) - origin;
+        end[base + lane] = static_cast<int>(bounds[SamplesPerBlock + lane]) - origin;
     }
 
     // Taps are dealt out in chunks of 32, full chunks first.
@@ -77,33 +79,35 @@ __device__ void generateWeights(int* first, int* end, Weight* weights, int taps,
 template <typename Weight, int Lanes, int SamplesPerBlock>
 __global__ void __launch_bounds__(Lanes* SamplesPerBlock)
     ResizeStage0(int* first, int* end, Weight* weights, int taps, int srcSize, int dstSize, float scale, float stretch,
-                 float support)
+                 float support, int offset, int origin)
 {
     static_assert(Lanes == kLanes, "one warp per output sample");
-    generateWeights<Weight, SamplesPerBlock>(first, end, weights, taps, srcSize, dstSize, {scale, stretch, support});
+    generateWeights<Weight, SamplesPerBlock>(first, end, weights, taps, srcSize, dstSize, {scale, stretch, support},
+                                             offset, origin);
 }
 
 // The horizontal direction's generator: the same code.
 template <typename Weight, int Lanes, int SamplesPerBlock>
 __global__ void __launch_bounds__(Lanes* SamplesPerBlock)
     ResizeStage4(int* first, int* end, Weight* weights, int taps, int srcSize, int dstSize, float scale, float stretch,
-                 float support)
+                 float support, int offset, int origin)
 {
     static_assert(Lanes == kLanes, "one warp per output sample");
-    generateWeights<Weight, SamplesPerBlock>(first, end, weights, taps, srcSize, dstSize, {scale, stretch, support});
+    generateWeights<Weight, SamplesPerBlock>(first, end, weights, taps, srcSize, dstSize, {scale, stretch, support},
+                                             offset, origin);
 }
 
-void generateLanczosWeights(ResizeDirection direction, const WeightTables& tables, uint32_t srcSize, uint32_t dstSize,
-                            double scale)
+void generateLanczosWeights(ResizeDirection direction, const WeightTables& tables, const TableSpec& spec)
 {
     constexpr int kSamplesPerBlock = 4;
-    const lanczos::WindowShape shape = lanczos::windowShape(scale);
+    const lanczos::WindowShape shape = lanczos::windowShape(spec.scale);
+    const uint32_t dstSize = spec.dstSize;
     const auto kernel = direction == ResizeDirection::Vertical ? ResizeStage0<float, kLanes, kSamplesPerBlock>
                                                                : ResizeStage4<float, kLanes, kSamplesPerBlock>;
     gpu::launch(kernel, dim3((dstSize + kSamplesPerBlock - 1) / kSamplesPerBlock, 1, 1), dim3(kLanes, kSamplesPerBlock, 1),
                 currentStream(), reinterpret_cast<int*>(tables.first), reinterpret_cast<int*>(tables.end), tables.weights,
-                static_cast<int>(tables.taps), static_cast<int>(srcSize), static_cast<int>(dstSize),
-                shape.scale, shape.stretch, shape.support);
+                static_cast<int>(tables.taps), static_cast<int>(spec.srcSize), static_cast<int>(dstSize),
+                shape.scale, shape.stretch, shape.support, static_cast<int>(spec.offset), static_cast<int>(spec.origin));
 }
 
 }  // namespace quor

@@ -43,9 +43,6 @@ OutputSize resizeOutputSize(uint32_t srcWidth, uint32_t srcHeight, uint32_t widt
     if (width == srcWidth && (height == 0 || height == srcHeight)) return {srcWidth, srcHeight};
     const OutputSize size{width, height != 0 ? height : derivedHeight(srcWidth, srcHeight, width)};
     checkLimits("output height", size.height);
-    const double ratio = shrinkRatio(srcWidth, srcHeight, size.width, size.height);
-    QUOR_REQUIRE_REASON(ratio <= kMaxScaleFactor, QUOR_INVALID_VALUE, "scale factor %.3f is above the maximum of %g",
-                        ratio, kMaxScaleFactor);
     return size;
 }
 

@@ -22,7 +22,7 @@ struct OutputSize {
 
 // The result size for a source of srcWidth x srcHeight asked for width x
 // height (0: derived). Raises what a chain created for that one image raises,
-// with the reason: sizes outside 32 ... 65535, a ratio above 40.
+// with the reason: sizes outside 1 ... 65535.
 OutputSize resizeOutputSize(uint32_t srcWidth, uint32_t srcHeight, uint32_t width, uint32_t height);
 
 }  // namespace quor

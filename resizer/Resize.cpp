@@ -152,7 +152,14 @@ void Resize::transformLayout(uint32_t resizeType, uint32_t width, uint32_t heigh
         transformCenter(width, height, layout, background);
         return;
     }
-    QUOR_THROW_REASON(QUOR_UNAPPLICABLE_OPERATION, "cover layouts are not available yet");
+    // A cover: only the result's window of the scaled image is computed,
+    // each sample the one of the whole stretch to the scaled size.
+    const double scaleX = static_cast<double>(layout.scaledWidth) / width;
+    const double scaleY = static_cast<double>(layout.scaledHeight) / height;
+    checkScale(scaleX, scaleY);
+    dstBuffer_.adopt(dstStorage_);
+    dstBuffer_.setSize(layout.width, layout.height);
+    pipeline_->run(source()->descriptor(), dstBuffer_.descriptor(), scaleX, scaleY, layout.cropX, layout.cropY);
 }
 
 void Resize::transformCenter(uint32_t width, uint32_t height, const quorResizeLayout_t& layout,

@@ -31,10 +31,9 @@ void checkCreateLimits(uint32_t maxSrcWidth, uint32_t maxSrcHeight, uint32_t max
     for (const auto& size : sizes)
         QUOR_REQUIRE_REASON(size.value <= quor::kMaxComponentDimension, QUOR_INVALID_SIZE,
                             "%s %u is above the maximum of %u", size.what, size.value, quor::kMaxComponentDimension);
-    // A factor of 0 or below (or not a number) would make every resizing transform fail.
+    // A factor of 0 or below (or not a number) would make every resizing
+    // transform fail; any larger one is taken (it sizes the scratch memory).
     QUOR_REQUIRE_REASON(maxScaleFactor > 0.0, QUOR_INVALID_VALUE, "scale factor %g is not above 0", maxScaleFactor);
-    QUOR_REQUIRE_REASON(maxScaleFactor <= quor::kMaxScaleFactor, QUOR_INVALID_VALUE,
-                        "scale factor %.3f is above the maximum of %g", maxScaleFactor, quor::kMaxScaleFactor);
     for (const auto& size : sizes)
         QUOR_REQUIRE_REASON(size.value >= quor::kMinOutputDimension, QUOR_INVALID_VALUE,
                             "%s %u is below the minimum of %u", size.what, size.value, quor::kMinOutputDimension);

@@ -60,6 +60,10 @@ TEST_F(FitRun, ModesPlaceTheStretchOfTheirScaledSize)
         << padReport;
     ASSERT_EQ(pad.height, 200u);
     EXPECT_EQ(window(pad, 0, 25, 200, 150).samples, inside.samples);
+    const FileImage cover = resized({"-outputWidth", "200", "-outputHeight", "200", "-fit", "cover"}, "c.ppm").second;
+    const FileImage scaled = resized({"-outputWidth", "267", "-outputHeight", "200"}, "w.ppm").second;
+    EXPECT_EQ(cover.samples, window(scaled, 33, 0, 200, 200).samples);
+
     for (const uint32_t row : {0u, 24u, 175u, 199u}) {
         const FileImage band = window(pad, 0, row, 200, 1);
         for (size_t i = 0; i < band.samples.size(); ++i)

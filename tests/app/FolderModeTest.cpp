@@ -137,24 +137,25 @@ TEST_F(FolderMode, NoFileAndNoImage)
     EXPECT_EQ(bad.out.find("Requested GPU memory"), std::string::npos);
 }
 
-// Images the resize cannot take at all (a side below its minimum), even kept
-// at their size, are skipped with the SDK's reason; the batch goes on.
+// Small images resize like any other (enlarged, or kept at their size); one
+// whose output rounds to no row at all is skipped with the SDK's reason, and
+// the batch goes on.
 TEST_F(FolderMode, ImagesBelowTheMinimalSizeAreSkipped)
 {
     writePnm(path("a.ppm"), pattern(200, 150, 1));
-    writePnm(path("b.ppm"), pattern(20, 20, 1));  // enlarged to 64 x 64, but the resize takes no 20-pixel side
-    writePnm(path("c.ppm"), pattern(64, 24, 1));  // the output's width, kept: still below the minimal height
+    writePnm(path("b.ppm"), pattern(20, 20, 1));  // enlarged to 64 x 64
+    writePnm(path("c.ppm"), pattern(64, 24, 1));  // the output's width, kept
     writePnm(path("d.ppm"), pattern(160, 120, 1));
+    writePnm(path("e.ppm"), pattern(200, 1, 1));  // 0.32 rows
     const auto result = run({"-if", "*.ppm", "-o", "out_*.ppm", "-maxWidth", "200", "-maxHeight", "150",
                              "-outputWidth", "64"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(linesStarting(result.err, "Skipped "),
               (std::vector<std::string>{
-                  "b.ppm at the resize step: QUOR_INVALID_VALUE (input width 20 is below the minimum of 32)",
-                  "c.ppm at the resize step: QUOR_INVALID_VALUE (input height 24 is below the minimum of 32)"}));
-    EXPECT_NE(result.out.find("2 of 4 images resized, 2 skipped\n"), std::string::npos) << result.out;
-    EXPECT_TRUE(exists("out_0.pgm"));
-    EXPECT_TRUE(exists("out_3.pgm"));
+                  "e.ppm at the resize step: QUOR_INVALID_VALUE (output height 0 is below the minimum of 1)"}));
+    EXPECT_NE(result.out.find("4 of 5 images resized, 1 skipped\n"), std::string::npos) << result.out;
+    for (const char* name : {"out_0.pgm", "out_1.pgm", "out_2.pgm", "out_3.pgm"}) EXPECT_TRUE(exists(name)) << name;
+    EXPECT_FALSE(exists("out_4.pgm"));
 }
 
 // With both streams in one file, as `> log 2>&1` makes them, each image's

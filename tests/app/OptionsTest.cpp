@@ -62,7 +62,7 @@ TEST(Options, ParseCases)
         std::string out;
         Check check;
     };
-    const std::string widthMessage = "Unsupported output image width - %d. Minimum width is 32\n";
+    const std::string widthMessage = "Unsupported output image width - %d. Minimum width is 1\n";
     auto widthError = [&](int width) {
         std::string message = widthMessage;
         return message.replace(message.find("%d"), 2, std::to_string(width));
@@ -125,9 +125,9 @@ TEST(Options, ParseCases)
          [](const auto& o) { EXPECT_STREQ(o.LogFile, "-d"); }},
         {"numbers may carry white space", minimalWith({"-repeat", " 3 "}), true, "", "",
          [](const auto& o) { EXPECT_EQ(o.RepeatCount, 3u); }},
-        {"width 31 fails", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "31"}, false, widthError(31), "", nullptr},
-        {"width 32 passes", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "32"}, true, "", "",
-         [](const auto& o) { EXPECT_EQ(o.OutputWidth, 32u); }},
+        {"width 0 fails", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "0"}, false, widthError(0), "", nullptr},
+        {"width 1 passes", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "1"}, true, "", "",
+         [](const auto& o) { EXPECT_EQ(o.OutputWidth, 1u); }},
         {"width absent reads as 0", {"-i", "a.ppm", "-o", "b.ppm"}, false, widthError(0), "", nullptr},
         {"height 10 accepted by the parser", minimalWith({"-outputHeight", "10"}), true, "", "",
          [](const auto& o) { EXPECT_EQ(o.OutputHeight, 10u); EXPECT_TRUE(o.HeightSet); }},

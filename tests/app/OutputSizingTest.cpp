@@ -61,14 +61,11 @@ TEST(OutputSizing, FolderSizesHoldEveryImageThatIsNotEnlarged)
         for (uint32_t width = c.outputWidth; width <= c.maxWidth; ++width) {
             for (uint32_t height = 1; height <= c.maxHeight; ++height) {
                 const quor_app::StepFailure refusal = quor_app::imageSizeRefusal(plan, sizes, width, height);
-                if (height < QUOR_MIN_IMAGE_SIZE) {
-                    ASSERT_EQ(refusal.reason, "input height " + std::to_string(height) + " is below the minimum of 32");
-                    continue;
-                }
                 const uint32_t derived = derivedHeight(width, height, c.outputWidth);
                 if (derived < QUOR_MIN_IMAGE_SIZE && width != c.outputWidth) {
                     ASSERT_EQ(refusal.status, QUOR_INVALID_VALUE);
-                    ASSERT_EQ(refusal.reason, "output height " + std::to_string(derived) + " is below the minimum of 32");
+                    ASSERT_EQ(refusal.reason, "output height " + std::to_string(derived) + " is below the minimum of " +
+                                                  std::to_string(QUOR_MIN_IMAGE_SIZE));
                 } else {
                     ASSERT_EQ(refusal.status, QUOR_OK) << width << "x" << height << ": " << refusal.reason;
                 }
@@ -76,10 +73,11 @@ TEST(OutputSizing, FolderSizesHoldEveryImageThatIsNotEnlarged)
         }
         // Enlarged images fit as long as their output does.
         const uint32_t narrow = std::max<uint32_t>(QUOR_MIN_IMAGE_SIZE, c.outputWidth / 2);
-        EXPECT_EQ(quor_app::imageSizeRefusal(plan, sizes, narrow, c.maxHeight / 2).status, QUOR_OK);
+        EXPECT_EQ(quor_app::imageSizeRefusal(plan, sizes, narrow, c.maxHeight / 4).status, QUOR_OK);
         const quor_app::StepFailure tall = quor_app::imageSizeRefusal(plan, sizes, QUOR_MIN_IMAGE_SIZE, c.maxHeight);
         EXPECT_EQ(tall.step, quor_app::RunStep::Resize);
-        EXPECT_EQ(tall.reason, "output height " + std::to_string(derivedHeight(32, c.maxHeight, c.outputWidth)) +
+        EXPECT_EQ(tall.reason, "output height " +
+                                   std::to_string(derivedHeight(QUOR_MIN_IMAGE_SIZE, c.maxHeight, c.outputWidth)) +
                                    " is above the maximum of " + std::to_string(sizes.maxOutputHeight));
         // Beyond the maxima the import refuses the image.
         const quor_app::StepFailure large = quor_app::imageSizeRefusal(plan, sizes, c.maxWidth + 1, c.maxHeight);
@@ -90,10 +88,8 @@ TEST(OutputSizing, FolderSizesHoldEveryImageThatIsNotEnlarged)
 
 TEST(OutputSizing, RefusalsNameTheSizeAndTheLimit)
 {
-    EXPECT_EQ(quor_app::scaleFactorRefusal(63.125), "scale factor 63.125 is above the maximum of 40");
-    EXPECT_EQ(quor_app::scaleFactorRefusal(40.0), "");
-
-    // The sizes of a run are the SDK's to refuse, with its reason.
+    // The sizes of a run are the SDK's to refuse, with its reason; any scale
+    // factor is taken (65535 to 1 and 1300 x 40 to 32 x 1 included).
     struct Case {
         uint32_t maxWidth, maxHeight, outputWidth;
         quorStatus_t status;
@@ -101,8 +97,10 @@ TEST(OutputSizing, RefusalsNameTheSizeAndTheLimit)
     };
     const Case cases[] = {
         {70000, 100, 2000, QUOR_INVALID_SIZE, "input width 70000 is above the maximum of 65535"},
-        {20, 600, 32, QUOR_INVALID_VALUE, "input width 20 is below the minimum of 32"},
-        {64, 48, 32, QUOR_INVALID_VALUE, "output height 24 is below the minimum of 32"},
+        {0, 600, 32, QUOR_INVALID_VALUE, "input width 0 is below the minimum of 1"},
+        {200, 1, 99, QUOR_INVALID_VALUE, "output height 0 is below the minimum of 1"},
+        {65535, 65535, 1, QUOR_OK, ""},
+        {1300, 40, 32, QUOR_OK, ""},
         {100, 40000, 2000, QUOR_INVALID_SIZE, "output height 800000 is above the maximum of 65535"},
     };
     for (const Case& c : cases) {

@@ -81,12 +81,12 @@ TEST(Program, CommandLineRefusalsAndHelp)
     };
     const Case cases[] = {
         {"no arguments", {}, 0, kHelp, ""},
-        {"help", {"-help"}, 0, kHelp, "Unsupported output image width - 0. Minimum width is 32\n"},
+        {"help", {"-help"}, 0, kHelp, "Unsupported output image width - 0. Minimum width is 1\n"},
         {"help with a width", {"-help", "-outputWidth", "64"}, 0, kHelp, ""},
         {"missing output", {"-i", "a.ppm", "-outputWidth", "64"}, 1, kHelp, "Output file parameter is not found\n"},
         {"missing input", {"-o", "a.ppm", "-outputWidth", "64"}, 1, kHelp, "Input path parameter is not found\n"},
-        {"width below 32", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "31"}, 1, kHelp,
-         "Unsupported output image width - 31. Minimum width is 32\n"},
+        {"width 0", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "0"}, 1, kHelp,
+         "Unsupported output image width - 0. Minimum width is 1\n"},
         {"folder without maxima", {"-if", "*.ppm", "-o", "b.ppm", "-outputWidth", "64"}, 1, kHelp,
          "maxWidth or maxHeight option was not set\n"},
         {"pgm input refused", {"-i", "x.pgm", "-o", "y.ppm", "-outputWidth", "64"}, 255, "report",
@@ -281,7 +281,7 @@ using ProgramRun = quor_test::ProgramFolder;
 TEST_F(ProgramRun, FailedRunsEndWithWhereAndWhy)
 {
     quor_test::writePnm(path("small.ppm"), quor_test::pattern(64, 48, 3));
-    quor_test::writePnm(path("narrow.ppm"), quor_test::pattern(20, 600, 1));
+    quor_test::writePnm(path("flat.ppm"), quor_test::pattern(200, 1, 1));
     quor_test::writeBytes(path("corrupt.ppm"), "P6\n100 100\n255\n", {1, 2, 3});
     struct Case {
         const char* what;
@@ -289,12 +289,12 @@ TEST_F(ProgramRun, FailedRunsEndWithWhereAndWhy)
         std::string err;
     };
     const Case cases[] = {
-        {"output below the minimum", {"-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "32"},
-         "Run failed at the components step for small.ppm: QUOR_INVALID_VALUE "
-         "(output height 24 is below the minimum of 32)\n"},
-        {"input below the minimum", {"-i", "narrow.ppm", "-o", "out.ppm", "-outputWidth", "32"},
-         "Run failed at the components step for narrow.ppm: QUOR_INVALID_VALUE "
-         "(input width 20 is below the minimum of 32)\n"},
+        {"output below the minimum", {"-i", "flat.ppm", "-o", "out.ppm", "-outputWidth", "99"},
+         "Run failed at the components step for flat.ppm: QUOR_INVALID_VALUE "
+         "(output height 0 is below the minimum of 1)\n"},
+        {"output above the maximum", {"-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "70000"},
+         "Run failed at the components step for small.ppm: QUOR_INVALID_SIZE "
+         "(output width 70000 is above the maximum of 65535)\n"},
         {"missing file", {"-i", "absent.ppm", "-o", "out.ppm", "-outputWidth", "32"},
          "Can not open input file\nInput image file absent.ppm has not been found!\n"
          "Run failed at the load step for absent.ppm: QUOR_IO_ERROR (the file does not exist)\n"},

@@ -99,15 +99,28 @@ TEST_F(ResizeRun, ColoursSurviveEveryFileTypeCombination)
     }
 }
 
-TEST_F(ResizeRun, ScaleFactorAboveTheLimitIsRefusedBeforeTheComponents)
+// Shrinking by any factor: by 41 (which the program once refused) to a
+// single row, by 1300 to a single pixel, and a single pixel enlarged.
+TEST_F(ResizeRun, AnyScaleFactorResizes)
 {
-    writePnm(path("wide.ppm"), pattern(1300, 40, 1));
-    const auto scale = run({"-i", "wide.ppm", "-o", "out.ppm", "-outputWidth", "32"});
-    EXPECT_EQ(scale.exitCode, 1);
-    EXPECT_EQ(scale.err, "Incorrect image scale factor (41.031). Max scale factor is 40\n"
-                         "Run failed at the components step for wide.ppm: QUOR_INVALID_VALUE "
-                         "(scale factor 41.031 is above the maximum of 40)\n");
-    EXPECT_EQ(scale.out.find("Requested GPU memory"), std::string::npos);
+    writePnm(path("wide.ppm"), pattern(1300, 40, 3));
+    writePnm(path("dot.ppm"), solid(1, 1, {90, 140, 200}));
+    struct Case {
+        const char* input;
+        const char* width;
+        const char* height;
+        uint32_t outWidth, outHeight;
+    };
+    for (const Case& c : {Case{"wide.ppm", "32", "0", 32, 1}, Case{"wide.ppm", "1", "1", 1, 1},
+                          Case{"dot.ppm", "64", "0", 64, 64}}) {
+        SCOPED_TRACE(std::string(c.input) + " to " + c.width + "x" + c.height);
+        const auto result =
+            run({"-i", c.input, "-o", "out.ppm", "-outputWidth", c.width, "-outputHeight", c.height});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const FileImage image = readPnm(path("out.ppm"));
+        EXPECT_EQ(image.width, c.outWidth);
+        EXPECT_EQ(image.height, c.outHeight);
+    }
 }
 
 // Sizes whose derived height rounds up beyond the 1 % margin of the maxima,

@@ -99,14 +99,14 @@ TEST(SurfaceFormatInfo, TraitsOfEveryFormat)
 TEST(LastError, SetByAFailureClearedBySuccessKeptByQueries)
 {
     uint32_t width = 0, height = 0;
-    ASSERT_EQ(quorResizeGetOutputSize(64, 64, 64, 24, &width, &height), QUOR_INVALID_VALUE);
-    EXPECT_STREQ(quorGetLastError(), "output height 24 is below the minimum of 32");
+    ASSERT_EQ(quorResizeGetOutputSize(64, 64, 0, 24, &width, &height), QUOR_INVALID_VALUE);
+    EXPECT_STREQ(quorGetLastError(), "output width 0 is below the minimum of 1");
     // The text queries leave it alone, so a caller can name the status first.
     EXPECT_STREQ(quorGetStatusName(QUOR_INVALID_VALUE), "QUOR_INVALID_VALUE");
     EXPECT_STREQ(quorGetErrorString(QUOR_INVALID_VALUE), "an argument is outside its range");
     int major = 0;
     quorGetVersion(&major, nullptr, nullptr);
-    EXPECT_STREQ(quorGetLastError(), "output height 24 is below the minimum of 32");
+    EXPECT_STREQ(quorGetLastError(), "output width 0 is below the minimum of 1");
 
     ASSERT_EQ(quorResizeGetOutputSize(64, 64, 32, 0, &width, &height), QUOR_OK);
     EXPECT_STREQ(quorGetLastError(), "");
@@ -121,11 +121,11 @@ TEST(LastError, BelongsToTheCallingThread)
     std::thread([&] {
         other = quorGetLastError();
         uint32_t w = 0, h = 0;
-        quorResizeGetOutputSize(20, 64, 32, 0, &w, &h);
+        quorResizeGetOutputSize(0, 64, 32, 0, &w, &h);
         otherAfterFailure = quorGetLastError();
     }).join();
     EXPECT_EQ(other, "");
-    EXPECT_EQ(otherAfterFailure, "input width 20 is below the minimum of 32");
+    EXPECT_EQ(otherAfterFailure, "input width 0 is below the minimum of 1");
     EXPECT_STREQ(quorGetLastError(), "output width 70000 is above the maximum of 65535");
 }
 
@@ -181,8 +181,8 @@ TEST(LastError, NullPointersAndDeadHandlesNameTheArgument)
              return quorImportFromHostCreate(&h, QUOR_I8, 70000, 64, &b);
          },
          QUOR_INVALID_SIZE, "input width 70000 is above the maximum of 65535"},
-        {"import copy size", [&] { return quorImportFromHostCopy(importer, "", 24, 64, 64); }, QUOR_INVALID_VALUE,
-         "input width 24 is below the minimum of 32"},
+        {"import copy size", [&] { return quorImportFromHostCopy(importer, "", 0, 64, 64); }, QUOR_INVALID_VALUE,
+         "input width 0 is below the minimum of 1"},
         {"export handle", [&] { return quorExportToHostCreate(nullptr, nullptr, buffer); }, QUOR_INVALID_VALUE,
          "handle is null"},
         {"resize source",
@@ -196,16 +196,16 @@ TEST(LastError, NullPointersAndDeadHandlesNameTheArgument)
          [&] {
              quorResizeHandle_t h = nullptr;
              quorDeviceSurfaceBufferHandle_t d = nullptr;
-             return quorResizeCreate(&h, 64, 64, 64, 64, 45.0, 0, 0, buffer, &d);
+             return quorResizeCreate(&h, 64, 64, 64, 64, -2.0, 0, 0, buffer, &d);
          },
-         QUOR_INVALID_VALUE, "scale factor 45.000 is above the maximum of 40"},
+         QUOR_INVALID_VALUE, "scale factor -2 is not above 0"},
         {"resize output",
          [&] {
              quorResizeHandle_t h = nullptr;
              quorDeviceSurfaceBufferHandle_t d = nullptr;
-             return quorResizeCreate(&h, 64, 64, 64, 24, 2.0, 0, 0, buffer, &d);
+             return quorResizeCreate(&h, 64, 64, 64, 0, 2.0, 0, 0, buffer, &d);
          },
-         QUOR_INVALID_VALUE, "output height 24 is below the minimum of 32"},
+         QUOR_INVALID_VALUE, "output height 0 is below the minimum of 1"},
         {"transform null", [] { return quorResizeTransformStretch(nullptr, QUOR_LANCZOS, 64, 64, 32, 32); },
          QUOR_INVALID_HANDLE, "handle is null"},
         {"transform dead", [&] { return quorResizeTransformStretch(resizer, QUOR_LANCZOS, 64, 64, 32, 32); },

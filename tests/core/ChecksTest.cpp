@@ -47,14 +47,14 @@ TEST(Checks, LimitsStatusesAndReasons)
         {"max height 65535", [] { checkComponentMaxHeight(65535); }, QUOR_OK, ""},
         {"max height 65536", [] { checkComponentMaxHeight(65536); }, QUOR_INVALID_SIZE,
          "input height 65536 is above the maximum of 65535"},
-        {"min width 32", [] { checkMinWidth(32, "output width"); }, QUOR_OK, ""},
-        {"min width 24", [] { checkMinWidth(24, "output width"); }, QUOR_INVALID_VALUE,
-         "output width 24 is below the minimum of 32"},
-        {"min height 32", [] { checkMinHeight(32, "output height"); }, QUOR_OK, ""},
-        {"min height 24", [] { checkMinHeight(24, "output height"); }, QUOR_INVALID_VALUE,
-         "output height 24 is below the minimum of 32"},
-        {"min input width 31", [] { checkMinWidth(31, "input width"); }, QUOR_INVALID_VALUE,
-         "input width 31 is below the minimum of 32"},
+        {"min width 1", [] { checkMinWidth(1, "output width"); }, QUOR_OK, ""},
+        {"min width 0", [] { checkMinWidth(0, "output width"); }, QUOR_INVALID_VALUE,
+         "output width 0 is below the minimum of 1"},
+        {"min height 1", [] { checkMinHeight(1, "output height"); }, QUOR_OK, ""},
+        {"min height 0", [] { checkMinHeight(0, "output height"); }, QUOR_INVALID_VALUE,
+         "output height 0 is below the minimum of 1"},
+        {"min input width 0", [] { checkMinWidth(0, "input width"); }, QUOR_INVALID_VALUE,
+         "input width 0 is below the minimum of 1"},
         {"max match", [] { checkMaxWidthMatch(7, 7, "max source width"); }, QUOR_OK, ""},
         {"max mismatch", [] { checkMaxWidthMatch(7, 8, "max source height"); }, QUOR_INVALID_SIZE,
          "max source height 7 differs from the source buffer's maximum of 8"},
@@ -79,7 +79,7 @@ TEST(Checks, AFailedCheckTracesItsMessage)
     traceLog().flush();  // the header block
     EXPECT_EQ(statusOf([] { checkComponentMaxWidth(65536); }), QUOR_INVALID_SIZE);
     EXPECT_EQ(statusOf([] { checkComponentMaxWidth(65535); }), QUOR_OK);
-    EXPECT_EQ(statusOf([] { checkMinWidth(31, "output width"); }), QUOR_INVALID_VALUE);
+    EXPECT_EQ(statusOf([] { checkMinWidth(0, "output width"); }), QUOR_INVALID_VALUE);
     ASSERT_EQ(quorTraceClose(), QUOR_OK);
     std::ifstream in(path);
     std::string header1, header2, headerId, empty, first, second;
@@ -114,7 +114,7 @@ TEST(QuorException, CarriesStatusAndOptionalCudaDetails)
 TEST(QuorException, RecordsTheRaisingUnit)
 {
     try {
-        checkMinWidth(1, "output width");
+        checkMinWidth(0, "output width");
         FAIL() << "no exception";
     } catch (const quorException& e) {
         EXPECT_STREQ(e.sourceFile(), "core/Checks.cpp");

@@ -130,7 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{QUOR_I14, 66, 65, 0},
                     Case{QUOR_RGB8, 5, 3, 0}, Case{QUOR_RGB8, 65, 65, 0}, Case{QUOR_RGB8, 130, 67, 0},
                     Case{QUOR_RGB8, 67, 131, 3}, Case{QUOR_RGB8, 640, 481, 0}, Case{QUOR_RGB16_PLANAR, 66, 65, 0},
-                    Case{QUOR_RGB12_PLANAR, 5, 3, 0}),
+                    Case{QUOR_RGB12_PLANAR, 5, 3, 0},
+                    // Images of one to four pixels a side.
+                    Case{QUOR_I8, 1, 4, 0}, Case{QUOR_I8, 4, 1, 0}, Case{QUOR_I8, 2, 3, 0}, Case{QUOR_I16, 1, 1, 0},
+                    Case{QUOR_I16, 2, 1, 0}, Case{QUOR_I12, 4, 3, 0}, Case{QUOR_RGB8, 1, 1, 0},
+                    Case{QUOR_RGB8, 1, 4, 0}, Case{QUOR_RGB8, 3, 2, 0}, Case{QUOR_RGB8, 4, 1, 0},
+                    Case{QUOR_RGB16_PLANAR, 1, 2, 0}),
     caseName);
 
 // The small example written out: an I8 image of 5 x 3.

@@ -17,7 +17,7 @@ TEST(ImportFromHost, CreateRefusesSizesAndFormatsWithoutADeviceLayout)
 {
     Import widest(QUOR_I8, 65535, 32);
     EXPECT_EQ(widest.status, QUOR_OK);
-    Import smallest(QUOR_I8, 32, 32);
+    Import smallest(QUOR_I8, 1, 1);
     EXPECT_EQ(smallest.status, QUOR_OK);
 
     const struct {
@@ -28,10 +28,10 @@ TEST(ImportFromHost, CreateRefusesSizesAndFormatsWithoutADeviceLayout)
     } cases[] = {
         {QUOR_I8, 65536, 32, QUOR_INVALID_SIZE, "MaxWidth exceeds max component width"},
         {QUOR_I8, 32, 65536, QUOR_INVALID_SIZE, "MaxHeight exceeds max component height"},
-        // No image of 32 pixels or more would fit: no Copy could succeed.
+        // No image would fit: no Copy could succeed.
         {QUOR_I8, 0, 32, QUOR_INVALID_VALUE, "Output image width less than minimal width of component"},
         {QUOR_RGB8, 32, 0, QUOR_INVALID_VALUE, "Output image height less than minimal height of component"},
-        {QUOR_I8, 31, 4000, QUOR_INVALID_VALUE, "Output image width less than minimal width of component"},
+        {QUOR_I8, 0, 4000, QUOR_INVALID_VALUE, "Output image width less than minimal width of component"},
         {QUOR_CrCbY, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: CrCbY"},
         {QUOR_YCbCr, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: YCbCr"},
         {QUOR_RGB32, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},

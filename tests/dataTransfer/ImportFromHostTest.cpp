@@ -177,9 +177,8 @@ TEST(ImportFromHost, CopyRefusesImagesBelowTheMinimumSize)
         const char* line;
     } cases[] = {
         {0, 0, "Output image width less than minimal width of component"},
-        {1, 1, "Output image width less than minimal width of component"},
-        {31, 64, "Output image width less than minimal width of component"},
-        {64, 31, "Output image height less than minimal height of component"},
+        {0, 64, "Output image width less than minimal width of component"},
+        {64, 0, "Output image height less than minimal height of component"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));

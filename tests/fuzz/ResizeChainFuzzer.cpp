@@ -13,9 +13,11 @@ namespace {
 
 constexpr quorSurfaceFormat_t kFormats[] = {QUOR_I8,   QUOR_I10,  QUOR_I12,   QUOR_I14,  QUOR_I16,
                                             QUOR_RGB8, QUOR_BGR8, QUOR_RGB12, QUOR_RGB16};
-// Small enough that the engine runs many inputs a second; the scale limit
-// of 40 is reached from the largest source.
+// Small enough that the engine runs many inputs a second. Sizes start at one
+// pixel: shrinking by up to 1400 (through the box stage beyond 40) and
+// enlarging by up to 160 (a one-pixel source).
 constexpr uint32_t kLargest = 1400;
+constexpr uint32_t kLargestHeight = 400;
 constexpr uint32_t kLargestResult = 160;
 
 // Reads the input front to back; zeros once it is used up.
@@ -63,10 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Input input(data, size);
     const quorSurfaceFormat_t format = kFormats[input.take(1) % std::size(kFormats)];
     const uint32_t srcWidth = QUOR_MIN_IMAGE_SIZE + input.take(2) % (kLargest - QUOR_MIN_IMAGE_SIZE + 1);
-    const uint32_t srcHeight = QUOR_MIN_IMAGE_SIZE + input.take(1) % 97;
+    const uint32_t srcHeight = QUOR_MIN_IMAGE_SIZE + input.take(2) % (kLargestHeight - QUOR_MIN_IMAGE_SIZE + 1);
     const uint32_t width = QUOR_MIN_IMAGE_SIZE + input.take(1) % (kLargestResult - QUOR_MIN_IMAGE_SIZE + 1);
     // 0 asks for the derived height.
-    const uint32_t askedHeight = input.take(1) % 2 == 0 ? 0 : QUOR_MIN_IMAGE_SIZE + input.take(1) % 129;
+    const uint32_t askedHeight =
+        input.take(1) % 2 == 0 ? 0 : QUOR_MIN_IMAGE_SIZE + input.take(1) % (kLargestResult - QUOR_MIN_IMAGE_SIZE + 1);
     uint32_t outWidth = 0, outHeight = 0;
     if (quorResizeGetOutputSize(srcWidth, srcHeight, width, askedHeight, &outWidth, &outHeight) != QUOR_OK) return 0;
 

@@ -34,24 +34,33 @@ Tables generate(uint32_t dstSize, uint32_t taps, Generate&& run)
 TEST(NativeLanczosWeights, EqualTheKernelsBitForBit)
 {
     struct Case {
-        uint32_t srcSize, dstSize, taps;
+        quor::TableSpec spec;
+        uint32_t taps;
+    };
+    const auto sizes = [](uint32_t srcSize, uint32_t dstSize, uint32_t taps) {
+        return Case{{srcSize, dstSize, double(dstSize) / srcSize}, taps};
     };
     // Enlarging, scale 1, shrinking by 2, by 7.5, by 40 (240 taps), sizes of
     // every remainder modulo 4, a row stride that cuts the windows, the
     // benchmark's sizes, and a source of no samples (totals of 0: nothing
-    // written).
-    const Case cases[] = {{10, 23, 7},   {9, 9, 7},     {40, 20, 13},      {150, 20, 46},    {33, 18, 13},
-                          {31, 18, 13},  {4000, 100, 242}, {16, 32, 5},    {3000, 768, 25},  {768, 3000, 7},
-                          {0, 8, 7}};
+    // written); the Lanczos pass after a box stage of 8 (30000 -> 100) and
+    // of 1639 (65535 -> 1), and windows of a scaled image counted from the
+    // first source sample a pass holds.
+    const Case cases[] = {sizes(10, 23, 7),      sizes(9, 9, 7),        sizes(40, 20, 13),   sizes(150, 20, 46),
+                          sizes(33, 18, 13),     sizes(31, 18, 13),     sizes(4000, 100, 242), sizes(16, 32, 5),
+                          sizes(3000, 768, 25),  sizes(768, 3000, 7),   sizes(0, 8, 7),
+                          {{3750, 100, 8.0 / 300}, 242},                {{40, 1, 1639.0 / 65535}, 242},
+                          {{3750, 30, 8.0 / 300, 35, 1200}, 242},       {{300, 77, 16.0 / 3, 1000, 180}, 8}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.srcSize << " -> " << c.dstSize << ", stride " << c.taps);
-        const double scale = double(c.dstSize) / c.srcSize;
-        const Tables kernel = generate(c.dstSize, c.taps, [&](const quor::WeightTables& t) {
-            quor::generateLanczosWeights(quor::ResizeDirection::Vertical, t, c.srcSize, c.dstSize, scale);
+        const quor::TableSpec& spec = c.spec;
+        SCOPED_TRACE(testing::Message() << spec.srcSize << " -> " << spec.dstSize << " at " << spec.scale
+                                        << " from " << spec.offset << ", stride " << c.taps);
+        const Tables kernel = generate(spec.dstSize, c.taps, [&](const quor::WeightTables& t) {
+            quor::generateLanczosWeights(quor::ResizeDirection::Vertical, t, spec);
             quor::checkKernelLaunch(quor::Executor::Engine, "test");
         });
-        const Tables native = generate(c.dstSize, c.taps, [&](const quor::WeightTables& t) {
-            quor::native::generateLanczosWeights(t, c.srcSize, c.dstSize, scale);
+        const Tables native = generate(spec.dstSize, c.taps, [&](const quor::WeightTables& t) {
+            quor::native::generateLanczosWeights(t, spec);
         });
         EXPECT_EQ(native.first, kernel.first);
         EXPECT_EQ(native.end, kernel.end);

@@ -67,10 +67,16 @@ std::vector<PathCase> pathCases()
     // Windows of 12, 13, 20, 21 and 60 taps in either direction (shrinking by
     // 2, 2.2, 3.4, 3.5 and 10), stretched, wide source rows, a kept height,
     // widths that are not a multiple of any vector, one output row.
+    // Beyond a factor of 40 the box stage runs first: in both directions, in
+    // one of them (the other kept or enlarged), down to one pixel, with
+    // partial last boxes, for every format.
     const PathCase more[] = {
         {{QUOR_I8, 200, 150, 100, 68}, 0},   {{QUOR_RGB8, 340, 63, 100, 18}, 8},  {{QUOR_I16, 63, 350, 18, 100}, 4},
         {{QUOR_I12, 600, 97, 60, 97}, 0},    {{QUOR_RGB8, 97, 600, 97, 60}, 0},   {{QUOR_RGB8, 1001, 7, 33, 70}, 12},
         {{QUOR_I8, 77, 600, 35, 1}, 4},      {{QUOR_RGB16_PLANAR, 130, 90, 37, 45}, 0},
+        {{QUOR_RGB8, 1210, 905, 4, 3}, 4},   {{QUOR_I16, 2001, 37, 7, 37}, 0},    {{QUOR_I8, 33, 1703, 66, 5}, 0},
+        {{QUOR_I12, 999, 1001, 1, 1}, 8},    {{QUOR_RGB12_PLANAR, 901, 700, 3, 2}, 0},
+        {{QUOR_RGB8, 130, 4, 1, 2}, 0},      {{QUOR_I8, 4000, 2, 13, 1}, 0},
     };
     cases.insert(cases.end(), std::begin(more), std::end(more));
     return cases;
@@ -118,6 +124,34 @@ TEST_P(NativeChain, EqualsTheEngineForEveryHostFormat)
     }
 }
 
+// Sources and results of one to four pixels a side (the import, export and
+// rotation kernels on rows of 1 to 4 pixels), a pixel enlarged, an icon
+// enlarged 256 times, and shrinks by hundreds through the box stage.
+TEST_P(NativeChain, TinyAndExtremeSizesEqualTheEngine)
+{
+    const HostFormat& f = GetParam();
+    struct Sizes {
+        uint32_t srcW, srcH, dstW, dstH;
+    };
+    const Sizes cases[] = {{1, 1, 1, 1},   {1, 1, 64, 64},  {1, 5, 3, 2},    {5, 1, 1, 4},       {2, 3, 4, 1},
+                           {2, 3, 1, 1},   {3, 2, 2, 3},    {4, 4, 2, 2},    {4, 3, 4, 3},       {300, 200, 1, 1},
+                           {1, 300, 1, 2}, {700, 3, 2, 3},  {8, 8, 2048, 2048}};
+    for (const Sizes& c : cases) {
+        SCOPED_TRACE(std::to_string(c.srcW) + "x" + std::to_string(c.srcH) + " to " + std::to_string(c.dstW) + "x" +
+                     std::to_string(c.dstH));
+        const std::vector<uint8_t> host = hostBytes(f, hostSamples(f, c.srcW, c.srcH));
+        const double factor = std::max({1.0, double(c.srcW) / c.dstW, double(c.srcH) / c.dstH});
+        const auto run = [&](Executor executor) {
+            const ChosenExecutor chosen(executor);
+            Chain chain(f, c.srcW, c.srcH, c.dstW, c.dstH, factor);
+            return chain.run(host, c.srcW, c.srcH, c.srcW * f.channels * f.sampleBytes, c.dstW, c.dstH);
+        };
+        const std::vector<uint8_t> native = run(Executor::Native);
+        ASSERT_FALSE(native.empty());
+        EXPECT_EQ(native, run(Executor::Engine));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(HostFormats, NativeChain, testing::ValuesIn(kFormats), formatName);
 
 // ------------------------------------------------------------- layouts
@@ -129,10 +163,12 @@ struct LayoutCase {
 
 // The layouts of a 75 x 49 source: pads with bands above and below, beside,
 // enlarged, and one column or row short of the box (the image at 0,0 and the
-// last column or row background); covers cropping columns or rows.
+// last column or row background); covers cropping columns or rows, also
+// enlarged; and 1-pixel results and images.
 const LayoutCase kLayoutCases[] = {
     {QUOR_FIT_PAD, 64, 64},    {QUOR_FIT_PAD, 101, 37},  {QUOR_FIT_PAD, 200, 100}, {QUOR_FIT_PAD, 62, 40},
-    {QUOR_FIT_PAD, 64, 43},    {QUOR_FIT_INSIDE, 50, 60},
+    {QUOR_FIT_PAD, 64, 43},    {QUOR_FIT_COVER, 40, 40}, {QUOR_FIT_COVER, 64, 33}, {QUOR_FIT_COVER, 150, 150},
+    {QUOR_FIT_INSIDE, 50, 60}, {QUOR_FIT_PAD, 33, 1},    {QUOR_FIT_COVER, 1, 1},   {QUOR_FIT_PAD, 1, 75},
 };
 
 class NativeLayouts : public testing::TestWithParam<HostFormat> {};
@@ -154,9 +190,12 @@ TEST_P(NativeLayouts, PlaceTheStretchAndEqualTheEngine)
         SCOPED_TRACE("fit " + std::to_string(c.fit) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
         const auto run = [&](Executor executor) {
             const ChosenExecutor chosen(executor);
-            Chain fitted(f, kWidth, kHeight, layout.width, layout.height);
+            // The source/scaled ratio as the component computes it.
+            const double factor = std::max({1.0, 1.0 / (double(layout.scaledWidth) / kWidth),
+                                            1.0 / (double(layout.scaledHeight) / kHeight)});
+            Chain fitted(f, kWidth, kHeight, layout.width, layout.height, factor);
             const std::vector<uint8_t> result = fitted.runLayout(host, kWidth, kHeight, hostPitch, layout, background);
-            Chain stretched(f, kWidth, kHeight, layout.scaledWidth, layout.scaledHeight);
+            Chain stretched(f, kWidth, kHeight, layout.scaledWidth, layout.scaledHeight, factor);
             const std::vector<uint8_t> scaled =
                 stretched.run(host, kWidth, kHeight, hostPitch, layout.scaledWidth, layout.scaledHeight);
 

@@ -86,15 +86,14 @@ GRAY = np.zeros((64, 64), np.uint8)
         (np.zeros((64, 64, 4), np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (64, 64, 4) is neither"),
         (np.zeros(64, np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (64,) is neither"),
         # The SDK's reasons (quorGetLastError).
-        (GRAY, 31, None, "QUOR_INVALID_VALUE", "output width 31 is below the minimum of 32"),
+        (GRAY, 0, None, "QUOR_INVALID_VALUE", "output width 0 is below the minimum of 1"),
         (GRAY, -5, None, "QUOR_INVALID_VALUE", "output width -5 is negative"),
-        (GRAY, 64, 0, "QUOR_INVALID_VALUE", "output height 0 is below the minimum of 32"),
-        (np.zeros((31, 64), np.uint8), 64, None, "QUOR_INVALID_VALUE", "input height 31 is below the minimum of 32"),
-        (np.zeros((64, 200), np.uint8), 32, None, "QUOR_INVALID_VALUE", "output height 10 is below the minimum of 32"),
+        (GRAY, 64, 0, "QUOR_INVALID_VALUE", "output height 0 is below the minimum of 1"),
+        (np.zeros((0, 64), np.uint8), 64, None, "QUOR_INVALID_VALUE", "input height 0 is below the minimum of 1"),
+        (np.zeros((1, 200), np.uint8), 99, None, "QUOR_INVALID_VALUE", "output height 0 is below the minimum of 1"),
         (GRAY, 70000, None, "QUOR_INVALID_SIZE", "output width 70000 is above the maximum of 65535"),
         (GRAY, 64, 65536, "QUOR_INVALID_SIZE", "output height 65536 is above the maximum of 65535"),
         (GRAY, 2**32, None, "QUOR_INVALID_SIZE", "output width 4294967296 does not fit 32 bits"),
-        (np.zeros((40, 1620), np.uint8), 40, 32, "QUOR_INVALID_VALUE", "scale factor 40.500 is above the maximum of 40"),
     ],
 )
 def test_refusals_name_the_status_and_the_reason(image, width, height, status, reason):
@@ -110,7 +109,7 @@ def test_refusals_name_the_status_and_the_reason(image, width, height, status, r
 @pytest.mark.parametrize("dtype", [np.uint8, np.uint16])
 @pytest.mark.parametrize("channels", [(), (3,)])
 def test_fits_place_the_stretch_of_their_scaled_size(dtype, channels):
-    """inside is the stretch to its size, pad that stretch on the background."""
+    """inside is the stretch to its size, pad that stretch on the background, cover the centre of a larger one."""
     image = noise((49, 75) + channels, dtype, seed=3)
     inside = quor.resize(image, 64, 64, fit="inside")
     np.testing.assert_array_equal(inside, quor.resize(image, 64, 42))  # 49 * 64 / 75 = 41.8
@@ -124,6 +123,10 @@ def test_fits_place_the_stretch_of_their_scaled_size(dtype, channels):
     expected = np.array(background[:3] if channels else background[0], dtype)
     assert np.all(pad[:11] == expected) and np.all(pad[53:] == expected)
 
+    cover = quor.resize(image, 40, 40, fit="cover")  # scaled to 61 x 40, 10 columns cropped on the left
+    assert cover.shape == (40, 40) + channels
+    np.testing.assert_array_equal(cover, quor.resize(image, 61, 40)[:, 10:50])
+
 
 @pytest.mark.parametrize(
     "kwargs,status,reason",
@@ -135,7 +138,7 @@ def test_fits_place_the_stretch_of_their_scaled_size(dtype, channels):
          "background value 256 is above the largest sample 255 of RGB8"),
         ({"width": 64, "height": 64, "fit": "pad", "background": (0, -1, 0)}, "QUOR_INVALID_VALUE",
          "background value -1 is outside the range 0 to 65535"),
-        ({"width": 0}, "QUOR_INVALID_VALUE", "output width 0 is below the minimum of 32"),
+        ({"width": 0}, "QUOR_INVALID_VALUE", "output width 0 is below the minimum of 1"),
     ],
 )
 def test_fit_refusals(kwargs, status, reason):
@@ -144,8 +147,20 @@ def test_fit_refusals(kwargs, status, reason):
     assert (raised.value.status, raised.value.reason) == (status, reason)
 
 
-def test_scale_limit_is_the_sdks():
-    assert quor.resize(np.zeros((40, 1600), np.uint8), 40, 32).shape == (32, 40)  # exactly 40: accepted
+@pytest.mark.parametrize(
+    "shape,width,height,result",
+    [
+        ((40, 1620), 40, 32, (32, 40)),  # shrinking by 40.5, once refused
+        ((300, 2000, 3), 1, 1, (1, 1, 3)),
+        ((1, 1), 64, None, (64, 64)),
+        ((3, 2, 3), 5, 7, (7, 5, 3)),
+    ],
+)
+def test_any_scale_factor(shape, width, height, result):
+    image = np.full(shape, 77, np.uint8)
+    resized = quor.resize(image, width, height)
+    assert resized.shape == result
+    assert (resized == 77).all()  # a constant image stays constant
 
 
 def test_threads_at_once():
@@ -154,7 +169,7 @@ def test_threads_at_once():
     expected = [quor.resize(image, 64) for image in images]
     with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
         results = list(pool.map(lambda image: quor.resize(image, 64), images * 4))
-        refusals = list(pool.map(lambda _: pytest.raises(quor.Error, quor.resize, GRAY, 8), range(6)))
+        refusals = list(pool.map(lambda _: pytest.raises(quor.Error, quor.resize, GRAY, 0), range(6)))
     for result, want in zip(results, expected * 4):
         np.testing.assert_array_equal(result, want)
     assert all(r.value.status == "QUOR_INVALID_VALUE" for r in refusals)

@@ -52,6 +52,8 @@ TEST(FitLayout, Table)
         // A side that rounds to 0 is 1.
         {1000, 10, 64, 64, QUOR_FIT_INSIDE, 0, {64, 1, 64, 1, 0, 0, 0, 0}},
         {1000, 10, 64, 0, QUOR_FIT_STRETCH, 0, {64, 1, 64, 1, 0, 0, 0, 0}},
+        {1, 1, 0, 1, QUOR_FIT_INSIDE, 0, {1, 1, 1, 1, 0, 0, 0, 0}},
+        {65535, 1, 1, 1, QUOR_FIT_COVER, 0, {1, 1, 65535, 1, 32767, 0, 0, 0}},
         // Cover: the box, the centre of the scaled image.
         {400, 300, 200, 200, QUOR_FIT_COVER, 0, {200, 200, 267, 200, 33, 0, 0, 0}},
         {300, 400, 200, 200, QUOR_FIT_COVER, 0, {200, 200, 200, 267, 0, 33, 0, 0}},
@@ -84,7 +86,7 @@ TEST(FitLayout, Table)
 // Over many sizes and aspect ratios: inside is the largest size within the
 // box, cover the smallest around it, each the source's ratio to the rounding
 // of one row or column; pad and cover place it centred; a one-sided stretch
-// is quorResizeGetOutputSize's size.
+// is quorResizeGetOutputSize's size, or its refusal.
 TEST(FitLayout, RulesHoldOverASweep)
 {
     const uint32_t sizes[] = {1, 2, 3, 7, 32, 33, 49, 75, 100, 255, 256, 1000, 4095, 6000, 65535};
@@ -129,8 +131,11 @@ TEST(FitLayout, RulesHoldOverASweep)
 
                     quorResizeLayout_t stretch{};
                     uint32_t outWidth = 0, outHeight = 0;
-                    if (quorResizeGetOutputSize(sw, sh, bw, 0, &outWidth, &outHeight) == QUOR_OK) {
-                        ASSERT_EQ(quorResizeGetLayout(sw, sh, bw, 0, QUOR_FIT_COVER, 0, &stretch), QUOR_OK);
+                    const quorStatus_t sized = quorResizeGetOutputSize(sw, sh, bw, 0, &outWidth, &outHeight);
+                    const std::string sizeReason = quorGetLastError();
+                    ASSERT_EQ(quorResizeGetLayout(sw, sh, bw, 0, QUOR_FIT_COVER, 0, &stretch), sized);
+                    ASSERT_EQ(quorGetLastError(), sizeReason);
+                    if (sized == QUOR_OK) {
                         ASSERT_EQ(text(stretch), text({outWidth, outHeight, outWidth, outHeight, 0, 0, 0, 0}));
                     }
                 }
@@ -157,8 +162,10 @@ TEST(FitLayout, RefusalsWithReasons)
         {65536, 300, 200, 0, QUOR_FIT_STRETCH, 0, QUOR_INVALID_SIZE, "input width 65536 is above the maximum of 65535"},
         {400, 300, 200, 65536, QUOR_FIT_INSIDE, 0, QUOR_INVALID_SIZE,
          "output height 65536 is above the maximum of 65535"},
-        // Derived sizes beyond the maxima.
+        // Derived sizes beyond the limits, as quorResizeGetOutputSize refuses them.
         {1, 65535, 2, 0, QUOR_FIT_STRETCH, 0, QUOR_INVALID_SIZE, "output height 131070 is above the maximum of 65535"},
+        {1000, 1, 400, 0, QUOR_FIT_PAD, 0, QUOR_INVALID_VALUE, "output height 0 is below the minimum of 1"},
+        {1, 1000, 0, 400, QUOR_FIT_STRETCH, 0, QUOR_INVALID_VALUE, "output width 0 is below the minimum of 1"},
         {10000, 10, 100, 100, QUOR_FIT_COVER, 0, QUOR_INVALID_SIZE,
          "scaled width 100000 is above the maximum of 65535"},
     };

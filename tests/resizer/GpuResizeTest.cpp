@@ -39,7 +39,11 @@ void expectStatus(quorStatus_t status, Call&& call)
 // ------------------------------------------------------------------ sizing
 
 // The kernels' pipeline lays out the weight tables and three intermediate
-// images; the native executor's only the weight tables.
+// images; the native executor's only the weight tables. The strides hold
+// the windows of the 1 % margin (a factor of 4.04 has windows of 25 taps,
+// 26 with the one for single precision), and of a factor of 40 at most: a
+// factor above that lays out a box image of what 40 times the result
+// reaches, 1840 x 1440 samples for 40 x 30 (and never more than the source).
 TEST(GpuResizeSizing, WorkedExamples)
 {
     QUOR_SKIP_WITHOUT_KERNEL_DEVICE();
@@ -50,8 +54,10 @@ TEST(GpuResizeSizing, WorkedExamples)
         uint32_t taps;
         uint64_t kernelBytes, nativeBytes;
     };
-    for (const Example& e : {Example{QUOR_RGB8, 1024, 768, 256, 192, 4.0, 25, 1375488, 48384},
-                             Example{QUOR_I16, 640, 480, 1280, 960, 1.0, 7, 4995840, 80640}}) {
+    for (const Example& e : {Example{QUOR_RGB8, 1024, 768, 256, 192, 4.0, 26, 1377280, 50176},
+                             Example{QUOR_I16, 640, 480, 1280, 960, 1.0, 8, 5004800, 89600},
+                             Example{QUOR_I16, 640, 480, 1280, 960, 0.5, 7, 4995840, 80640},
+                             Example{QUOR_I8, 8000, 6000, 40, 30, 200.0, 241, 3215232, 2717952}}) {
         for (const auto& [executor, bytes] :
              {std::pair{quor_test::kKernelExecutor, e.kernelBytes}, {quor::Executor::Native, e.nativeBytes}}) {
             SCOPED_TRACE(std::string(quor::formatTraceName(e.format)) + " on executor " +
@@ -166,31 +172,103 @@ TEST(GpuResizeImage, SameSizeIsExact)
 
 // --------------------------------------------------------- weight caching
 
-// Tables are generated for a (source, destination) size pair and reused by a
-// run with the same pair whatever scale it passes: a run with the right sizes
-// and wrong scales then still matches the reference in a reused direction.
-TEST(GpuResizeCache, WeightsAreRegeneratedOnlyWhenTheirSizesChange)
+// Tables are kept for what they were made for (sizes, scale and window
+// offset): a run that changes any of them must not filter with stale tables,
+// in either direction. Each run equals a fresh pipeline's.
+TEST(GpuResizeCache, TablesFollowSizesScalesAndOffsets)
 {
     GpuResize resize(quor::chosenExecutor(), QUOR_I8, 64, 48, 40, 40, 4.0);
     resize.allocate(4.0);
     const PlaneImage src = testImage(QUOR_I8, 64, 48, 5);
-    const PlaneImage first = runPipeline(resize, src, 32, 40, 32.0 / 64, 40.0 / 48);
-    expectNear(first, referenceResize(src, 32, 40));
-
-    // Same sizes: both tables reused, the wrong scales have no effect.
-    const PlaneImage again = runPipeline(resize, src, 32, 40, 0.9, 0.95);
-    EXPECT_EQ(again.planes, first.planes);
-
-    // A new width: horizontal tables regenerated, vertical ones reused.
-    expectNear(runPipeline(resize, src, 40, 40, 40.0 / 64, 0.95), referenceResize(src, 40, 40));
-
-    // A new source height: vertical tables regenerated.
     const PlaneImage shorter = testImage(QUOR_I8, 64, 44, 6);
-    expectNear(runPipeline(resize, shorter, 40, 40, 40.0 / 64, 40.0 / 44), referenceResize(shorter, 40, 40));
+    struct Run {
+        const char* what;
+        const PlaneImage* source;
+        uint32_t dstW, dstH;
+        double scaleX, scaleY;
+        uint32_t offsetX, offsetY;
+    };
+    const Run runs[] = {
+        {"first", &src, 32, 40, 32.0 / 64, 40.0 / 48, 0, 0},
+        {"same sizes, other scales", &src, 32, 40, 0.9, 0.95, 0, 0},
+        {"first again", &src, 32, 40, 32.0 / 64, 40.0 / 48, 0, 0},
+        {"new width", &src, 40, 40, 40.0 / 64, 40.0 / 48, 0, 0},
+        {"new source height", &shorter, 40, 40, 40.0 / 64, 40.0 / 44, 0, 0},
+        {"a window", &shorter, 30, 33, 40.0 / 64, 40.0 / 44, 3, 5},
+        {"another window", &shorter, 30, 33, 40.0 / 64, 40.0 / 44, 7, 2},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        GpuResize fresh(quor::chosenExecutor(), QUOR_I8, 64, 48, 40, 40, 4.0);
+        fresh.allocate(4.0);
+        const PlaneImage shape = blankImage(QUOR_I8, r.dstW, r.dstH);
+        DeviceSurface source(*r.source), kept(shape), once(shape);
+        resize.run(source.descriptor, kept.descriptor, r.scaleX, r.scaleY, r.offsetX, r.offsetY);
+        fresh.run(source.descriptor, once.descriptor, r.scaleX, r.scaleY, r.offsetX, r.offsetY);
+        EXPECT_EQ(kept.download(shape).planes, once.download(shape).planes);
+    }
+}
 
-    // The wrong scale really changes a regenerated table.
-    const PlaneImage wrong = runPipeline(resize, src, 40, 40, 40.0 / 64, 0.95);
-    EXPECT_NE(wrong.planes, referenceResize(src, 40, 40).planes);
+// ---------------------------------------------------------------- windows
+
+// A window of the scaled image (a destination smaller than the whole, with
+// the index of its first column and row) holds exactly those samples of the
+// whole run, on every executor: enlarged, shrunk, through the box stage in
+// both directions or in one, at the borders and inside.
+TEST(GpuResizeWindow, EqualsTheWholeRunsSamples)
+{
+    struct Case {
+        quorSurfaceFormat_t format;
+        uint32_t srcW, srcH, wholeW, wholeH;
+        uint32_t offsetX, offsetY, width, height;
+    };
+    const Case cases[] = {
+        {QUOR_I8, 200, 150, 80, 60, 13, 9, 50, 40},          {QUOR_I12, 10, 8, 100, 80, 40, 30, 37, 29},
+        {QUOR_RGB8, 2000, 1200, 20, 12, 5, 3, 11, 7},        {QUOR_I16, 1500, 90, 10, 45, 2, 11, 6, 20},
+        {QUOR_RGB16_PLANAR, 900, 1300, 6, 10, 0, 4, 5, 6},   {QUOR_I8, 3000, 40, 31, 40, 30, 0, 1, 40},
+        {QUOR_RGB8, 130, 4000, 64, 30, 0, 0, 64, 1},
+    };
+    for (const quor::Executor executor : {quor_test::kKernelExecutor, quor::Executor::Native}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(quor::formatTraceName(c.format)) + " " + std::to_string(c.srcW) + "x" +
+                         std::to_string(c.srcH) + " on executor " + std::to_string(static_cast<int>(executor)));
+            const double scaleX = double(c.wholeW) / c.srcW, scaleY = double(c.wholeH) / c.srcH;
+            const double factor = std::max({1.0, 1.0 / scaleX, 1.0 / scaleY});
+            GpuResize resize(executor, c.format, c.srcW, c.srcH, c.wholeW, c.wholeH, factor);
+            resize.allocate(factor);
+            const PlaneImage src = testImage(c.format, c.srcW, c.srcH, 31);
+            const PlaneImage wholeShape = blankImage(c.format, c.wholeW, c.wholeH);
+            const PlaneImage windowShape = blankImage(c.format, c.width, c.height);
+            DeviceSurface source(src), whole(wholeShape), window(windowShape);
+            resize.run(source.descriptor, whole.descriptor, scaleX, scaleY);
+            resize.run(source.descriptor, window.descriptor, scaleX, scaleY, c.offsetX, c.offsetY);
+            const PlaneImage all = whole.download(wholeShape), part = window.download(windowShape);
+            int mismatches = 0;
+            for (size_t p = 0; p < part.planes.size(); ++p)
+                for (uint32_t y = 0; y < c.height; ++y)
+                    for (uint32_t x = 0; x < c.width; ++x)
+                        for (uint32_t ch = 0; ch < part.channels(); ++ch)
+                            if (part.get(p, y, x, ch) != all.get(p, y + c.offsetY, x + c.offsetX, ch) &&
+                                ++mismatches <= 3) {
+                                ADD_FAILURE() << "plane " << p << " (" << y << ", " << x << ") channel " << ch;
+                            }
+            EXPECT_EQ(mismatches, 0);
+        }
+    }
+}
+
+TEST(GpuResizeWindow, AWindowBeyondTheScaledImageIsRefused)
+{
+    GpuResize resize(quor::chosenExecutor(), QUOR_I8, 100, 100, 50, 50, 2.0);
+    resize.allocate(2.0);
+    const PlaneImage src = testImage(QUOR_I8, 100, 100, 3);
+    const std::vector<uint8_t> marker(size_t(quor::pitch(QUOR_I8, 10)) * 10, 0xA5);
+    DeviceSurface source(src);
+    DeviceBuffer destination(marker);
+    const SurfaceDescriptor d{QUOR_I8, destination.get(), nullptr, nullptr, quor::pitch(QUOR_I8, 10), 10, 10};
+    expectStatus(QUOR_INVALID_SIZE, [&] { resize.run(source.descriptor, d, 0.5, 0.5, 50, 0); });
+    expectStatus(QUOR_INVALID_SIZE, [&] { resize.run(source.descriptor, d, 0.5, 0.5, 0, 77); });
+    EXPECT_EQ(destination.download(), marker) << "work was queued";
 }
 
 // ------------------------------------------------------------------ limits

@@ -78,17 +78,25 @@ TEST(ResizeOutputSize, DerivedHeightsAndLimitsWithReasons)
         {640, 480, 200, 100, QUOR_OK, 200, 100, ""},
         {640, 480, 640, 0, QUOR_OK, 640, 480, ""},  // kept
         {640, 480, 640, 480, QUOR_OK, 640, 480, ""},
-        {1600, 40, 40, 32, QUOR_OK, 40, 32, ""},    // exactly the limit
+        {1600, 40, 40, 32, QUOR_OK, 40, 32, ""},
         {4000, 3000, 100, 0, QUOR_OK, 100, 75, ""},
-        {64, 64, 24, 0, QUOR_INVALID_VALUE, 0, 0, "output width 24 is below the minimum of 32"},
-        {64, 64, 64, 24, QUOR_INVALID_VALUE, 0, 0, "output height 24 is below the minimum of 32"},
-        {200, 64, 32, 0, QUOR_INVALID_VALUE, 0, 0, "output height 10 is below the minimum of 32"},
+        // Any factor, down to one pixel and up from one.
+        {1800, 40, 40, 32, QUOR_OK, 40, 32, ""},
+        {40, 1640, 32, 40, QUOR_OK, 32, 40, ""},
+        {65535, 65535, 1, 0, QUOR_OK, 1, 1, ""},
+        {6000, 4000, 128, 0, QUOR_OK, 128, 85, ""},
+        {16, 16, 24, 0, QUOR_OK, 24, 24, ""},
+        {1, 1, 1, 0, QUOR_OK, 1, 1, ""},
+        {8, 8, 2048, 0, QUOR_OK, 2048, 2048, ""},
+        {1, 65535, 1, 0, QUOR_OK, 1, 65535, ""},
+        {64, 64, 0, 0, QUOR_INVALID_VALUE, 0, 0, "output width 0 is below the minimum of 1"},
+        {200, 64, 1, 0, QUOR_INVALID_VALUE, 0, 0, "output height 0 is below the minimum of 1"},  // 0.32 rounds down
+        {200, 1, 99, 0, QUOR_INVALID_VALUE, 0, 0, "output height 0 is below the minimum of 1"},   // 0.495
         {64, 64, 70000, 0, QUOR_INVALID_SIZE, 0, 0, "output width 70000 is above the maximum of 65535"},
         {32, 65535, 64, 0, QUOR_INVALID_SIZE, 0, 0, "output height 131070 is above the maximum of 65535"},
         {70000, 64, 64, 0, QUOR_INVALID_SIZE, 0, 0, "input width 70000 is above the maximum of 65535"},
-        {64, 31, 64, 0, QUOR_INVALID_VALUE, 0, 0, "input height 31 is below the minimum of 32"},
-        {1800, 40, 40, 32, QUOR_INVALID_VALUE, 0, 0, "scale factor 45.000 is above the maximum of 40"},
-        {40, 1640, 32, 40, QUOR_INVALID_VALUE, 0, 0, "scale factor 41.000 is above the maximum of 40"},
+        {64, 0, 64, 0, QUOR_INVALID_VALUE, 0, 0, "input height 0 is below the minimum of 1"},
+        {0, 64, 64, 0, QUOR_INVALID_VALUE, 0, 0, "input width 0 is below the minimum of 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.srcWidth) + "x" + std::to_string(c.srcHeight) + " to " +
@@ -129,8 +137,9 @@ TEST(ResizeOutputSize, IsTheHeightTheTransformDerives)
 class HostImageResize : public testing::TestWithParam<quorSurfaceFormat_t> {};
 
 // The chain as the program builds it (maxima above the image, the run's scale
-// factor with its 1 % margin, a taller result buffer), and one at the factor
-// limit: the one call gives their bytes, whatever factor sized the tables.
+// factor with its 1 % margin, a taller result buffer), and one for far larger
+// factors (with a box image): the one call gives their bytes, whatever factor
+// sized the tables. Shrinking by 75 takes the box stage in all three.
 TEST_P(HostImageResize, GivesTheChainsBytes)
 {
     const HostFormat& f = hostFormat(GetParam());
@@ -138,7 +147,8 @@ TEST_P(HostImageResize, GivesTheChainsBytes)
     struct Size {
         uint32_t width, height;
     };
-    for (const Size dst : {Size{40, 33}, Size{131, 64}, Size{kWidth, kHeight}, Size{kWidth, 60}, Size{32, 40}}) {
+    for (const Size dst : {Size{40, 33}, Size{131, 64}, Size{kWidth, kHeight}, Size{kWidth, 60}, Size{32, 40},
+                           Size{3, 2}, Size{1, 1}}) {
         SCOPED_TRACE(std::to_string(dst.width) + "x" + std::to_string(dst.height));
         std::vector<uint8_t> source = paddedSource(f, kWidth, kHeight, kPadding);
         const uint32_t sourcePitch = kWidth * pixelBytes(f) + kPadding;
@@ -150,8 +160,8 @@ TEST_P(HostImageResize, GivesTheChainsBytes)
         Chain program(f, kWidth + 5, kHeight + 3, dst.width, static_cast<uint32_t>(dst.height * 1.0201) + 1,
                       ratio * 1.01);
         EXPECT_EQ(oneCall, program.run(source, kWidth, kHeight, sourcePitch, dst.width, dst.height, parameters));
-        Chain atTheLimit(f, kWidth, kHeight, dst.width, dst.height, QUOR_MAX_SCALE_FACTOR);
-        EXPECT_EQ(oneCall, atTheLimit.run(source, kWidth, kHeight, sourcePitch, dst.width, dst.height, parameters));
+        Chain largeFactors(f, kWidth, kHeight, dst.width, dst.height, 400.0);
+        EXPECT_EQ(oneCall, largeFactors.run(source, kWidth, kHeight, sourcePitch, dst.width, dst.height, parameters));
         EXPECT_STREQ(quorGetLastError(), "");
     }
 }
@@ -191,13 +201,12 @@ TEST(HostImageResizeRefusals, StatusAndReason)
          "format unknown is not taken by the import component"},
         {"height 0", rgb, with(rgb, [](auto& i) { i.height = 0; }), QUOR_INVALID_VALUE,
          "dst->height 0 is not allowed: quorResizeGetOutputSize gives the derived height"},
-        {"small output", rgb, with(rgb, [](auto& i) { i.width = 24; }), QUOR_INVALID_VALUE,
-         "output width 24 is below the minimum of 32"},
+        {"empty output", rgb, with(rgb, [](auto& i) { i.width = 0; }), QUOR_INVALID_VALUE,
+         "output width 0 is below the minimum of 1"},
         {"large output", rgb, with(rgb, [](auto& i) { i.height = 70000; }), QUOR_INVALID_SIZE,
          "output height 70000 is above the maximum of 65535"},
-        {"scale", with(rgb, [](auto& i) { i.width = 1800; i.pitch = 1800 * 3; }),
-         with(rgb, [](auto& i) { i.width = 40; }), QUOR_INVALID_VALUE,
-         "scale factor 45.000 is above the maximum of 40"},
+        {"empty source", with(rgb, [](auto& i) { i.height = 0; }), rgb, QUOR_INVALID_VALUE,
+         "input height 0 is below the minimum of 1"},
         {"src pitch", with(rgb, [](auto& i) { i.pitch = 191; }), rgb, QUOR_INVALID_VALUE,
          "src->pitch 191 is below a row of 192 bytes"},
         {"dst pitch", rgb, with(rgb, [](auto& i) { i.pitch = size_t{1} << 32; }), QUOR_INVALID_VALUE,
@@ -258,9 +267,9 @@ TEST(HostImageResizeThreads, EightAtOnceGiveTheSameBytes)
                     if (quorResizeHostImage(&src, &dst) != QUOR_OK || result != expected[index]) ++mismatches[t];
                 }
                 // A refusal of this thread's own, between the others' successes.
-                quorHostImage_t small{QUOR_I8, 24 + static_cast<uint32_t>(t), 64, 64, sources[3].data()};
+                quorHostImage_t large{QUOR_I8, 70000 + static_cast<uint32_t>(t), 64, 64, sources[3].data()};
                 const quorHostImage_t src{QUOR_I8, 120, 50, 120, sources[3].data()};
-                quorResizeHostImage(&src, &small);
+                quorResizeHostImage(&src, &large);
                 ownReasons[t] = quorGetLastError();
             }
         });
@@ -268,7 +277,7 @@ TEST(HostImageResizeThreads, EightAtOnceGiveTheSameBytes)
     for (std::thread& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(mismatches[t], 0) << "thread " << t;
-        EXPECT_EQ(ownReasons[t], "output width " + std::to_string(24 + t) + " is below the minimum of 32");
+        EXPECT_EQ(ownReasons[t], "output width " + std::to_string(70000 + t) + " is above the maximum of 65535");
     }
     // Ended threads keep no device memory.
     if (!deviceFigures) return;

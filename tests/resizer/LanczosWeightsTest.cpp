@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/CudaHelpers.h"
+#include "resizer/GpuResize.h"
 #include "resizer/LanczosWeights.h"
 #include "support/DeviceBuffer.h"
 #include "support/KernelDevice.h"
@@ -31,16 +32,22 @@ std::vector<T> asVector(const std::vector<uint8_t>& bytes)
 
 // Runs the generator on buffers of exactly dstSize entries and dstSize rows of
 // `taps` weights, the weights pre-filled with a marker.
-Tables generate(quor::ResizeDirection direction, uint32_t srcSize, uint32_t dstSize, uint32_t taps)
+Tables generate(quor::ResizeDirection direction, const quor::TableSpec& spec, uint32_t taps)
 {
+    const uint32_t dstSize = spec.dstSize;
     DeviceBuffer first(dstSize * 4), end(dstSize * 4);
     DeviceBuffer weights(std::vector<uint8_t>(size_t(dstSize) * taps * 4, 0xFF));
     const quor::WeightTables tables{static_cast<int32_t*>(first.get()), static_cast<int32_t*>(end.get()),
                                     static_cast<float*>(weights.get()), taps};
-    quor::generateLanczosWeights(direction, tables, srcSize, dstSize, double(dstSize) / srcSize);
+    quor::generateLanczosWeights(direction, tables, spec);
     quor::checkKernelLaunch(quor_test::kKernelExecutor, "test");
     return {asVector<int32_t>(first.download()), asVector<int32_t>(end.download()),
             asVector<float>(weights.download())};
+}
+
+Tables generate(quor::ResizeDirection direction, uint32_t srcSize, uint32_t dstSize, uint32_t taps)
+{
+    return generate(direction, {srcSize, dstSize, double(dstSize) / srcSize}, taps);
 }
 
 double sinc(double x) { return x == 0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x); }
@@ -130,6 +137,52 @@ TEST(LanczosWeights, TablesFollowTheWindowDefinition)
     }
 }
 
+// The widest windows the pipeline runs, with the row stride it lays out for
+// them: a factor of 40, the 1 % beyond a component's factor just below it,
+// shrinks by 300 and to one sample through the box stage, and one sample
+// without it. Every window is whole (no tap cut off), at the box image's
+// scale, and its weights sum to 1.
+TEST(LanczosWeights, WidestWindowsAreWhole)
+{
+    QUOR_SKIP_WITHOUT_KERNEL_DEVICE();
+    struct Case {
+        const char* what;
+        uint32_t srcSize, dstSize;
+        double scale, maxScaleFactor;
+        uint32_t box;
+    };
+    const Case cases[] = {
+        {"factor 40", 4000, 100, 1.0 / 40, 40.0, 1},
+        {"factor 39.6 and the margin", 4000, 100, 1.0 / (39.6 * 1.01), 39.6, 1},
+        {"factor 300", 30000, 100, 1.0 / 300, 300.0, 8},
+        {"one sample of 65535", 65535, 1, 1.0 / 65535, 65535.0, 1639},
+        {"one sample of 40", 40, 1, 1.0 / 40, 40.0, 1},
+    };
+    for (const auto direction : {quor::ResizeDirection::Vertical, quor::ResizeDirection::Horizontal}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const bool horizontal = direction == quor::ResizeDirection::Horizontal;
+            quor::GpuResize pipeline(quor::Executor::Native, QUOR_I8, c.srcSize, c.srcSize, c.dstSize, c.dstSize,
+                                     c.maxScaleFactor);
+            pipeline.allocate(c.maxScaleFactor);
+            const uint32_t taps = horizontal ? pipeline.tapsH() : pipeline.tapsV();
+            const quor::DirectionStages stages =
+                quor::directionStages(c.srcSize, c.dstSize, c.scale, 0, horizontal, taps);
+            ASSERT_EQ(stages.box, c.box);
+            const Tables t = generate(direction, stages.tables, taps);
+            for (uint32_t i = 0; i < c.dstSize; ++i) {
+                const Window w = referenceWindow(int(i) + stages.tables.offset, int(stages.tables.srcSize),
+                                                 stages.tables.scale);
+                ASSERT_EQ(t.first[i], w.first) << i;
+                ASSERT_EQ(t.end[i], w.end) << i;
+                double sum = 0;
+                for (int k = 0; k < w.end - w.first; ++k) sum += t.weights[i * taps + k];
+                EXPECT_NEAR(sum, 1.0, 1e-5) << i;
+            }
+        }
+    }
+}
+
 TEST(LanczosWeights, ScaleOneIsTheIdentity)
 {
     QUOR_SKIP_WITHOUT_KERNEL_DEVICE();
@@ -143,8 +196,8 @@ TEST(LanczosWeights, ScaleOneIsTheIdentity)
     }
 }
 
-// A window wider than the row stride is cut to it instead of writing into the
-// next row or past the table.
+// A window wider than the row stride (which the pipeline never lays out) is
+// cut to it instead of writing into the next row or past the table.
 TEST(LanczosWeights, WindowNeverOutgrowsTheRowStride)
 {
     QUOR_SKIP_WITHOUT_KERNEL_DEVICE();

@@ -114,13 +114,18 @@ inline std::string pipelineCaseName(const testing::TestParamInfo<PipelineCase>& 
 }
 
 // Enlarging and shrinking; rows of at most 128 units (border kernel only) and
-// longer; output heights below one tile with long rows; planes one by one.
+// longer; output heights below one tile with long rows; planes one by one;
+// images and results of one to four pixels a side, and a pixel enlarged.
 inline const PipelineCase kPipelineCases[] = {
     PipelineCase{QUOR_I8, 37, 29, 61, 45}, PipelineCase{QUOR_I8, 150, 90, 70, 13},
     PipelineCase{QUOR_RGB8, 50, 40, 45, 100}, PipelineCase{QUOR_RGB8, 33, 21, 131, 17},
     PipelineCase{QUOR_I12, 140, 30, 70, 61}, PipelineCase{QUOR_I16, 64, 64, 129, 20},
     PipelineCase{QUOR_I16, 200, 131, 51, 33}, PipelineCase{QUOR_RGB16_PLANAR, 40, 33, 23, 50},
     PipelineCase{QUOR_RGB12_PLANAR, 30, 31, 61, 8},
+    PipelineCase{QUOR_I8, 1, 1, 64, 64}, PipelineCase{QUOR_I8, 1, 1, 1, 1},
+    PipelineCase{QUOR_RGB8, 2, 3, 1, 1}, PipelineCase{QUOR_RGB8, 3, 2, 4, 3},
+    PipelineCase{QUOR_I16, 1, 7, 3, 2}, PipelineCase{QUOR_I12, 5, 1, 1, 4},
+    PipelineCase{QUOR_RGB16_PLANAR, 3, 2, 4, 4}, PipelineCase{QUOR_I8, 40, 3, 2, 1},
 };
 
 }  // namespace quor_test

@@ -86,14 +86,13 @@ TEST(ResizeApi, CreateChecksTheLimitsInOrder)
     const Case cases[] = {
         {"source width 65536", 65536, 64, 64, 64, 1, QUOR_INVALID_SIZE},
         {"destination height 65536", 65535, 64, 64, 65536, 1, QUOR_INVALID_SIZE},
-        {"size before scale", 65536, 64, 64, 64, 41, QUOR_INVALID_SIZE},
-        {"scale 40.001", 65535, 64, 64, 64, 40.001, QUOR_INVALID_VALUE},
+        {"size before scale", 65536, 64, 64, 64, 0, QUOR_INVALID_SIZE},
         {"scale 0", 65535, 64, 64, 64, 0, QUOR_INVALID_VALUE},
         {"scale -1", 65535, 64, 64, 64, -1, QUOR_INVALID_VALUE},
         {"scale not a number", 65535, 64, 64, 64, std::nan(""), QUOR_INVALID_VALUE},
-        {"scale before minimum", 31, 64, 64, 64, 41, QUOR_INVALID_VALUE},
-        {"source width 31", 31, 64, 64, 64, 1, QUOR_INVALID_VALUE},
-        {"destination width 31", 65535, 64, 31, 64, 1, QUOR_INVALID_VALUE},
+        {"source width 0", 0, 64, 64, 64, 1e6, QUOR_INVALID_VALUE},
+        {"destination width 0", 65535, 64, 0, 64, 1, QUOR_INVALID_VALUE},
+        {"destination height 0", 65535, 64, 64, 0, 1, QUOR_INVALID_VALUE},
         {"source maxima differ from the buffer", 65534, 64, 64, 64, 1, QUOR_INVALID_SIZE},
     };
     for (const Case& c : cases) {
@@ -128,7 +127,9 @@ TEST(ResizeApi, ScaleLimitsAndDerivedHeight)
     // Sizes must be the source's current size and within the destination maxima.
     EXPECT_EQ(quorResizeTransform(resize.handle, QUOR_LANCZOS, 999, 750, 333, &height), QUOR_INVALID_SIZE);
     EXPECT_EQ(quorResizeTransform(resize.handle, QUOR_LANCZOS, 1000, 750, 401, &height), QUOR_INVALID_SIZE);
-    EXPECT_EQ(quorResizeTransform(resize.handle, QUOR_LANCZOS, 1000, 750, 31, &height), QUOR_INVALID_VALUE);
+    EXPECT_EQ(quorResizeTransform(resize.handle, QUOR_LANCZOS, 1000, 750, 0, &height), QUOR_INVALID_VALUE);
+    // One pixel is a size like any other, but a shrink by 1000 is beyond this component's factor of 4.
+    EXPECT_EQ(quorResizeTransform(resize.handle, QUOR_LANCZOS, 1000, 750, 1, &height), QUOR_INVALID_SIZE);
     EXPECT_EQ(quorResizeTransform(resize.handle, QUOR_LANCZOS, 1000, 750, 333, nullptr), QUOR_INVALID_VALUE);
     // A failed transform leaves the handle usable.
     EXPECT_EQ(quorResizeTransformStretch(resize.handle, static_cast<quorResizeType_t>(0), 1000, 750, 400, 300), QUOR_OK);

@@ -76,7 +76,7 @@ TEST(VerticalResizeIdentity, ScaleOneCopiesEveryFormat)
         DeviceBuffer first(rows * 4), end(rows * 4), weights(size_t(rows) * taps * 4);
         const quor::WeightTables tables{static_cast<int32_t*>(first.get()), static_cast<int32_t*>(end.get()),
                                         static_cast<float*>(weights.get()), taps};
-        quor::generateLanczosWeights(quor::ResizeDirection::Vertical, tables, rows, rows, 1.0);
+        quor::generateLanczosWeights(quor::ResizeDirection::Vertical, tables, {rows, rows, 1.0});
         DeviceBuffer source(src.bytes), destination(src.bytes.size());
         const quor::SurfaceDescriptor d{format, destination.get(), nullptr, nullptr, src.pitch, width, rows};
         quor::verticalResize(quor::FilterPass::First, source.get(), src.pitch, d, tables);

@@ -12,13 +12,15 @@
 namespace quor_test {
 
 // Replace, pack and merge: one tile, interior plus border tiles in both
-// directions, widths 1, 2 and 3 mod 4 (128 pixels and 32 rows fill one tile
-// of the replace and pack kernels, 128 pixels and 16 rows one of the merge).
-inline const std::pair<uint32_t, uint32_t> kTransferSizes[] = {{1, 1},   {2, 2},    {3, 33}, {5, 3},
+// directions, widths 1, 2 and 3 mod 4, every width from 1 to 5 (128 pixels and
+// 32 rows fill one tile of the replace and pack kernels, 128 pixels and 16
+// rows one of the merge).
+inline const std::pair<uint32_t, uint32_t> kTransferSizes[] = {{1, 1},   {2, 2},    {3, 33},  {4, 1},  {5, 3},
                                                                {128, 32}, {129, 33}, {259, 5}, {64, 64}};
 
-// Split: one tile (64 x 16), interior plus border tiles, widths 1, 2 and 3 mod 4.
-inline const std::pair<uint32_t, uint32_t> kSplitSizes[] = {{1, 1},  {2, 3},   {3, 17},  {5, 3},
+// Split: one tile (64 x 16), interior plus border tiles, widths 1, 2 and 3
+// mod 4, every width from 1 to 5.
+inline const std::pair<uint32_t, uint32_t> kSplitSizes[] = {{1, 1},  {2, 3},   {3, 17},  {4, 2},   {5, 3},
                                                             {64, 16}, {65, 33}, {130, 40}};
 
 struct FillCase {
