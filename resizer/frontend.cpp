@@ -130,16 +130,17 @@ extern "C" quorStatus_t quorResizeTransformLayout(quorResizeHandle_t handle, quo
         log.sizeParameter("width", width);
         log.sizeParameter("height", height);
         if (layout != nullptr) {
-            const char text[] = "%ux%u, scaled %ux%u, crop %u,%u, pad %u,%u";
-            char value[sizeof text + 8 * 10];
-            std::snprintf(value, sizeof value, text, layout->width, layout->height, layout->scaledWidth,
+            const char text[] = "\tlayout: %ux%u, scaled %ux%u, crop %u,%u, pad %u,%u";
+            char line[sizeof text + 8 * 10];
+            std::snprintf(line, sizeof line, text, layout->width, layout->height, layout->scaledWidth,
                           layout->scaledHeight, layout->cropX, layout->cropY, layout->padX, layout->padY);
-            log.textParameter("layout", value);
+            log.message(line);
         }
         if (background != nullptr) {
-            char value[3 * 6 + 3];
-            std::snprintf(value, sizeof value, "%u,%u,%u", background[0], background[1], background[2]);
-            log.textParameter("background", value);
+            const char text[] = "\tbackground: %u,%u,%u";
+            char line[sizeof text + 3 * 5];
+            std::snprintf(line, sizeof line, text, background[0], background[1], background[2]);
+            log.message(line);
         }
         quorSignature::check(handle, quor::HandleKind::Resize);
         QUOR_REQUIRE_REASON(layout != nullptr, QUOR_INVALID_VALUE, "layout is null");
