@@ -35,46 +35,56 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void sumColu
     }
 }
 
+// Where the boxes of a row lie: box `pixel` covers source columns
+// first(pixel) ... end(pixel) - 1, the first box `skip` columns short.
+struct Boxes {
+    uint32_t width, height, skip, sourceWidth;
+
+    uint32_t first(uint32_t pixel) const { return pixel == 0 ? 0 : pixel * width - skip; }
+    uint32_t end(uint32_t pixel) const { return std::min(sourceWidth, (pixel + 1) * width - skip); }
+};
+
 // The boxes of destination row `row` from destination pixel `first` to `end`:
 // the box's rows are summed column by column, then each box adds its
 // columns. Column holds a column of the box and Sum a whole box, 16 or 32
 // bits where they cannot overflow.
 template <typename Sample, uint32_t Channels, typename Column, typename Sum>
-void reduceChunk(const Plane& src, const Plane& dst, uint32_t boxWidth, uint32_t boxHeight, uint32_t row,
-                 uint32_t first, uint32_t end, Column* columns)
+void reduceChunk(const Plane& src, const Plane& dst, const Boxes& boxes, uint32_t row, uint32_t first, uint32_t end,
+                 Column* columns)
 {
-    const uint32_t y0 = row * boxHeight, y1 = std::min(src.height, y0 + boxHeight);
-    const uint32_t x0 = first * boxWidth, x1 = std::min(src.width, end * boxWidth);
+    const uint32_t y0 = row * boxes.height, y1 = std::min(src.height, y0 + boxes.height);
+    const uint32_t x0 = boxes.first(first), x1 = boxes.end(end - 1);
     sumColumns(src.row<const Sample>(y0) + size_t{x0} * Channels, src.pitch, y1 - y0, size_t{x1 - x0} * Channels,
                columns);
 
     Sample* out = dst.row<Sample>(row);
-    const lanczos::BoxDivisor whole(boxWidth * (y1 - y0));
+    const lanczos::BoxDivisor whole(boxes.width * (y1 - y0));
     for (uint32_t pixel = first; pixel < end; ++pixel) {
-        const uint32_t begin = pixel * boxWidth, stop = std::min(src.width, begin + boxWidth);
+        const uint32_t begin = boxes.first(pixel), stop = boxes.end(pixel);
         const Column* box = columns + size_t{begin - x0} * Channels;
         Sum sums[Channels] = {};
         for (uint32_t x = 0; x < stop - begin; ++x)
             for (uint32_t c = 0; c < Channels; ++c) sums[c] += box[size_t{x} * Channels + c];
-        // Only the last box of a row can be narrower.
-        const lanczos::BoxDivisor divisor = stop - begin == boxWidth ? whole : lanczos::BoxDivisor((stop - begin) * (y1 - y0));
+        // Only the first and the last box of a row can be narrower.
+        const lanczos::BoxDivisor divisor =
+            stop - begin == boxes.width ? whole : lanczos::BoxDivisor((stop - begin) * (y1 - y0));
         for (uint32_t c = 0; c < Channels; ++c)
             out[size_t{pixel} * Channels + c] = static_cast<Sample>(divisor.mean(sums[c]));
     }
 }
 
 template <typename Sample, uint32_t Channels, typename Column, typename Sum>
-void reduce(const Plane& src, const Plane& dst, uint32_t boxWidth, uint32_t boxHeight)
+void reduce(const Plane& src, const Plane& dst, const Boxes& boxes)
 {
     // Whole boxes per chunk, at least one.
-    const uint32_t chunk = std::max(1u, kChunkPixels / boxWidth);
-    const size_t sourceBytes = size_t{boxHeight} * src.width * Channels * sizeof(Sample);
+    const uint32_t chunk = std::max(1u, kChunkPixels / boxes.width);
+    const size_t sourceBytes = size_t{boxes.height} * src.width * Channels * sizeof(Sample);
     forRowBlocks(dst.height, sourceBytes, [&](uint32_t begin, uint32_t end) {
-        std::vector<Column> columns(size_t{std::min(chunk * boxWidth, src.width)} * Channels);
+        std::vector<Column> columns(size_t{std::min(chunk * boxes.width, src.width)} * Channels);
         for (uint32_t row = begin; row < end; ++row) {
             for (uint32_t first = 0; first < dst.width; first += chunk) {
-                reduceChunk<Sample, Channels, Column, Sum>(src, dst, boxWidth, boxHeight, row, first,
-                                                   std::min(dst.width, first + chunk), columns.data());
+                reduceChunk<Sample, Channels, Column, Sum>(src, dst, boxes, row, first,
+                                                           std::min(dst.width, first + chunk), columns.data());
             }
         }
     });
@@ -82,32 +92,33 @@ void reduce(const Plane& src, const Plane& dst, uint32_t boxWidth, uint32_t boxH
 
 // Samples above the format's maximum stay possible (the kernel sums them as they are).
 template <typename Sample, uint32_t Channels>
-void reduce(const Plane& src, const Plane& dst, uint32_t boxWidth, uint32_t boxHeight)
+void reduce(const Plane& src, const Plane& dst, const Boxes& boxes)
 {
     constexpr uint64_t kTop = std::numeric_limits<Sample>::max();
-    const uint64_t column = boxHeight * kTop, box = column * boxWidth;
+    const uint64_t column = boxes.height * kTop, box = column * boxes.width;
     if (column <= UINT16_MAX) {
-        reduce<Sample, Channels, uint16_t, uint32_t>(src, dst, boxWidth, boxHeight);
+        reduce<Sample, Channels, uint16_t, uint32_t>(src, dst, boxes);
     } else if (box <= UINT32_MAX) {
-        reduce<Sample, Channels, uint32_t, uint32_t>(src, dst, boxWidth, boxHeight);
+        reduce<Sample, Channels, uint32_t, uint32_t>(src, dst, boxes);
     } else {
         // A column of 65535 samples of 65535 still fits 32 bits.
-        reduce<Sample, Channels, uint32_t, uint64_t>(src, dst, boxWidth, boxHeight);
+        reduce<Sample, Channels, uint32_t, uint64_t>(src, dst, boxes);
     }
 }
 
 }  // namespace
 
 void boxReduce(const Plane& source, const Plane& destination, const SampleLayout& layout, uint32_t boxWidth,
-               uint32_t boxHeight)
+               uint32_t boxHeight, uint32_t skip)
 {
     if (destination.width == 0 || destination.height == 0) return;
+    const Boxes boxes{boxWidth, boxHeight, skip, source.width};
     if (layout.unitsPerPixel == 3) {
-        reduce<uint8_t, 3>(source, destination, boxWidth, boxHeight);
+        reduce<uint8_t, 3>(source, destination, boxes);
     } else if (layout.sampleBytes == 1) {
-        reduce<uint8_t, 1>(source, destination, boxWidth, boxHeight);
+        reduce<uint8_t, 1>(source, destination, boxes);
     } else {
-        reduce<uint16_t, 1>(source, destination, boxWidth, boxHeight);
+        reduce<uint16_t, 1>(source, destination, boxes);
     }
 }
 

@@ -21,12 +21,12 @@ constexpr unsigned kThreads = 128;
 template <typename Sample, unsigned Channels, unsigned Threads>
 __global__ void __launch_bounds__(Threads)
     BoxReduceKernel(const Sample* src, uint32_t srcPitch, uint32_t srcWidth, uint32_t srcHeight, Sample* dst,
-                    uint32_t dstPitch, uint32_t dstWidth, uint32_t boxWidth, uint32_t boxHeight)
+                    uint32_t dstPitch, uint32_t dstWidth, uint32_t boxWidth, uint32_t boxHeight, uint32_t skip)
 {
     const uint32_t unit = blockIdx.x * Threads + threadIdx.x;
     if (unit >= dstWidth * Channels) return;
     const uint32_t pixel = unit / Channels, channel = unit % Channels;
-    const uint32_t x0 = pixel * boxWidth, x1 = min(srcWidth, x0 + boxWidth);
+    const uint32_t x0 = pixel == 0 ? 0 : pixel * boxWidth - skip, x1 = min(srcWidth, (pixel + 1) * boxWidth - skip);
     const uint32_t y0 = blockIdx.y * boxHeight, y1 = min(srcHeight, y0 + boxHeight);
 
     uint64_t sum = 0;
@@ -44,30 +44,30 @@ namespace {
 
 template <typename Sample, unsigned Channels>
 void launchBoxReduce(const SurfaceDescriptor& source, const SurfaceDescriptor& destination, uint32_t boxWidth,
-                     uint32_t boxHeight)
+                     uint32_t boxHeight, uint32_t skip)
 {
-    const uint32_t dstWidth = (source.width + boxWidth - 1) / boxWidth;
+    const uint32_t dstWidth = (skip + source.width + boxWidth - 1) / boxWidth;
     const uint32_t dstHeight = (source.height + boxHeight - 1) / boxHeight;
     const uint32_t units = dstWidth * Channels;
     gpu::launch(BoxReduceKernel<Sample, Channels, kThreads>, dim3((units + kThreads - 1) / kThreads, dstHeight, 1),
                 dim3(kThreads, 1, 1), currentStream(), static_cast<const Sample*>(source.plane0),
                 static_cast<uint32_t>(source.pitch / sizeof(Sample)), source.width, source.height,
                 static_cast<Sample*>(destination.plane0), static_cast<uint32_t>(destination.pitch / sizeof(Sample)),
-                dstWidth, boxWidth, boxHeight);
+                dstWidth, boxWidth, boxHeight, skip);
 }
 
 }  // namespace
 
 void boxReduce(const SurfaceDescriptor& source, const SurfaceDescriptor& destination, uint32_t boxWidth,
-               uint32_t boxHeight)
+               uint32_t boxHeight, uint32_t skip)
 {
     const FormatTraits& f = traits(source.format);
     if (source.format == QUOR_RGB8) {
-        launchBoxReduce<uint8_t, 3>(source, destination, boxWidth, boxHeight);
+        launchBoxReduce<uint8_t, 3>(source, destination, boxWidth, boxHeight, skip);
     } else if (f.channels == 1 && f.bytesPerSample == 1) {
-        launchBoxReduce<uint8_t, 1>(source, destination, boxWidth, boxHeight);
+        launchBoxReduce<uint8_t, 1>(source, destination, boxWidth, boxHeight, skip);
     } else if (f.channels == 1 && f.bits <= 16) {
-        launchBoxReduce<uint16_t, 1>(source, destination, boxWidth, boxHeight);
+        launchBoxReduce<uint16_t, 1>(source, destination, boxWidth, boxHeight, skip);
     } else {
         QUOR_THROW(QUOR_INTERNAL_ERROR);
     }

@@ -224,20 +224,28 @@ void GpuResize::resizePlane(const SurfaceDescriptor& src, void* dstPlane, const 
     if (boxed) {
         // The box samples the windows reach: rows in the vertical tables'
         // order, columns counted from the far end in the horizontal ones'.
+        // The horizontal tables count from the right edge (the kernels
+        // filter that direction rotated): its boxes are laid from the right
+        // edge too, so that the box image's end is the source's, and the
+        // first box of a row is the partial one.
         const uint32_t row0 = static_cast<uint32_t>(v.windowFirst);
         const uint32_t rows = static_cast<uint32_t>(v.windowEnd - v.windowFirst);
         const uint32_t columns = static_cast<uint32_t>(h.windowEnd - h.windowFirst);
         const uint32_t column0 = h.tables.srcSize - static_cast<uint32_t>(h.windowEnd);
+        const uint32_t missing = h.tables.srcSize * h.box - src.width;  // left of the first box
+        const uint32_t left = column0 == 0 ? 0 : column0 * h.box - missing;
+        const uint32_t right = std::min(src.width, (column0 + columns) * h.box - missing);
         SurfaceDescriptor boxes = src;  // the source pixels of those box samples
-        boxes.plane0 = advanced(src.plane0, uint64_t{row0} * v.box * src.pitch +
-                                                uint64_t{column0} * h.box * bytesPerPixel(format));
-        boxes.width = std::min(src.width - column0 * h.box, columns * h.box);
+        boxes.plane0 =
+            advanced(src.plane0, uint64_t{row0} * v.box * src.pitch + uint64_t{left} * bytesPerPixel(format));
+        boxes.width = right - left;
         boxes.height = std::min(src.height - row0 * v.box, rows * v.box);
+        const uint32_t skip = column0 == 0 ? missing : 0;
         source = {format, boxImage_.address(), nullptr, nullptr, pitch(format, columns), columns, rows};
         if (executor_ == Executor::Native) {
-            native::boxReduce(nativePlane(boxes), nativePlane(source), filterLayout(format), h.box, v.box);
+            native::boxReduce(nativePlane(boxes), nativePlane(source), filterLayout(format), h.box, v.box, skip);
         } else {
-            boxReduce(boxes, source, h.box, v.box);
+            boxReduce(boxes, source, h.box, v.box, skip);
             checkKernelLaunch(executor_, "BoxReduceKernel");
         }
         vertical.origin = v.windowFirst;

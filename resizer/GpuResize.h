@@ -5,7 +5,9 @@
 //   horizontal weights, filter the rotated rows, rotate right.
 // One Lanczos pass shrinks by at most lanczos::kMaxLanczosFactor; beyond it
 // an exact box reduction by a whole number of samples comes first, in both
-// directions at once, and the Lanczos pass resamples the box image.
+// directions at once, and the Lanczos pass resamples the box image (its
+// boxes laid from the top edge and, as the kernels filter the horizontal
+// direction from the right edge, from the right edge).
 // Weight tables persist between runs and are generated again only when what
 // they are made for changes (TableSpec). The native executor computes the
 // same tables and bytes with one band pass per plane and no rotation

@@ -45,22 +45,26 @@ TEST(BoxMean, BothFormsRoundHalfUpExactly)
 
 struct BoxCase {
     quorSurfaceFormat_t format;
-    uint32_t width, height, boxWidth, boxHeight;
+    uint32_t width, height, boxWidth, boxHeight, skip;
 };
 
 // Every box of a plain loop over the samples, channel by channel.
 std::vector<uint32_t> plainBoxes(const std::vector<uint32_t>& samples, const BoxCase& c, uint32_t channels)
 {
-    const uint32_t outWidth = (c.width + c.boxWidth - 1) / c.boxWidth;
+    const uint32_t outWidth = (c.skip + c.width + c.boxWidth - 1) / c.boxWidth;
     const uint32_t outHeight = (c.height + c.boxHeight - 1) / c.boxHeight;
     std::vector<uint32_t> boxes;
     for (uint32_t by = 0; by < outHeight; ++by)
         for (uint32_t bx = 0; bx < outWidth; ++bx)
             for (uint32_t ch = 0; ch < channels; ++ch) {
                 uint64_t sum = 0, count = 0;
+                // Columns counted as if `skip` more stood before the first.
                 for (uint32_t y = by * c.boxHeight; y < std::min(c.height, (by + 1) * c.boxHeight); ++y)
-                    for (uint32_t x = bx * c.boxWidth; x < std::min(c.width, (bx + 1) * c.boxWidth); ++x, ++count)
-                        sum += samples[(size_t{y} * c.width + x) * channels + ch];
+                    for (uint32_t x = bx * c.boxWidth; x < std::min(c.skip + c.width, (bx + 1) * c.boxWidth); ++x) {
+                        if (x < c.skip) continue;
+                        sum += samples[(size_t{y} * c.width + x - c.skip) * channels + ch];
+                        ++count;
+                    }
                 boxes.push_back(static_cast<uint32_t>(exactMean(sum, count)));
             }
     return boxes;
@@ -68,22 +72,23 @@ std::vector<uint32_t> plainBoxes(const std::vector<uint32_t>& samples, const Box
 
 TEST(BoxReduce, BothExecutorsGiveThePlainBoxes)
 {
-    // Whole boxes, partial last boxes both ways, a box of one row or column,
-    // one box for the whole image, boxes wider than a chunk of the native
-    // executor's, 16-bit boxes whose sums need 64 bits.
+    // Whole boxes, partial last boxes both ways, partial first boxes, a box
+    // of one row or column, one box for the whole image, boxes wider than a
+    // chunk of the native executor's, 16-bit boxes whose sums need 64 bits.
     const BoxCase cases[] = {
-        {QUOR_I8, 40, 30, 5, 5},     {QUOR_I8, 43, 31, 5, 4},    {QUOR_RGB8, 37, 23, 4, 3},
-        {QUOR_RGB8, 9, 7, 1, 7},     {QUOR_I16, 50, 3, 7, 1},    {QUOR_I12, 17, 19, 17, 19},
-        {QUOR_I8, 5000, 3, 2500, 2}, {QUOR_RGB8, 4099, 2, 3, 2}, {QUOR_I16, 300, 300, 300, 300},
+        {QUOR_I8, 40, 30, 5, 5, 0},     {QUOR_I8, 43, 31, 5, 4, 0},    {QUOR_RGB8, 37, 23, 4, 3, 0},
+        {QUOR_RGB8, 9, 7, 1, 7, 0},     {QUOR_I16, 50, 3, 7, 1, 0},    {QUOR_I12, 17, 19, 17, 19, 0},
+        {QUOR_I8, 5000, 3, 2500, 2, 0}, {QUOR_RGB8, 4099, 2, 3, 2, 0}, {QUOR_I16, 300, 300, 300, 300, 0},
+        {QUOR_I8, 43, 31, 5, 4, 2},     {QUOR_RGB8, 4099, 5, 6, 2, 5}, {QUOR_I16, 20, 3, 7, 2, 6},
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(std::string(quor::formatTraceName(c.format)) + " " + std::to_string(c.width) + "x" +
                      std::to_string(c.height) + " by " + std::to_string(c.boxWidth) + "x" +
-                     std::to_string(c.boxHeight));
+                     std::to_string(c.boxHeight) + " skipping " + std::to_string(c.skip));
         const uint32_t channels = c.format == QUOR_RGB8 ? 3 : 1;
         const uint32_t sampleBytes = c.format == QUOR_I8 || c.format == QUOR_RGB8 ? 1 : 2;
         const uint32_t top = c.format == QUOR_I12 ? 4095 : sampleBytes == 1 ? 255 : 65535;
-        const uint32_t outWidth = (c.width + c.boxWidth - 1) / c.boxWidth;
+        const uint32_t outWidth = (c.skip + c.width + c.boxWidth - 1) / c.boxWidth;
         const uint32_t outHeight = (c.height + c.boxHeight - 1) / c.boxHeight;
         const uint32_t srcPitch = quor::pitch(c.format, c.width) + 4, dstPitch = quor::pitch(c.format, outWidth);
 
@@ -110,14 +115,14 @@ TEST(BoxReduce, BothExecutorsGiveThePlainBoxes)
         DeviceBuffer input(source), kernelOut(size_t{dstPitch} * outHeight);
         const quor::SurfaceDescriptor in{c.format, input.get(), nullptr, nullptr, srcPitch, c.width, c.height};
         const quor::SurfaceDescriptor out{c.format, kernelOut.get(), nullptr, nullptr, dstPitch, outWidth, outHeight};
-        quor::boxReduce(in, out, c.boxWidth, c.boxHeight);
+        quor::boxReduce(in, out, c.boxWidth, c.boxHeight, c.skip);
         quor::checkKernelLaunch(quor::Executor::Engine, "test");
         EXPECT_EQ(boxesOf(kernelOut.download()), expected) << "kernel";
 
         std::vector<uint8_t> nativeOut(size_t{dstPitch} * outHeight);
         quor::native::boxReduce({source.data(), srcPitch, c.width, c.height},
                                 {nativeOut.data(), dstPitch, outWidth, outHeight},
-                                {sampleBytes, channels, top}, c.boxWidth, c.boxHeight);
+                                {sampleBytes, channels, top}, c.boxWidth, c.boxHeight, c.skip);
         EXPECT_EQ(boxesOf(nativeOut), expected) << "native";
     }
 }

@@ -151,7 +151,7 @@ def test_fit_refusals(kwargs, status, reason):
     "shape,width,height,result",
     [
         ((40, 1620), 40, 32, (32, 40)),  # shrinking by 40.5, once refused
-        ((300, 2000, 3), 1, 1, (1, 1, 3)),
+        ((300, 400, 3), 1, None, (1, 1, 3)),  # by 400
         ((1, 1), 64, None, (64, 64)),
         ((3, 2, 3), 5, 7, (7, 5, 3)),
     ],
