@@ -38,6 +38,7 @@ struct BatchResult {
     std::string outputName;
     quorSurfaceFormat_t format = QUOR_I8;
     uint32_t maxValue = 0;  // the source's largest sample value: the range the result keeps
+    uint32_t width = 0;
     uint32_t height = 0;
 };
 
@@ -60,6 +61,22 @@ void reportUnreadImage(const std::string& path, quorStatus_t status)
 SourceSize sourceSizeOf(const HostImage& image)
 {
     return {image.width, image.height, image.fullWidth, image.fullHeight};
+}
+
+// Why a padded result cannot have the plan's background: a value outside the
+// output's range (the source's sample range, which the result keeps). Gray
+// images use the first value only.
+StepFailure backgroundRefusal(const RunPlan& plan, const HostImage& image)
+{
+    if (plan.fit != QUOR_FIT_PAD) return {};
+    const uint32_t channels = quor_io::formatTraits(image.surfaceFmt).channels == 1 ? 1 : 3;
+    for (uint32_t c = 0; c < channels; ++c) {
+        if (plan.background[c] <= image.maxValue) continue;
+        return {image.inputFileName, RunStep::Resize, QUOR_INVALID_VALUE,
+                "background value " + std::to_string(plan.background[c]) + " is outside the output's range 0 to " +
+                    std::to_string(image.maxValue)};
+    }
+    return {};
 }
 
 // The batch of one run: its state and the three stages.
@@ -235,6 +252,7 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
         return BatchStep::Skip;
     }
     StepFailure refusal = imageSizeRefusal(plan_, *sizes_, sourceSizeOf(image));
+    if (refusal.status == QUOR_OK) refusal = backgroundRefusal(plan_, image);
     if (refusal.status != QUOR_OK) {
         // Beyond the maxima the import has no place for the image.
         if (refusal.step == RunStep::Import) std::fputs("No decoder initialized with these parameters\n", stderr);
@@ -246,7 +264,8 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
     failure_ = {image.inputFileName, RunStep::Export, QUOR_OK, ""};
     if (result.output.data() == nullptr && (status_ = sample_.allocateOutput(result.output)) != QUOR_OK)
         return BatchStep::Stop;
-    if ((status_ = sample_.resizeImage(image, result.output.data(), result.height, failure_.step)) != QUOR_OK) {
+    if ((status_ = sample_.resizeImage(image, result.output.data(), result.width, result.height, failure_.step)) !=
+        QUOR_OK) {
         failure_.reason = quorGetLastError();
         return BatchStep::Stop;
     }
@@ -264,7 +283,7 @@ void BatchRun::save(BatchResult& result)
     progress_.quiet([&] {
         try {
             status = sample_.saveResult(result.outputName, result.format, result.maxValue, result.output.data(),
-                                        result.height);
+                                        result.width, result.height);
         } catch (const std::bad_alloc&) {
         }
     });

@@ -26,10 +26,10 @@ quor_io::DecodeScale decodeScaleFor(const RunPlan& plan)
     if (plan.exactDecode) return {};
     // Asked on the loading threads: the size query is a plain function of the SDK.
     return [plan](uint32_t fullWidth, uint32_t fullHeight) -> uint32_t {
-        uint32_t resultWidth = 0;
-        uint32_t resultHeight = 0;
-        if (resultSize(plan, fullWidth, fullHeight, resultWidth, resultHeight) != QUOR_OK) return 1;
-        return shrinkDenominator(fullWidth, fullHeight, resultWidth, resultHeight);
+        // The whole scaled image counts, also where a cover keeps only its centre.
+        quorResizeLayout_t layout{};
+        if (fileLayout(plan, fullWidth, fullHeight, layout) != QUOR_OK) return 1;
+        return shrinkDenominator(fullWidth, fullHeight, layout.scaledWidth, layout.scaledHeight);
     };
 }
 

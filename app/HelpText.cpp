@@ -40,6 +40,10 @@ const char* const kHelpPieces[] = {
     " -o <file> - output file in BMP/PGM/PPM/TIFF formats, must be the same as input file extension.\n",
     " -outputWidth <width> - output image width in pixels.\n",
     " -outputHeight <width> - output image height in pixels.\n",
+    " -fit <inside|cover|pad> - with -outputWidth and -outputHeight: fit inside that size keeping the aspect ratio,"
+    " cover it and crop the centre, or fit inside and pad to it with the background.\n",
+    " -onlyShrink - an image already within the output size keeps its size and pixels.\n",
+    " -background <r,g,b> - background of -fit pad, in the output's sample range, default is 0,0,0.\n",
     " -d <device ID> - GPU device ID to work, default is 0.\n",
     " -info - time / performance output is on, default is off.\n",
     " -quality <1-100> - JPEG output quality, default is 90.\n",
@@ -52,6 +56,7 @@ const char* const kHelpPieces[] = {
     "Example of command line for image resize on GPU:\n",
     "\t" QUOR_PROGRAM " -i test.ppm -o final.ppm -outputWidth 1024 -d 0 -info\n",
     "\t" QUOR_PROGRAM " -i test.ppm -o final.ppm -outputWidth 1024 -outputHeight 1024 -d 0 -info\n",
+    "\t" QUOR_PROGRAM " -i test.ppm -o thumb.ppm -outputWidth 256 -outputHeight 256 -fit cover\n",
 };
 
 }  // namespace

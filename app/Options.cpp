@@ -81,10 +81,11 @@ const char* lastValue(const std::vector<const char*>& values, const char* key)
 // "b" are both.
 const char* const kValueKeys[] = {
     "i", "if", "o", "w", "h", "bits", "lut", "d", "maxWidth", "maxHeight", "repeat", "thread", "threadR", "threadW",
-    "log", "b", "queue", "outputWidth", "outputHeight", "background", "quality", "maxPixels",
+    "log", "b", "queue", "outputWidth", "outputHeight", "background", "quality", "maxPixels", "fit",
 };
 const char* const kFlagKeys[] = {
     "help", "multiprocess", "async", "if", "info", "binfo", "exclusive", "discard", "cpu", "b", "exactDecode",
+    "onlyShrink",
 };
 
 // Names on stderr every argument that is neither a known key nor the value of
@@ -268,20 +269,45 @@ bool BaseOptions::parse(int argc, char** argv)
     return true;
 }
 
+bool ResizerSampleOptions::parseFit(int argc, char** argv)
+{
+    OnlyShrink = findFlag(argc, argv, "onlyShrink");
+    Fit = QUOR_FIT_STRETCH;
+    const char* fit = nullptr;
+    if (Help || !findValue(argc, argv, "fit", fit)) return true;
+    const struct {
+        const char* name;
+        quorFit_t fit;
+    } fits[] = {{"inside", QUOR_FIT_INSIDE}, {"cover", QUOR_FIT_COVER}, {"pad", QUOR_FIT_PAD}};
+    for (const auto& known : fits)
+        if (equalsKey(fit, std::strlen(fit), known.name)) Fit = known.fit;
+    if (Fit == QUOR_FIT_STRETCH) {
+        std::fprintf(stderr, "Incorrect -fit option (-fit %s): inside, cover or pad is expected\n", fit);
+        return false;
+    }
+    if (OutputWidth == 0 || OutputHeight == 0) {
+        std::fprintf(stderr, "Option -fit %s needs both -outputWidth and -outputHeight\n", fit);
+        return false;
+    }
+    return true;
+}
+
 bool ResizerSampleOptions::parse(int argc, char** argv)
 {
     reportUnknownOptions(argc, argv);
     if (!refuseMissingValues(argc, argv)) return false;
     if (!BaseOptions::parse(argc, argv)) return false;
 
-    // Checked even when help is asked for, but not without arguments.
+    // Checked even when help is asked for, but not without arguments; a
+    // height alone gives the width from the aspect ratio.
     if (!findUInt(argc, argv, "outputWidth", OutputWidth)) return false;
-    if (argc >= 2 && OutputWidth < QUOR_MIN_IMAGE_SIZE) {
+    if (!findUInt(argc, argv, "outputHeight", OutputHeight)) return false;
+    if (argc >= 2 && OutputWidth < QUOR_MIN_IMAGE_SIZE && !(OutputWidth == 0 && OutputHeight != 0)) {
         std::fprintf(stderr, "Unsupported output image width - %d. Minimum width is %d\n", static_cast<int>(OutputWidth),
                      QUOR_MIN_IMAGE_SIZE);
         return false;
     }
-    if (!findUInt(argc, argv, "outputHeight", OutputHeight)) return false;
+    if (!parseFit(argc, argv)) return false;
     if (!findUInt(argc, argv, "maxPixels", MaxPixels, kDefaultMaxPixels)) return false;
     HeightSet = OutputHeight != 0;
     ExactDecode = findFlag(argc, argv, "exactDecode");
@@ -292,6 +318,13 @@ bool ResizerSampleOptions::parse(int argc, char** argv)
         int channels[3] = {Background[0], Background[1], Background[2]};
         const int read = std::sscanf(background, "%d%*c%d%*c%d", &channels[0], &channels[1], &channels[2]);
         if (read == 1 || read == 3) {
+            // Samples have at most 16 bits; the output's own range is checked per image.
+            for (int c = 0; c < read; ++c) {
+                if (channels[c] >= 0 && channels[c] <= UINT16_MAX) continue;
+                std::fprintf(stderr, "Incorrect -background option (-background %s): %d is outside the range 0 to %d\n",
+                             background, channels[c], UINT16_MAX);
+                return false;
+            }
             for (int c = 0; c < read; ++c) Background[c] = static_cast<uint16_t>(channels[c]);
             BackgroundEnabled = true;
         } else {

@@ -71,12 +71,19 @@ public:
     float ShiftY = 0.0f;
     uint16_t Background[3] = {0, 0, 0};
     bool BackgroundEnabled = false;
+    quorFit_t Fit = QUOR_FIT_STRETCH;  // key fit: inside, cover or pad; needs both output sizes
+    bool OnlyShrink = false;           // flag onlyShrink: an image inside the output size keeps its size
     uint32_t Quality = kDefaultJpegQuality;  // key quality: JPEG output quality, 1 to 100
     uint32_t MaxPixels = kDefaultMaxPixels;  // key maxPixels: the largest image read, in pixels; 0: any
     bool ExactDecode = false;  // key exactDecode: JPEG images decoded whole, never at a reduced size
 
     static constexpr uint32_t kDefaultJpegQuality = 90;
     static constexpr uint32_t kDefaultMaxPixels = 250000000;
+
+private:
+    // Fit and OnlyShrink; false, after a message, for an unknown fit or one
+    // without both output sizes.
+    bool parseFit(int argc, char** argv);
 };
 
 // Writes the help text to stdout.

@@ -18,15 +18,16 @@ namespace quor_app {
 // with a 1 % margin.
 double runScaleFactor(const RunPlan& plan);
 
-// The largest output height and source/destination ratio the components must
+// The largest output size and source/destination ratio the components must
 // accept.
 struct ComponentSizes {
+    uint32_t maxOutputWidth = 0;
     uint32_t maxOutputHeight = 0;
     double scaleFactor = 0.0;
 };
 
 // A source as the run resizes it: the size it was decoded at, and the size of
-// the file's image, which its result is sized from (larger when the reader
+// the file's image, which its layout is made from (larger when the reader
 // decoded it at a reduced size).
 struct SourceSize {
     // An image decoded whole.
@@ -44,24 +45,31 @@ struct SourceSize {
     uint32_t fullHeight;
 };
 
-// The size the run's resize gives the image of a file of fullWidth x
-// fullHeight, as the SDK answers it; its status when it refuses (the reason
-// in quorGetLastError).
-quorStatus_t resultSize(const RunPlan& plan, uint32_t fullWidth, uint32_t fullHeight, uint32_t& resultWidth,
-                        uint32_t& resultHeight);
+// The layout of the image of a file of fullWidth x fullHeight in the plan
+// (quorResizeGetLayout): made from the file's whole size, so that a decode at
+// a reduced size gets the result of a whole decode. The SDK's status when it
+// refuses (the reason in quorGetLastError).
+quorStatus_t fileLayout(const RunPlan& plan, uint32_t fullWidth, uint32_t fullHeight, quorResizeLayout_t& layout);
 
-// Sizes for one image: the aspect-preserving height of the maxima with 1 %
-// margins (1.01 squared on the height, 1.01 on the scale factor), raised to
-// the image's result height and its ratio to that result where rounding goes
-// beyond the margin. The SDK's status when it refuses the image's output size
-// (the reason in quorGetLastError).
+// The source's layout, and the SDK's refusal of resizing the decoded source
+// to its scaled size as a chain for that one image would refuse it
+// (quorResizeGetOutputSize), with the reason in quorGetLastError.
+quorStatus_t imageLayout(const RunPlan& plan, const SourceSize& source, quorResizeLayout_t& layout);
+
+// Sizes for one image: a box (-fit) or both sizes given;
+// else the aspect-preserving side of the maxima with 1 % margins (1.01
+// squared on the side, 1.01 on the scale factor), raised to what the resize
+// derives for the image where its rounding goes beyond the margin. The SDK's
+// status when it refuses the image's output size (the reason in
+// quorGetLastError).
 quorStatus_t sizeForImage(const RunPlan& plan, double runScale, const SourceSize& source, ComponentSizes& sizes);
 
-// Sizes for every image within the maxima that the run does not enlarge
-// horizontally (at least as wide as the output), whatever its aspect ratio:
+// Sizes for every image within the maxima that the run does not enlarge along
+// the given side (at least as wide as the output), whatever its aspect ratio:
 // such an image never gets more rows than the maximal height. Images that are
-// enlarged fit when their output height stays within these sizes. The SDK's
-// status when it refuses the maxima's output size.
+// enlarged fit when their derived side stays within these sizes. A box holds
+// every result of its fit. The SDK's status when it refuses the maxima's
+// output size.
 quorStatus_t sizeForMaxima(const RunPlan& plan, double runScale, ComponentSizes& sizes);
 
 // Why a load refused an image of width x height from its header: beyond a
@@ -70,8 +78,8 @@ quorStatus_t sizeForMaxima(const RunPlan& plan, double runScale, ComponentSizes&
 StepFailure loadLimitRefusal(const RunPlan& plan, uint32_t width, uint32_t height);
 
 // Why components created for the plan and the sizes do not take the source,
-// as the step that refuses it (import or resize), its status and reason;
-// status QUOR_OK when it fits.
+// as the step that refuses it (import or resize), its status
+// and reason; status QUOR_OK when it fits.
 StepFailure imageSizeRefusal(const RunPlan& plan, const ComponentSizes& sizes, const SourceSize& source);
 
 }  // namespace quor_app

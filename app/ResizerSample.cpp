@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "OutputSizing.h"
 #include "imageio/ImageSaver.h"
 
 namespace quor_app {
@@ -82,7 +83,7 @@ ResizerSample::~ResizerSample() { destroyComponents(); }
 
 uint32_t ResizerSample::outputPitch() const
 {
-    const uint32_t rowBytes = quor_io::formatTraits(outputFormat_).bytesPerPixel * plan_.outputWidth;
+    const uint32_t rowBytes = quor_io::formatTraits(outputFormat_).bytesPerPixel * sizes_.maxOutputWidth;
     return (rowBytes + quor_io::kRowAlignment - 1) / quor_io::kRowAlignment * quor_io::kRowAlignment;
 }
 
@@ -102,7 +103,7 @@ quorStatus_t ResizerSample::createComponents(quorSurfaceFormat_t format, const C
     if (quorStatus_t s = quorImportFromHostCreate(&import_, format, plan_.maxWidth, plan_.maxHeight, &sourceBuffer_);
         s != QUOR_OK)
         return s;
-    if (quorStatus_t s = quorResizeCreate(&resize_, plan_.maxWidth, plan_.maxHeight, plan_.outputWidth,
+    if (quorStatus_t s = quorResizeCreate(&resize_, plan_.maxWidth, plan_.maxHeight, sizes.maxOutputWidth,
                                           sizes.maxOutputHeight, sizes.scaleFactor, 0.0f, 0.0f, sourceBuffer_,
                                           &destinationBuffer_);
         s != QUOR_OK)
@@ -122,34 +123,31 @@ quorStatus_t ResizerSample::createComponents(quorSurfaceFormat_t format, const C
 
 void ResizerSample::startImages() { timers_ = std::make_unique<Timers>(plan_.info); }
 
-quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, uint32_t& resultHeight, RunStep& step)
+quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, uint32_t& resultWidth,
+                                        uint32_t& resultHeight, RunStep& step)
 {
     Timers& timers = *timers_;
     const quorExportParameters_t exportParameters = {plan_.blueFirst ? QUOR_CONVERT_BGR : QUOR_CONVERT_NONE};
     std::printf("Input image: %s\nInput image size: %dx%d pixels\n", image.inputFileName.c_str(),
                 static_cast<int>(image.fullWidth), static_cast<int>(image.fullHeight));
-    const bool scaled = image.scaleDenominator > 1;
-    if (scaled) {
+    if (image.scaleDenominator > 1) {
         std::printf("Decoded at 1/%u: %ux%u pixels\n", static_cast<unsigned>(image.scaleDenominator),
                     static_cast<unsigned>(image.width), static_cast<unsigned>(image.height));
     }
-    double imageScale = static_cast<double>(image.fullWidth) / plan_.outputWidth;
+    double imageScale = 0.0;
+    if (plan_.widthGiven()) imageScale = static_cast<double>(image.fullWidth) / plan_.outputWidth;
     if (plan_.heightGiven())
         imageScale = std::max(imageScale, static_cast<double>(image.fullHeight) / plan_.outputHeight);
     std::printf("Image scale factor: %.3f\n\n", imageScale);
 
-    // The result is sized from the file's image, never from the decoded one:
+    // The layout is made from the file's image, never from the decoded one:
     // a decode at a reduced size rounds its sides up.
-    uint32_t resultWidth = 0;
-    uint32_t sizedHeight = 0;
-    if (scaled) {
-        step = RunStep::Resize;
-        if (quorStatus_t s = resultSize(plan_, image.fullWidth, image.fullHeight, resultWidth, sizedHeight);
-            s != QUOR_OK)
-            return s;
-    }
-
-    resultHeight = 0;
+    step = RunStep::Resize;
+    quorResizeLayout_t layout{};
+    if (quorStatus_t s = fileLayout(plan_, image.fullWidth, image.fullHeight, layout); s != QUOR_OK) return s;
+    resultWidth = layout.width;
+    resultHeight = layout.height;
+    const uint16_t* background = plan_.fit == QUOR_FIT_PAD ? plan_.background : nullptr;
     for (uint32_t repeat = 0; repeat < plan_.repeat; ++repeat) {
         step = RunStep::Import;
         if (plan_.info) timers.hostToDevice->start();
@@ -164,20 +162,10 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, ui
 
         step = RunStep::Resize;
         timers.resize.start();
-        quorStatus_t resized = QUOR_OK;
-        if (scaled) {
-            resized = quorResizeTransformStretch(resize_, QUOR_LANCZOS, image.width, image.height, resultWidth,
-                                                 sizedHeight);
-            resultHeight = sizedHeight;
-        } else if (plan_.heightGiven()) {
-            resized = quorResizeTransformStretch(resize_, QUOR_LANCZOS, image.width, image.height, plan_.outputWidth,
-                                                 plan_.outputHeight);
-            resultHeight = plan_.outputHeight;
-        } else {
-            resized = quorResizeTransform(resize_, QUOR_LANCZOS, image.width, image.height, plan_.outputWidth,
-                                          &resultHeight);
-        }
-        if (resized != QUOR_OK) return resized;
+        if (quorStatus_t s =
+                quorResizeTransformLayout(resize_, QUOR_LANCZOS, image.width, image.height, &layout, background);
+            s != QUOR_OK)
+            return s;
         const float t = timers.resize.stop();
         timers.totalTime += t;
         timers.resizeTime += t;
@@ -186,7 +174,7 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, ui
 
         step = RunStep::Export;
         if (plan_.info) timers.deviceToHost->start();
-        if (quorStatus_t s = quorExportToHostCopy(export_, output, plan_.outputWidth, outputPitch(), resultHeight,
+        if (quorStatus_t s = quorExportToHostCopy(export_, output, resultWidth, outputPitch(), resultHeight,
                                                   &exportParameters);
             s != QUOR_OK)
             return s;
@@ -196,19 +184,18 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, ui
             timers.totalTime += copyTime;
         }
     }
-    std::printf("Result configuration: %dx%d pixels\n", static_cast<int>(plan_.outputWidth),
-                static_cast<int>(resultHeight));
+    std::printf("Result configuration: %dx%d pixels\n", static_cast<int>(resultWidth), static_cast<int>(resultHeight));
     std::printf("Output image: %s\nOutput image size: %dx%d pixels\n\n", image.outputFileName.c_str(),
-                static_cast<int>(plan_.outputWidth), static_cast<int>(resultHeight));
+                static_cast<int>(resultWidth), static_cast<int>(resultHeight));
     timers.totalPixels += static_cast<double>(plan_.repeat) * static_cast<uint32_t>(image.width * image.height);
     return QUOR_OK;
 }
 
 quorStatus_t ResizerSample::saveResult(std::string outputName, quorSurfaceFormat_t format, uint32_t maxValue,
-                                       const void* output, uint32_t resultHeight) const
+                                       const void* output, uint32_t resultWidth, uint32_t resultHeight) const
 {
     const SaveSettings settings{maxValue, plan_.blueFirst, plan_.quality};
-    return saveImage(outputName, static_cast<const uint8_t*>(output), format, resultHeight, plan_.outputWidth,
+    return saveImage(outputName, static_cast<const uint8_t*>(output), format, resultHeight, resultWidth,
                      outputPitch(), settings);
 }
 

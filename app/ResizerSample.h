@@ -46,20 +46,22 @@ public:
     // plan's maxima and the sizes, and prints the device memory they hold.
     quorStatus_t createComponents(quorSurfaceFormat_t format, const ComponentSizes& sizes);
     // An output buffer for the results: the maximal output height in rows of
-    // the output pitch. On failure writes "Memory allocation failed: ...".
+    // the output pitch (of the maximal output width). On failure writes "Memory allocation failed: ...".
     quorStatus_t allocateOutput(PinnedBuffer& buffer) const;
 
     // Creates the timers; before the first image.
     void startImages();
-    // Uploads, resizes and downloads the image `repeat` times into output
-    // (a buffer of allocateOutput), timing each step and printing the image's
-    // lines. On failure step names the step that failed.
-    quorStatus_t resizeImage(const quor_io::HostImage& image, void* output, uint32_t& resultHeight, RunStep& step);
+    // Uploads, resizes (to the image's layout in the plan) and downloads the
+    // image `repeat` times into output (a buffer of allocateOutput), timing
+    // each step and printing the image's lines. On failure step names the
+    // step that failed.
+    quorStatus_t resizeImage(const quor_io::HostImage& image, void* output, uint32_t& resultWidth,
+                             uint32_t& resultHeight, RunStep& step);
     // Writes a result of resizeImage to outputName, within the source's sample
     // range (maxValue). Safe to call from another thread than the one
     // resizing: it makes no SDK call.
     quorStatus_t saveResult(std::string outputName, quorSurfaceFormat_t format, uint32_t maxValue,
-                            const void* output, uint32_t resultHeight) const;
+                            const void* output, uint32_t resultWidth, uint32_t resultHeight) const;
     // Prints the summary for imageCount images (repetitions and skipped images
     // included) and destroys the timers.
     void finishImages(size_t imageCount);

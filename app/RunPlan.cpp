@@ -1,5 +1,7 @@
 #include "RunPlan.h"
 
+#include <algorithm>
+
 namespace quor_app {
 
 RunPlan makeRunPlan(const ResizerSampleOptions& options)
@@ -12,6 +14,9 @@ RunPlan makeRunPlan(const ResizerSampleOptions& options)
     plan.maxHeight = options.MaxHeight;
     plan.outputWidth = options.OutputWidth;
     plan.outputHeight = options.HeightSet ? options.OutputHeight : 0;
+    plan.fit = options.Fit;
+    plan.fitFlags = options.OnlyShrink ? QUOR_FIT_ONLY_SHRINK : 0;
+    if (options.BackgroundEnabled) std::copy(options.Background, options.Background + 3, plan.background);
     plan.maxPixels = options.MaxPixels;
     plan.repeat = options.RepeatCount;
     plan.info = options.Info;

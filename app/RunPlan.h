@@ -19,8 +19,11 @@ struct RunPlan {
     // single-file run, whose own size it then is.
     uint32_t maxWidth = 0;
     uint32_t maxHeight = 0;
-    uint32_t outputWidth = 0;
+    uint32_t outputWidth = 0;   // given by -outputWidth, else 0: derived per image
     uint32_t outputHeight = 0;  // given by -outputHeight, else 0: derived per image
+    quorFit_t fit = QUOR_FIT_STRETCH;  // how an image fits the output size (quorResizeGetLayout)
+    uint32_t fitFlags = 0;             // QUOR_FIT_ONLY_SHRINK or 0
+    uint16_t background[3] = {0, 0, 0};  // the colour around a padded image
     uint32_t maxPixels = 0;     // the largest image read, in pixels; 0: any
     uint32_t repeat = 1;        // upload, resize and download this many times per image
     bool info = false;          // time the transfers too
@@ -29,6 +32,7 @@ struct RunPlan {
     bool exactDecode = false;   // decode every image whole, never at a reduced size
     std::string logFile;        // the trace log; empty: none
 
+    bool widthGiven() const { return outputWidth != 0; }
     bool heightGiven() const { return outputHeight != 0; }
 };
 

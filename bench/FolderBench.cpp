@@ -142,10 +142,11 @@ void BM_FolderOneAfterAnother(benchmark::State& state)
         for (size_t i = 0; i < paths.size(); ++i) {
             quor_io::HostImage image;
             const std::string outputName = quor_io::outputNameFor(plan.output, i);
-            uint32_t height = 0;
+            uint32_t width = 0, height = 0;
             if (quor_io::loadImage(paths[i], outputName, image, 0, 0, 0) != QUOR_OK ||
-                sample.resizeImage(image, output.data(), height, step) != QUOR_OK ||
-                sample.saveResult(outputName, image.surfaceFmt, image.maxValue, output.data(), height) != QUOR_OK) {
+                sample.resizeImage(image, output.data(), width, height, step) != QUOR_OK ||
+                sample.saveResult(outputName, image.surfaceFmt, image.maxValue, output.data(), width, height) !=
+                    QUOR_OK) {
                 state.SkipWithError("image failed");
                 break;
             }

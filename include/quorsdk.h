@@ -646,13 +646,122 @@ QUORSDK_API quorStatus_t quorResizeGetAllocatedGpuMemorySize(quorResizeHandle_t 
  * @retval QUOR_OK            both out arguments are written. A kept size (width
  *                            equal to srcWidth, height 0 or srcHeight) is always
  *                            accepted.
- * @retval QUOR_INVALID_VALUE an out argument is null; a size is 0 (a derived
- *                            height that rounds to 0 included). Any source/result
- *                            ratio is accepted.
+ * @retval QUOR_INVALID_VALUE an out argument is null; a size is 0. A derived
+ *                            height is at least 1; any source/result ratio is
+ *                            accepted.
  * @retval QUOR_INVALID_SIZE  a size is above 65535.
  */
 QUORSDK_API quorStatus_t quorResizeGetOutputSize(uint32_t srcWidth, uint32_t srcHeight, uint32_t width,
                                                  uint32_t height, uint32_t* outWidth, uint32_t* outHeight);
+
+/**
+ * @brief How a source fits the asked size in quorResizeGetLayout. With only
+ * one side asked for, every fit behaves as QUOR_FIT_STRETCH with that side.
+ */
+typedef enum quorFit_t QUOR_ENUM_BASE {
+    QUOR_FIT_STRETCH = 0, /**< exactly width x height; a missing side follows the aspect ratio */
+    QUOR_FIT_INSIDE = 1,  /**< the largest size within the box that keeps the aspect ratio */
+    QUOR_FIT_COVER = 2,   /**< the box, filled keeping the aspect ratio; the centre is kept, the rest cropped */
+    QUOR_FIT_PAD = 3      /**< the box, with QUOR_FIT_INSIDE's image centred on a background */
+} quorFit_t;
+
+/** @brief Flag of quorResizeGetLayout: an image already inside the box keeps its size and pixels. */
+#define QUOR_FIT_ONLY_SHRINK 1u
+
+/**
+ * @brief Where a resize puts the source: the whole source is resized to
+ * scaledWidth x scaledHeight (with the scales scaled / source per direction),
+ * and the result of width x height shows the window of that scaled image at
+ * (cropX, cropY), placed at (padX, padY) on a background.
+ */
+typedef struct quorResizeLayout_t {
+    uint32_t width, height;             /**< the result */
+    uint32_t scaledWidth, scaledHeight; /**< the whole source resized to this */
+    uint32_t cropX, cropY;              /**< cover: the result's first column/row in the scaled image */
+    uint32_t padX, padY;                /**< pad: where the scaled image sits in the result */
+} quorResizeLayout_t;
+
+/**
+ * @brief The layout of a resize of a @p srcWidth x @p srcHeight source into
+ * the box @p width x @p height (0: that side is not given; at least one is).
+ * Untraced.
+ *
+ * A derived side is rounded as quorResizeGetOutputSize rounds the height
+ * (srcHeight x width / srcWidth to the nearest integer; a width from a height
+ * likewise).
+ * - QUOR_FIT_STRETCH: both sides given: exactly that size; one given: the
+ *   other follows the aspect ratio (the sizes of quorResizeGetOutputSize; a
+ *   derived side is at least 1).
+ * - QUOR_FIT_INSIDE: the side that limits is the box's, the other is derived,
+ *   at least 1 and at most the box's.
+ * - QUOR_FIT_COVER: the side that limits is the box's, the other is derived
+ *   and at least the box's; the result is the box, its window centred in the
+ *   scaled image: crop = (scaled - box) / 2, rounded down.
+ * - QUOR_FIT_PAD: scaled as QUOR_FIT_INSIDE; the result is the box, the image
+ *   centred: pad = (box - scaled) / 2, rounded down.
+ * With one side given, INSIDE, COVER and PAD behave as STRETCH with that side.
+ * With QUOR_FIT_ONLY_SHRINK, a source no larger than the box in both
+ * directions (a missing side does not limit) keeps its size: result and
+ * scaled size are the source's, no crop, no pad.
+ *
+ * The layout is geometry only: the resize component refuses what it cannot
+ * take (sizes below its minimum, above its maxima, too large a factor).
+ * @param[in]  srcWidth  source width, 1 to 65535.
+ * @param[in]  srcHeight source height, 1 to 65535.
+ * @param[in]  width     box width, 0 to 65535.
+ * @param[in]  height    box height, 0 to 65535.
+ * @param[in]  fit       one of ::quorFit_t.
+ * @param[in]  flags     0 or QUOR_FIT_ONLY_SHRINK.
+ * @param[out] layout    receives the layout.
+ * @retval QUOR_OK            @p layout is written.
+ * @retval QUOR_INVALID_VALUE @p layout is null; @p fit or @p flags is unknown; both box
+ *                            sides are 0; a source side is 0.
+ * @retval QUOR_INVALID_SIZE  a size is above 65535, the scaled size included (a cover
+ *                            of a very long source, or a side derived from one).
+ */
+QUORSDK_API quorStatus_t quorResizeGetLayout(uint32_t srcWidth, uint32_t srcHeight, uint32_t width,
+                                             uint32_t height, quorFit_t fit, uint32_t flags,
+                                             quorResizeLayout_t* layout);
+
+/**
+ * @brief Resizes the source's current image as @p layout says: the whole
+ * source is resized to its scaled size exactly as quorResizeTransformStretch
+ * would (the scales scaled / source in each direction), and the result of
+ * layout->width x layout->height is
+ * - a stretch or an inside fit (scaled size = result): that image;
+ * - a cover (scaled size larger): the window at (cropX, cropY) of it; only
+ *   the window is computed;
+ * - a pad (scaled size smaller): it, at (padX, padY) on @p background.
+ * The destination buffer then describes layout->width x layout->height. A
+ * kept size does no work (as quorResizeTransform). The work is queued on the
+ * calling thread's stream.
+ * @param[in] handle     a live resize component.
+ * @param[in] type       the algorithm; every value resamples with QUOR_LANCZOS.
+ * @param[in] width      the source's current width.
+ * @param[in] height     the source's current height.
+ * @param[in] layout     usually quorResizeGetLayout's for this source (or for the
+ *                       whole image of which the source is a reduced decode); any
+ *                       layout whose result is a window of its scaled image (no pad)
+ *                       or holds the whole scaled image (no crop) is taken.
+ * @param[in] background the pad's colour: one value per channel in the sample range of
+ *                       the source format (gray formats read the first; RGB8 red,
+ *                       green, blue 0 to 255; 10- to 16-bit formats their 16-bit
+ *                       samples), or null for 0s. Read by pads only.
+ * @retval QUOR_OK             the transform is queued; the destination has the new size.
+ * @retval QUOR_INVALID_HANDLE @p handle is not a live resize component, or the source
+ *                             buffer's owner has been destroyed.
+ * @retval QUOR_INVALID_VALUE  @p layout is null; a layout size is 0; its window or place
+ *                             lies outside the scaled image or the result, or it both
+ *                             crops and pads; a background value is above the format's
+ *                             largest sample.
+ * @retval QUOR_INVALID_SIZE   @p width or @p height differs from the source's current size;
+ *                             the result is larger than the component's maxima; the
+ *                             source/scaled ratio is above maxScaleFactor.
+ * @retval QUOR_INTERNAL_ERROR a kernel fails to launch.
+ */
+QUORSDK_API quorStatus_t quorResizeTransformLayout(quorResizeHandle_t handle, quorResizeType_t type, uint32_t width,
+                                                   uint32_t height, const quorResizeLayout_t* layout,
+                                                   const uint16_t background[3]);
 
 /** @brief An image in host memory, for quorResizeHostImage. */
 typedef struct quorHostImage_t {
@@ -687,6 +796,29 @@ typedef struct quorHostImage_t {
  * @retval QUOR_INSUFFICIENT_DEVICE_MEMORY the components' device memory cannot be allocated.
  */
 QUORSDK_API quorStatus_t quorResizeHostImage(const quorHostImage_t* src, quorHostImage_t* dst);
+
+/**
+ * @brief One call for a layout: @p src resized into @p dst as @p layout says,
+ * the same bytes as the chain quorImportFromHostCopy,
+ * quorResizeTransformLayout, quorExportToHostCopy gives. Thread-safe and
+ * cached as quorResizeHostImage.
+ * @param[in]     src        the image; its pixels are read, never written or kept.
+ * @param[in,out] dst        format: equal to src->format; width and height: the
+ *                           layout's result; pitch and pixels: the caller's memory.
+ * @param[in]     layout     as in quorResizeTransformLayout.
+ * @param[in]     background the pad's colour as in quorResizeTransformLayout, or null for 0s.
+ * @retval QUOR_OK                  the result is in dst->pixels.
+ * @retval QUOR_INVALID_VALUE       a pointer is null (pixels included); the formats differ;
+ *                                  dst's size is not the layout's result; the layout is
+ *                                  refused as by quorResizeTransformLayout; a pitch is smaller than a row or
+ *                                  above 4294967295 bytes; a background value is out of
+ *                                  range.
+ * @retval QUOR_INVALID_SIZE        a size is above 65535.
+ * @retval QUOR_UNSUPPORTED_SURFACE as quorResizeHostImage.
+ * @retval QUOR_INSUFFICIENT_DEVICE_MEMORY the components' device memory cannot be allocated.
+ */
+QUORSDK_API quorStatus_t quorResizeHostImageLayout(const quorHostImage_t* src, quorHostImage_t* dst,
+                                                   const quorResizeLayout_t* layout, const uint16_t background[3]);
 
 /**
  * @brief Opens the trace log: from now on every traced call (the create,

@@ -1,11 +1,13 @@
-// The Python module quor: quor.resize(image, width, height=None) on NumPy
-// arrays, a client of the SDK's public C API: the SDK sizes the result
-// (quorResizeGetOutputSize), resizes it in one call (quorResizeHostImage, the
-// bytes of the program's chain) and says why it refuses (quorGetLastError).
+// The Python module quor: quor.resize(image, width, height, fit, background)
+// on NumPy arrays, a client of the SDK's public C API: the SDK lays the
+// result out (quorResizeGetLayout), resizes it in one call
+// (quorResizeHostImageLayout, the bytes of the program's chain) and says why
+// it refuses (quorGetLastError).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -42,23 +44,45 @@ uint32_t sdkSize(const char* what, int64_t value)
     return static_cast<uint32_t>(value);
 }
 
-// The result size: None derives the height; 0 is no height (the SDK reads 0 as "derive").
-std::pair<uint32_t, uint32_t> outputSize(uint32_t width, uint32_t height, int64_t resizedWidth,
-                                         std::optional<int64_t> resizedHeight)
+// A side of the result: None is not given (the SDK reads 0 as "derive it"), so 0 itself is refused.
+uint32_t askedSide(const char* what, const std::optional<int64_t>& side)
 {
-    uint32_t asked = 0;
-    if (resizedHeight.has_value()) {
-        asked = sdkSize("output height", *resizedHeight);
-        if (asked == 0)
-            throw Failure{QUOR_INVALID_VALUE,
-                          "output height 0 is below the minimum of " + std::to_string(QUOR_MIN_IMAGE_SIZE)};
-    }
-    uint32_t outWidth = 0;
-    uint32_t outHeight = 0;
-    require(quorResizeGetOutputSize(width, height, sdkSize("output width", resizedWidth), asked, &outWidth,
-                                    &outHeight));
-    return {outWidth, outHeight};
+    if (!side.has_value()) return 0;
+    const uint32_t asked = sdkSize(what, *side);
+    if (asked == 0)
+        throw Failure{QUOR_INVALID_VALUE,
+                      std::string(what) + " 0 is below the minimum of " + std::to_string(QUOR_MIN_IMAGE_SIZE)};
+    return asked;
 }
+
+quorFit_t fitNamed(const std::string& name)
+{
+    const std::pair<const char*, quorFit_t> fits[] = {
+        {"stretch", QUOR_FIT_STRETCH}, {"inside", QUOR_FIT_INSIDE}, {"cover", QUOR_FIT_COVER}, {"pad", QUOR_FIT_PAD}};
+    for (const auto& [known, fit] : fits)
+        if (name == known) return fit;
+    throw Failure{QUOR_INVALID_VALUE, "fit '" + name + "' is none of stretch, inside, cover and pad"};
+}
+
+// The pad's colour as the SDK takes it; its range for the image's samples is the SDK's to check.
+std::array<uint16_t, 3> backgroundValues(const std::array<int64_t, 3>& background)
+{
+    std::array<uint16_t, 3> values{};
+    for (size_t c = 0; c < values.size(); ++c) {
+        if (background[c] < 0 || background[c] > std::numeric_limits<uint16_t>::max())
+            throw Failure{QUOR_INVALID_VALUE, "background value " + std::to_string(background[c]) +
+                                                  " is outside the range 0 to 65535"};
+        values[c] = static_cast<uint16_t>(background[c]);
+    }
+    return values;
+}
+
+// What the caller asked for, in the SDK's terms.
+struct Request {
+    std::optional<int64_t> width, height;
+    quorFit_t fit;
+    std::array<uint16_t, 3> background;
+};
 
 // Selects device 0 once for the process.
 void initialiseDevice()
@@ -74,11 +98,14 @@ void initialiseDevice()
 }
 
 template <class Sample>
-py::array resizeArray(const py::array& image, quorSurfaceFormat_t format, int64_t width, std::optional<int64_t> height)
+py::array resizeArray(const py::array& image, quorSurfaceFormat_t format, const Request& request)
 {
     const uint32_t sourceWidth = sdkSize("input width", image.shape(1));
     const uint32_t sourceHeight = sdkSize("input height", image.shape(0));
-    const auto [resizedWidth, resizedHeight] = outputSize(sourceWidth, sourceHeight, width, height);
+    quorResizeLayout_t layout{};
+    require(quorResizeGetLayout(sourceWidth, sourceHeight, askedSide("output width", request.width),
+                                askedSide("output height", request.height), request.fit, 0, &layout));
+    const uint32_t resizedWidth = layout.width, resizedHeight = layout.height;
     // Rows of whole pixels, one after another (a copy only for other strides).
     auto source = py::array_t<Sample, py::array::c_style>::ensure(image);
     if (!source) throw py::error_already_set();
@@ -94,7 +121,7 @@ py::array resizeArray(const py::array& image, quorSurfaceFormat_t format, int64_
     {
         py::gil_scoped_release release;
         initialiseDevice();
-        require(quorResizeHostImage(&src, &dst));
+        require(quorResizeHostImageLayout(&src, &dst, &layout, request.background.data()));
     }
     return std::move(result);
 }
@@ -106,16 +133,18 @@ std::string shapeText(const py::array& image)
     return text + (image.ndim() == 1 ? ",)" : ")");
 }
 
-py::array resize(const py::array& image, int64_t width, std::optional<int64_t> height)
+py::array resize(const py::array& image, std::optional<int64_t> width, std::optional<int64_t> height,
+                 const std::string& fit, const std::array<int64_t, 3>& background)
 {
+    const Request request{width, height, fitNamed(fit), backgroundValues(background)};
     const bool gray = image.ndim() == 2;
     if (!gray && !(image.ndim() == 3 && image.shape(2) == 3))
         throw Failure{QUOR_UNSUPPORTED_SURFACE,
                       "image shape " + shapeText(image) + " is neither H x W (gray) nor H x W x 3 (RGB)"};
     if (py::isinstance<py::array_t<uint8_t>>(image))
-        return resizeArray<uint8_t>(image, gray ? QUOR_I8 : QUOR_RGB8, width, height);
+        return resizeArray<uint8_t>(image, gray ? QUOR_I8 : QUOR_RGB8, request);
     if (py::isinstance<py::array_t<uint16_t>>(image))
-        return resizeArray<uint16_t>(image, gray ? QUOR_I16 : QUOR_RGB16, width, height);
+        return resizeArray<uint16_t>(image, gray ? QUOR_I16 : QUOR_RGB16, request);
     throw Failure{QUOR_UNSUPPORTED_SURFACE,
                   "image dtype " + py::str(image.dtype()).cast<std::string>() + " is neither uint8 nor uint16"};
 }
@@ -143,14 +172,23 @@ PYBIND11_MODULE(quor, module)
         }
     });
 
-    module.def("resize", &resize, py::arg("image"), py::arg("width"), py::arg("height") = py::none(),
+    module.def("resize", &resize, py::arg("image"), py::arg("width") = py::none(), py::arg("height") = py::none(),
+               py::arg("fit") = "stretch", py::arg("background") = std::array<int64_t, 3>{0, 0, 0},
                R"(Resizes an image with the separable three-lobe Lanczos filter.
 
 image: a NumPy array of uint8 or uint16 samples, H x W (gray) or H x W x 3 (RGB),
     at least 1 x 1 and at most 65535 x 65535 pixels.
-width: the result width, 1 to 65535.
-height: the result height, 1 to 65535; None keeps the aspect ratio
-    (round(H * width / W)), which must not round to 0.
+width: the result width, 1 to 65535; None follows the aspect ratio of height
+    (round(W * height / H)), which must not round to 0.
+height: the result height, 1 to 65535; None follows the aspect ratio of width
+    (round(H * width / W)), which must not round to 0. At least one of width
+    and height is given.
+fit: with both sizes, "stretch" (exactly that size), "inside" (the largest
+    size within it keeping the aspect ratio), "cover" (the size filled keeping
+    the aspect ratio, the centre kept and the rest cropped) or "pad" ("inside"
+    centred on the background). With one size every fit is "stretch".
+background: the pad's colour, (red, green, blue) in the dtype's range; a gray
+    image takes the first value.
 
 Returns a new array of the same dtype and channels, the bytes that quor_resize
 writes for the same image and sizes. It shrinks and enlarges by any factor.

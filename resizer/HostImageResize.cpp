@@ -1,4 +1,5 @@
-// quorResizeHostImage: the import-resize-export chain in one call. Each
+// quorResizeHostImage and quorResizeHostImageLayout: the import-resize-export
+// chain in one call. Each
 // thread keeps the chains of its latest formats and sizes, so that a stream
 // of like images creates components once; they are destroyed when the thread
 // ends.
@@ -12,6 +13,7 @@
 #include "core/cuda_functions.h"
 #include "core/quorException.h"
 #include "quorsdk.h"
+#include "resizer/FitLayout.h"
 #include "resizer/OutputSize.h"
 
 namespace quor {
@@ -26,15 +28,18 @@ void require(quorStatus_t status)
 
 // Components keep the executor they were created with: a chain serves the
 // executor quorInit chose when it was made.
+// The scaled size is part of the key: it decides the factor the resize
+// component is created for.
 struct ChainKey {
     Executor executor;
     quorSurfaceFormat_t format;
-    uint32_t srcWidth, srcHeight, dstWidth, dstHeight;
+    uint32_t srcWidth, srcHeight, dstWidth, dstHeight, scaledWidth, scaledHeight;
 
     bool operator==(const ChainKey& other) const
     {
         return executor == other.executor && format == other.format && srcWidth == other.srcWidth &&
-               srcHeight == other.srcHeight && dstWidth == other.dstWidth && dstHeight == other.dstHeight;
+               srcHeight == other.srcHeight && dstWidth == other.dstWidth && dstHeight == other.dstHeight &&
+               scaledWidth == other.scaledWidth && scaledHeight == other.scaledHeight;
     }
 };
 
@@ -50,7 +55,7 @@ public:
             require(quorImportFromHostCreate(&import_, key.format, key.srcWidth, key.srcHeight, &imported));
             // The image's own ratio: the weights and bytes do not depend on
             // the factor, and the pipeline's tables are no larger than needed.
-            const double factor = shrinkRatio(key.srcWidth, key.srcHeight, key.dstWidth, key.dstHeight);
+            const double factor = shrinkRatio(key.srcWidth, key.srcHeight, key.scaledWidth, key.scaledHeight);
             require(quorResizeCreate(&resize_, key.srcWidth, key.srcHeight, key.dstWidth, key.dstHeight, factor, 0.0f,
                                      0.0f, imported, &resized));
             quorSurfaceFormat_t written = key.format;
@@ -66,10 +71,15 @@ public:
 
     const ChainKey& key() const { return key_; }
 
-    void run(const quorHostImage_t& src, const quorHostImage_t& dst) const
+    // Without a layout: the stretch to dst's size.
+    void run(const quorHostImage_t& src, const quorHostImage_t& dst, const quorResizeLayout_t* layout,
+             const uint16_t* background) const
     {
         require(quorImportFromHostCopy(import_, src.pixels, src.width, static_cast<uint32_t>(src.pitch), src.height));
-        require(quorResizeTransformStretch(resize_, QUOR_LANCZOS, src.width, src.height, dst.width, dst.height));
+        if (layout != nullptr)
+            require(quorResizeTransformLayout(resize_, QUOR_LANCZOS, src.width, src.height, layout, background));
+        else
+            require(quorResizeTransformStretch(resize_, QUOR_LANCZOS, src.width, src.height, dst.width, dst.height));
         // BGR8 rows are imported as RGB8; the export gives them their order back.
         const quorExportParameters_t parameters{importConversion(key_.format) == ImportConversion::SwapRedBlue
                                                     ? QUOR_CONVERT_BGR
@@ -146,6 +156,7 @@ quorSurfaceFormat_t givenBack(quorSurfaceFormat_t format)
     return exportLayout(importLayout(format));
 }
 
+// Everything but the sizes.
 void checkImages(const quorHostImage_t* src, const quorHostImage_t* dst)
 {
     QUOR_REQUIRE_REASON(src != nullptr, QUOR_INVALID_VALUE, "src is null");
@@ -160,11 +171,26 @@ void checkImages(const quorHostImage_t* src, const quorHostImage_t* dst)
     QUOR_REQUIRE_REASON(givenBack(format) == format, QUOR_UNSUPPORTED_SURFACE,
                         "format %s is not given back by the export component, which writes %s",
                         surfaceFormatName(format), surfaceFormatName(givenBack(format)));
-    QUOR_REQUIRE_REASON(dst->height != 0, QUOR_INVALID_VALUE,
-                        "dst->height 0 is not allowed: quorResizeGetOutputSize gives the derived height");
-    resizeOutputSize(src->width, src->height, dst->width, dst->height);
-    checkRows("src", *src);
-    checkRows("dst", *dst);
+}
+
+// Runs the chain of this thread for the images and sizes; a failed chain is
+// made again on the next call.
+void runChain(const quorHostImage_t& src, const quorHostImage_t& dst, uint32_t scaledWidth, uint32_t scaledHeight,
+              const quorResizeLayout_t* layout, const uint16_t* background)
+{
+    checkRows("src", src);
+    checkRows("dst", dst);
+    // Components made on a client's thread belong to the selected device.
+    useSelectedDevice();
+    ChainCache& chains = threadChains();
+    Chain& chain = chains.get({chosenExecutor(), src.format, src.width, src.height, dst.width, dst.height,
+                               scaledWidth, scaledHeight});
+    try {
+        chain.run(src, dst, layout, background);
+    } catch (...) {
+        chains.drop(chain);
+        throw;
+    }
 }
 
 }  // namespace
@@ -176,15 +202,24 @@ extern "C" quorStatus_t quorResizeHostImage(const quorHostImage_t* src, quorHost
     using namespace quor;
     return untracedCall([&] {
         checkImages(src, dst);
-        // Components made on a client's thread belong to the selected device.
-        useSelectedDevice();
-        ChainCache& chains = threadChains();
-        Chain& chain = chains.get({chosenExecutor(), src->format, src->width, src->height, dst->width, dst->height});
-        try {
-            chain.run(*src, *dst);
-        } catch (...) {
-            chains.drop(chain);
-            throw;
-        }
+        QUOR_REQUIRE_REASON(dst->height != 0, QUOR_INVALID_VALUE,
+                            "dst->height 0 is not allowed: quorResizeGetOutputSize gives the derived height");
+        resizeOutputSize(src->width, src->height, dst->width, dst->height);
+        runChain(*src, *dst, dst->width, dst->height, nullptr, nullptr);
+    });
+}
+
+extern "C" quorStatus_t quorResizeHostImageLayout(const quorHostImage_t* src, quorHostImage_t* dst,
+                                                  const quorResizeLayout_t* layout, const uint16_t background[3])
+{
+    using namespace quor;
+    return untracedCall([&] {
+        checkImages(src, dst);
+        QUOR_REQUIRE_REASON(layout != nullptr, QUOR_INVALID_VALUE, "layout is null");
+        QUOR_REQUIRE_REASON(dst->width == layout->width && dst->height == layout->height, QUOR_INVALID_VALUE,
+                            "dst size %ux%u differs from the layout's result %ux%u", dst->width, dst->height,
+                            layout->width, layout->height);
+        checkLayout(*layout);
+        runChain(*src, *dst, layout->scaledWidth, layout->scaledHeight, layout, background);
     });
 }

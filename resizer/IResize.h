@@ -13,10 +13,12 @@ public:
                             uint32_t maxDstWidth, uint32_t maxDstHeight, double maxScaleFactor, float shiftX,
                             float shiftY, quorDeviceSurfaceBufferHandle_t source,
                             quorDeviceSurfaceBufferHandle_t* destination) = 0;
-    // Fits the whole image into resizedWidth x resizedHeight, keeping its
-    // aspect ratio, on a background of the three given values.
-    virtual void transformCenter(uint32_t resizeType, uint32_t width, uint32_t height, const uint16_t* background,
-                                 uint32_t resizedWidth, uint32_t resizedHeight) = 0;
+    // Resizes the source's current image as the layout says (a layout of
+    // quorResizeGetLayout for this source): stretched, a window of the scaled
+    // image, or the scaled image placed on a background of the given values
+    // (null: 0s).
+    virtual void transformLayout(uint32_t resizeType, uint32_t width, uint32_t height,
+                                 const quorResizeLayout_t& layout, const uint16_t* background) = 0;
     // Resizes the source's current image; a resized height of 0 is derived
     // from the aspect ratio. Returns the resized height.
     virtual uint32_t transform(uint32_t resizeType, uint32_t width, uint32_t height, uint32_t resizedWidth,

@@ -24,6 +24,8 @@ void checkLimits(const char* what, uint32_t value)
 uint32_t derivedHeight(uint32_t width, uint32_t height, uint32_t resizedWidth)
 {
     const double derived = std::trunc(height * (static_cast<double>(resizedWidth) / width) + 0.5);
+    // A very wide source still keeps a row.
+    if (derived < 1.0) return 1;
     return derived < 4294967296.0 ? static_cast<uint32_t>(derived) : UINT32_MAX;
 }
 

@@ -8,7 +8,7 @@
 namespace quor {
 
 // trunc(height x (resizedWidth / width) + 0.5) in double precision, as the
-// transform derives it; UINT32_MAX when it does not fit.
+// transform derives it; at least 1, UINT32_MAX when it does not fit.
 uint32_t derivedHeight(uint32_t width, uint32_t height, uint32_t resizedWidth);
 
 // The larger source/result ratio of the two directions, computed exactly as

@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "core/Checks.h"
+#include "core/FormatTraits.h"
 #include "core/SurfaceFormat.h"
 #include "core/TraceLog.h"
 #include "core_common/GpuMemset.h"
+#include "resizer/FitLayout.h"
 #include "resizer/OutputSize.h"
 
 namespace quor {
@@ -106,6 +108,11 @@ uint32_t Resize::transform(uint32_t resizeType, uint32_t width, uint32_t height,
                            uint32_t resizedHeight)
 {
     checkSourceFrame(resizeType, width, height);
+    return stretch(width, height, resizedWidth, resizedHeight);
+}
+
+uint32_t Resize::stretch(uint32_t width, uint32_t height, uint32_t resizedWidth, uint32_t resizedHeight)
+{
     checkSurfaceWidth(resizedWidth, dstBuffer_.maxWidth);
     checkMinWidth(resizedWidth, "output width");
     if (resizedWidth == width && (resizedHeight == 0 || resizedHeight == height)) {
@@ -126,66 +133,97 @@ uint32_t Resize::transform(uint32_t resizeType, uint32_t width, uint32_t height,
     return resizedHeight;
 }
 
-void Resize::transformCenter(uint32_t resizeType, uint32_t width, uint32_t height, const uint16_t* background,
-                             uint32_t resizedWidth, uint32_t resizedHeight)
+void Resize::transformLayout(uint32_t resizeType, uint32_t width, uint32_t height, const quorResizeLayout_t& layout,
+                             const uint16_t* background)
 {
     checkSourceFrame(resizeType, width, height);
-    checkSurfaceWidth(resizedWidth, dstBuffer_.maxWidth);
-    checkSurfaceHeight(resizedHeight, dstBuffer_.maxHeight);
-    checkMinWidth(resizedWidth, "output width");
-    checkMinHeight(resizedHeight, "output height");
-    traceLog().message("Resize Transform Center\n");
-    if (resizedWidth == width && resizedHeight == height) {
-        dstBuffer_.adopt(*source());
+    // A made-up layout could place the image outside the result.
+    checkLayout(layout);
+    if (layout.scaledWidth == layout.width && layout.scaledHeight == layout.height) {
+        stretch(width, height, layout.width, layout.height);
         return;
     }
+    checkSurfaceWidth(layout.width, dstBuffer_.maxWidth);
+    checkSurfaceHeight(layout.height, dstBuffer_.maxHeight);
+    checkMinWidth(layout.width, "output width");
+    checkMinHeight(layout.height, "output height");
+    if (layout.scaledWidth <= layout.width && layout.scaledHeight <= layout.height) {
+        transformCenter(width, height, layout, background);
+        return;
+    }
+    // A cover: only the result's window of the scaled image is computed,
+    // each sample the one of the whole stretch to the scaled size.
+    const double scaleX = static_cast<double>(layout.scaledWidth) / width;
+    const double scaleY = static_cast<double>(layout.scaledHeight) / height;
+    checkScale(scaleX, scaleY);
+    dstBuffer_.adopt(dstStorage_);
+    dstBuffer_.setSize(layout.width, layout.height);
+    pipeline_->run(source()->descriptor(), dstBuffer_.descriptor(), scaleX, scaleY, layout.cropX, layout.cropY);
+}
 
-    const double scale = std::min(static_cast<double>(resizedHeight) / height,
-                                  static_cast<double>(resizedWidth) / width);
-    const auto fittedWidth = static_cast<uint32_t>(std::trunc(width * scale + 0.5));
-    const auto fittedHeight = static_cast<uint32_t>(std::trunc(height * scale + 0.5));
-    const uint32_t offsetX = (resizedWidth - fittedWidth) / 2;
-    const uint32_t offsetY = (resizedHeight - fittedHeight) / 2;
+void Resize::transformCenter(uint32_t width, uint32_t height, const quorResizeLayout_t& layout,
+                             const uint16_t* background)
+{
+    const uint32_t scaledWidth = layout.scaledWidth, scaledHeight = layout.scaledHeight;
+    checkMinWidth(scaledWidth, "scaled width");
+    checkMinHeight(scaledHeight, "scaled height");
+    const uint16_t none[3] = {0, 0, 0};
+    if (background == nullptr) background = none;
+    for (uint32_t c = 0; c < channelCount(format_); ++c) {
+        QUOR_REQUIRE_REASON(background[c] <= maxSampleValue(format_), QUOR_INVALID_VALUE,
+                            "background value %u is above the largest sample %u of %s", background[c],
+                            maxSampleValue(format_), surfaceFormatName(format_));
+    }
+    // Each direction has its own scale, so the image is the stretch to the scaled size.
+    const double scaleX = static_cast<double>(scaledWidth) / width;
+    const double scaleY = static_cast<double>(scaledHeight) / height;
+    checkScale(scaleX, scaleY);
+    traceLog().message("Resize Transform Center\n");
 
-    dstStorage_.setSize(resizedWidth, resizedHeight);
+    dstStorage_.setSize(layout.width, layout.height);
     dstBuffer_.adopt(dstStorage_);
     const SurfaceDescriptor destination = dstBuffer_.descriptor();
     const uint32_t pixelBytes = bytesPerPixel(format_);
 
-    // Background bands reach one row or column into the image's place; the
-    // scaled image is written over them afterwards.
+    // The background around the image, as bands of whole rows above and below
+    // and of columns beside it. The fill writes whole 32-bit words, so a band
+    // starts on a word and may reach into the image's place, which is written
+    // afterwards.
+    SurfaceDescriptor fillSurface = destination;
+    // The gray formats of 10 to 16 bits share one layout of 16-bit samples.
+    if (traits(format_).channels == 1 && traits(format_).bytesPerSample == 2) fillSurface.format = QUOR_I16;
     const uint3 fill = make_uint3(background[0], background[1], background[2]);
-    auto fillBand = [&](uint64_t byteOffset, uint32_t bandWidth, uint32_t bandHeight) {
-        SurfaceDescriptor band = advanced(destination, byteOffset);
+    auto fillBand = [&](uint32_t column, uint32_t row, uint32_t bandWidth, uint32_t bandHeight) {
+        if (bandWidth == 0 || bandHeight == 0) return;
+        SurfaceDescriptor band = advanced(fillSurface, uint64_t{row} * destination.pitch + uint64_t{column} * pixelBytes);
         band.width = bandWidth;
         band.height = bandHeight;
         gpuMemset(executor(), band, fill);
     };
-    if (offsetY != 0) {
-        fillBand(0, resizedWidth, offsetY + 1);
-        fillBand(uint64_t{resizedHeight - offsetY - 1} * destination.pitch, resizedWidth, offsetY + 1);
-    }
-    if (offsetX != 0) {
-        const uint32_t rightStart = (resizedWidth - offsetX - 1) / 4 * 4;
-        fillBand(0, offsetX + 1, resizedHeight);
-        fillBand(uint64_t{rightStart} * pixelBytes, resizedWidth - rightStart, resizedHeight);
-    }
+    const uint32_t below = layout.padY + scaledHeight;
+    const uint32_t right = layout.padX + scaledWidth;
+    fillBand(0, 0, layout.width, layout.padY);
+    fillBand(0, below, layout.width, layout.height - below);
+    fillBand(0, layout.padY, layout.padX, scaledHeight);
+    // Four pixels of any format are a whole number of words.
+    const uint32_t rightStart = right / 4 * 4;
+    if (right < layout.width) fillBand(rightStart, layout.padY, layout.width - rightStart, scaledHeight);
 
-    checkScale(scale, scale);
-    if (offsetX == 0) {
-        SurfaceDescriptor target = advanced(destination, uint64_t{offsetY} * destination.pitch);
-        target.height = fittedHeight;
-        pipeline_->run(source()->descriptor(), target, scale, scale);
+    if (scaledWidth == layout.width) {
+        // Whole rows: the pipeline writes into the destination's rows directly.
+        SurfaceDescriptor target = advanced(destination, uint64_t{layout.padY} * destination.pitch);
+        target.height = scaledHeight;
+        pipeline_->run(source()->descriptor(), target, scaleX, scaleY);
         return;
     }
-    centerBuffer_.setSize(fittedWidth, fittedHeight);
-    const SurfaceDescriptor fitted = centerBuffer_.descriptor();
-    pipeline_->run(source()->descriptor(), fitted, scale, scale);
-    const void* sourcePlanes[] = {fitted.plane0, fitted.plane1, fitted.plane2};
+    centerBuffer_.setSize(scaledWidth, scaledHeight);
+    const SurfaceDescriptor scaled = centerBuffer_.descriptor();
+    pipeline_->run(source()->descriptor(), scaled, scaleX, scaleY);
+    const void* sourcePlanes[] = {scaled.plane0, scaled.plane1, scaled.plane2};
     void* destinationPlanes[] = {destination.plane0, destination.plane1, destination.plane2};
     for (int plane = 0; plane < 3 && sourcePlanes[plane] != nullptr; ++plane) {
-        gpuMemCopyWithOffset(executor(), destinationPlanes[plane], destination.pitch, sourcePlanes[plane], fitted.pitch,
-                             offsetX * pixelBytes, offsetY, fittedWidth * pixelBytes, fittedHeight);
+        gpuMemCopyWithOffset(executor(), destinationPlanes[plane], destination.pitch, sourcePlanes[plane], scaled.pitch,
+                             layout.padX * pixelBytes, layout.padY, scaledWidth * pixelBytes, scaledHeight);
     }
 }
 

@@ -18,8 +18,8 @@ public:
     void initialize(quorSurfaceFormat_t format, uint32_t maxSrcWidth, uint32_t maxSrcHeight, uint32_t maxDstWidth,
                     uint32_t maxDstHeight, double maxScaleFactor, float shiftX, float shiftY,
                     quorDeviceSurfaceBufferHandle_t source, quorDeviceSurfaceBufferHandle_t* destination) override;
-    void transformCenter(uint32_t resizeType, uint32_t width, uint32_t height, const uint16_t* background,
-                         uint32_t resizedWidth, uint32_t resizedHeight) override;
+    void transformLayout(uint32_t resizeType, uint32_t width, uint32_t height, const quorResizeLayout_t& layout,
+                         const uint16_t* background) override;
     uint32_t transform(uint32_t resizeType, uint32_t width, uint32_t height, uint32_t resizedWidth,
                        uint32_t resizedHeight) override;
 
@@ -33,6 +33,10 @@ private:
     // and the current source size.
     void checkSourceFrame(uint32_t resizeType, uint32_t width, uint32_t height) const;
     void checkScale(double scaleX, double scaleY) const;
+    // The resize of a checked source frame to resizedWidth x resizedHeight (0: derived).
+    uint32_t stretch(uint32_t width, uint32_t height, uint32_t resizedWidth, uint32_t resizedHeight);
+    // The centred mode: the layout's scaled image at its place on the background.
+    void transformCenter(uint32_t width, uint32_t height, const quorResizeLayout_t& layout, const uint16_t* background);
 
     quorSurfaceFormat_t format_ = QUOR_I8;
     double maxScaleFactor_ = 0.0;

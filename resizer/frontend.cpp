@@ -1,4 +1,5 @@
 // The resize API: handles around the resize component.
+#include <cstdio>
 #include <memory>
 
 #include "core/ApiFrame.h"
@@ -116,6 +117,34 @@ extern "C" quorStatus_t quorResizeTransformStretch(quorResizeHandle_t handle, qu
         log.sizeParameter("resized height", resizedHeight);
         quorSignature::check(handle, quor::HandleKind::Resize);
         handle->component->transform(kLanczos, width, height, resizedWidth, resizedHeight);
+    });
+}
+
+extern "C" quorStatus_t quorResizeTransformLayout(quorResizeHandle_t handle, quorResizeType_t /*type*/,
+                                                  uint32_t width, uint32_t height, const quorResizeLayout_t* layout,
+                                                  const uint16_t background[3])
+{
+    return quor::tracedCall("Resize. Transform Layout", [&](TraceLog& log) {
+        log.pointerParameter("handle", handle);
+        log.message("\tresize type: lanczos");
+        log.sizeParameter("width", width);
+        log.sizeParameter("height", height);
+        if (layout != nullptr) {
+            const char text[] = "\tlayout: %ux%u, scaled %ux%u, crop %u,%u, pad %u,%u";
+            char line[sizeof text + 8 * 10];
+            std::snprintf(line, sizeof line, text, layout->width, layout->height, layout->scaledWidth,
+                          layout->scaledHeight, layout->cropX, layout->cropY, layout->padX, layout->padY);
+            log.message(line);
+        }
+        if (background != nullptr) {
+            const char text[] = "\tbackground: %u,%u,%u";
+            char line[sizeof text + 3 * 5];
+            std::snprintf(line, sizeof line, text, background[0], background[1], background[2]);
+            log.message(line);
+        }
+        quorSignature::check(handle, quor::HandleKind::Resize);
+        QUOR_REQUIRE_REASON(layout != nullptr, QUOR_INVALID_VALUE, "layout is null");
+        handle->component->transformLayout(kLanczos, width, height, *layout, background);
     });
 }
 

@@ -138,9 +138,8 @@ TEST_F(FolderMode, NoFileAndNoImage)
 }
 
 // Small images resize like any other (enlarged, or kept at their size); one
-// whose output rounds to no row at all is skipped with the SDK's reason, and
-// the batch goes on.
-TEST_F(FolderMode, ImagesBelowTheMinimalSizeAreSkipped)
+// whose output rounds to no row at all keeps one.
+TEST_F(FolderMode, SmallImagesResizeLikeAnyOther)
 {
     writePnm(path("a.ppm"), pattern(200, 150, 1));
     writePnm(path("b.ppm"), pattern(20, 20, 1));  // enlarged to 64 x 64
@@ -149,13 +148,11 @@ TEST_F(FolderMode, ImagesBelowTheMinimalSizeAreSkipped)
     writePnm(path("e.ppm"), pattern(200, 1, 1));  // 0.32 rows
     const auto result = run({"-if", "*.ppm", "-o", "out_*.ppm", "-maxWidth", "200", "-maxHeight", "150",
                              "-outputWidth", "64"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(linesStarting(result.err, "Skipped "),
-              (std::vector<std::string>{
-                  "e.ppm at the resize step: QUOR_INVALID_VALUE (output height 0 is below the minimum of 1)"}));
-    EXPECT_NE(result.out.find("4 of 5 images resized, 1 skipped\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(linesStarting(result.err, "Skipped "), std::vector<std::string>{});
+    EXPECT_NE(result.out.find("5 of 5 images resized, 0 skipped\n"), std::string::npos) << result.out;
     for (const char* name : {"out_0.pgm", "out_1.pgm", "out_2.pgm", "out_3.pgm"}) EXPECT_TRUE(exists(name)) << name;
-    EXPECT_FALSE(exists("out_4.pgm"));
+    EXPECT_NE(result.out.find("Output image size: 64x1 pixels"), std::string::npos) << result.out;
 }
 
 // With both streams in one file, as `> log 2>&1` makes them, each image's

@@ -61,14 +61,7 @@ TEST(OutputSizing, FolderSizesHoldEveryImageThatIsNotEnlarged)
         for (uint32_t width = c.outputWidth; width <= c.maxWidth; ++width) {
             for (uint32_t height = 1; height <= c.maxHeight; ++height) {
                 const quor_app::StepFailure refusal = quor_app::imageSizeRefusal(plan, sizes, {width, height});
-                const uint32_t derived = derivedHeight(width, height, c.outputWidth);
-                if (derived < QUOR_MIN_IMAGE_SIZE && width != c.outputWidth) {
-                    ASSERT_EQ(refusal.status, QUOR_INVALID_VALUE);
-                    ASSERT_EQ(refusal.reason, "output height " + std::to_string(derived) + " is below the minimum of " +
-                                                  std::to_string(QUOR_MIN_IMAGE_SIZE));
-                } else {
-                    ASSERT_EQ(refusal.status, QUOR_OK) << width << "x" << height << ": " << refusal.reason;
-                }
+                ASSERT_EQ(refusal.status, QUOR_OK) << width << "x" << height << ": " << refusal.reason;
             }
         }
         // Enlarged images fit as long as their output does.
@@ -98,7 +91,7 @@ TEST(OutputSizing, RefusalsNameTheSizeAndTheLimit)
     const Case cases[] = {
         {70000, 100, 2000, QUOR_INVALID_SIZE, "input width 70000 is above the maximum of 65535"},
         {0, 600, 32, QUOR_INVALID_VALUE, "input width 0 is below the minimum of 1"},
-        {200, 1, 99, QUOR_INVALID_VALUE, "output height 0 is below the minimum of 1"},
+        {200, 1, 99, QUOR_OK, ""},  // a derived height of 0.495 keeps a row
         {65535, 65535, 1, QUOR_OK, ""},
         {1300, 40, 32, QUOR_OK, ""},
         {100, 40000, 2000, QUOR_INVALID_SIZE, "output height 800000 is above the maximum of 65535"},

@@ -33,6 +33,10 @@ const std::string kHelp =
     " -o <file> - output file in BMP/PGM/PPM/TIFF formats, must be the same as input file extension.\n"
     " -outputWidth <width> - output image width in pixels.\n"
     " -outputHeight <width> - output image height in pixels.\n"
+    " -fit <inside|cover|pad> - with -outputWidth and -outputHeight: fit inside that size keeping the aspect ratio,"
+    " cover it and crop the centre, or fit inside and pad to it with the background.\n"
+    " -onlyShrink - an image already within the output size keeps its size and pixels.\n"
+    " -background <r,g,b> - background of -fit pad, in the output's sample range, default is 0,0,0.\n"
     " -d <device ID> - GPU device ID to work, default is 0.\n"
     " -info - time / performance output is on, default is off.\n"
     " -quality <1-100> - JPEG output quality, default is 90.\n"
@@ -44,7 +48,8 @@ const std::string kHelp =
     "\n"
     "Example of command line for image resize on GPU:\n"
     "\tquor_resize -i test.ppm -o final.ppm -outputWidth 1024 -d 0 -info\n"
-    "\tquor_resize -i test.ppm -o final.ppm -outputWidth 1024 -outputHeight 1024 -d 0 -info\n";
+    "\tquor_resize -i test.ppm -o final.ppm -outputWidth 1024 -outputHeight 1024 -d 0 -info\n"
+    "\tquor_resize -i test.ppm -o thumb.ppm -outputWidth 256 -outputHeight 256 -fit cover\n";
 
 // The device report printed once the command line is accepted; the figures
 // depend on the machine. The CUDA build without a usable GPU first says that
@@ -277,7 +282,6 @@ using ProgramRun = quor_test::ProgramFolder;
 TEST_F(ProgramRun, FailedRunsEndWithWhereAndWhy)
 {
     quor_test::writePnm(path("small.ppm"), quor_test::pattern(64, 48, 3));
-    quor_test::writePnm(path("flat.ppm"), quor_test::pattern(200, 1, 1));
     quor_test::writeBytes(path("corrupt.ppm"), "P6\n100 100\n255\n", {1, 2, 3});
     struct Case {
         const char* what;
@@ -285,9 +289,6 @@ TEST_F(ProgramRun, FailedRunsEndWithWhereAndWhy)
         std::string err;
     };
     const Case cases[] = {
-        {"output below the minimum", {"-i", "flat.ppm", "-o", "out.ppm", "-outputWidth", "99"},
-         "Run failed at the components step for flat.ppm: QUOR_INVALID_VALUE "
-         "(output height 0 is below the minimum of 1)\n"},
         {"output above the maximum", {"-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "70000"},
          "Run failed at the components step for small.ppm: QUOR_INVALID_SIZE "
          "(output width 70000 is above the maximum of 65535)\n"},

@@ -123,12 +123,16 @@ CaseResult centred(const HostImage& image, uint32_t width, uint32_t height)
     {
         quor::Resize resize;
         quorDeviceSurfaceBufferHandle_t destination = nullptr;
-        const uint16_t background[3] = {7, 300, 1000};
+        // Within the range of every format, 8-bit ones included.
+        const uint16_t background[3] = {7, 200, 100};
+        quorResizeLayout_t layout{};
+        EXPECT_EQ(quorResizeGetLayout(image.width, image.height, width, height, QUOR_FIT_PAD, 0, &layout), QUOR_OK);
         result.status = statusOf([&] {
             resize.initialize(source->format, image.width, image.height, width, height, 4.0, 0, 0, source,
                               &destination);
-            resize.transformCenter(1, image.width, image.height, background, width, height);
+            resize.transformLayout(1, image.width, image.height, layout, background);
         });
+        EXPECT_EQ(result.status, QUOR_OK);
         const quor::SurfaceDescriptor surface = destination->descriptor();
         for (const void* plane : {surface.plane0, surface.plane1, surface.plane2}) {
             if (plane == nullptr) continue;

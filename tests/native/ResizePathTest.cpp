@@ -1,6 +1,6 @@
 // The whole resize path on both executors of the host build: the native
-// pipeline, chain and centred mode give the engine's bytes for every format,
-// size and scale.
+// pipeline, chain and layouts (cover and pad) give the engine's bytes for
+// every format, size and scale.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/quorDeviceSurfaceBuffer.h"
-#include "resizer/Resize.h"
 #include "support/ImageBytes.h"
 #include "tests/native/BothExecutors.h"
 #include "tests/native/EachTarget.h"
@@ -156,56 +154,82 @@ TEST_P(NativeChain, TinyAndExtremeSizesEqualTheEngine)
 
 INSTANTIATE_TEST_SUITE_P(HostFormats, NativeChain, testing::ValuesIn(kFormats), formatName);
 
-// --------------------------------------------------------- centred mode
+// ------------------------------------------------------------- layouts
 
-// The centred destination's pixel bytes (rows of the format's pixels, every plane).
-std::vector<uint8_t> centred(Executor executor, quorSurfaceFormat_t format, uint32_t width, uint32_t height)
+struct LayoutCase {
+    quorFit_t fit;
+    uint32_t width, height;
+};
+
+// The layouts of a 75 x 49 source: pads with bands above and below, beside,
+// enlarged, and one column or row short of the box (the image at 0,0 and the
+// last column or row background); covers cropping columns or rows, also
+// enlarged; and 1-pixel results and images.
+const LayoutCase kLayoutCases[] = {
+    {QUOR_FIT_PAD, 64, 64},    {QUOR_FIT_PAD, 101, 37},  {QUOR_FIT_PAD, 200, 100}, {QUOR_FIT_PAD, 62, 40},
+    {QUOR_FIT_PAD, 64, 43},    {QUOR_FIT_COVER, 40, 40}, {QUOR_FIT_COVER, 64, 33}, {QUOR_FIT_COVER, 150, 150},
+    {QUOR_FIT_INSIDE, 50, 60}, {QUOR_FIT_PAD, 33, 1},    {QUOR_FIT_COVER, 1, 1},   {QUOR_FIT_PAD, 1, 75},
+};
+
+class NativeLayouts : public testing::TestWithParam<HostFormat> {};
+
+// On each executor: a cover is the centre window of the stretch to its scaled
+// size, a pad that stretch placed on the background (each channel its own
+// value); and both executors give the same bytes.
+TEST_P(NativeLayouts, PlaceTheStretchAndEqualTheEngine)
 {
-    const ChosenExecutor chosen(executor);
-    quorImportFromHostHandle_t import = nullptr;
-    quorDeviceSurfaceBufferHandle_t source = nullptr;
-    EXPECT_EQ(quorImportFromHostCreate(&import, format, width, height, &source), QUOR_OK);
-    const uint32_t hostPitch = width * quor::channelCount(format) * (quor::bitsPerChannel(format) > 8 ? 2 : 1);
-    EXPECT_EQ(quorImportFromHostCopy(import, patternBytes(size_t(hostPitch) * height, 3).data(), width, hostPitch,
-                                     height),
-              QUOR_OK);
-    quor::Resize resize;
-    quorDeviceSurfaceBufferHandle_t destination = nullptr;
-    resize.initialize(source->descriptor().format, width, height, 200, 200, 2.0, 0, 0, source, &destination);
-    const uint16_t background[3] = {7, 8, 9};
-    resize.transformCenter(1, width, height, background, 200, 200);
+    const HostFormat& f = GetParam();
+    constexpr uint32_t kWidth = 75, kHeight = 49;
+    const std::vector<uint8_t> host = hostBytes(f, hostSamples(f, kWidth, kHeight));
+    const uint32_t hostPitch = kWidth * f.channels * f.sampleBytes;
+    const uint16_t background[3] = {static_cast<uint16_t>(f.maxValue), static_cast<uint16_t>(f.maxValue / 3),
+                                    static_cast<uint16_t>(f.maxValue / 7)};
+    for (const LayoutCase& c : kLayoutCases) {
+        quorResizeLayout_t layout{};
+        ASSERT_EQ(quorResizeGetLayout(kWidth, kHeight, c.width, c.height, c.fit, 0, &layout), QUOR_OK);
+        SCOPED_TRACE("fit " + std::to_string(c.fit) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        const auto run = [&](Executor executor) {
+            const ChosenExecutor chosen(executor);
+            // The source/scaled ratio as the component computes it.
+            const double factor = std::max({1.0, 1.0 / (double(layout.scaledWidth) / kWidth),
+                                            1.0 / (double(layout.scaledHeight) / kHeight)});
+            Chain fitted(f, kWidth, kHeight, layout.width, layout.height, factor);
+            const std::vector<uint8_t> result = fitted.runLayout(host, kWidth, kHeight, hostPitch, layout, background);
+            Chain stretched(f, kWidth, kHeight, layout.scaledWidth, layout.scaledHeight, factor);
+            const std::vector<uint8_t> scaled =
+                stretched.run(host, kWidth, kHeight, hostPitch, layout.scaledWidth, layout.scaledHeight);
 
-    const quor::SurfaceDescriptor d = destination->descriptor();
-    const size_t rowBytes = size_t(d.width) * (quor::isPlanar(d.format) ? 1 : quor::channelCount(d.format)) *
-                            (quor::bitsPerChannel(d.format) > 8 ? 2 : 1);
-    std::vector<uint8_t> pixels;
-    for (void* plane : {d.plane0, d.plane1, d.plane2}) {
-        if (plane == nullptr) continue;
-        std::vector<uint8_t> all(size_t(d.pitch) * d.height);
-        EXPECT_EQ(cudaMemcpy(all.data(), plane, all.size(), cudaMemcpyDeviceToHost), cudaSuccess);
-        const std::vector<uint8_t> rows = pixelBytes(all, d.pitch, rowBytes, d.height);
-        pixels.insert(pixels.end(), rows.begin(), rows.end());
+            const uint32_t channels = quor::channelCount(fitted.hostFormat);
+            const auto sampleBytes = static_cast<uint32_t>(quor::bytesPerChannel(fitted.hostFormat));
+            EXPECT_EQ(result.size(), size_t{layout.width} * layout.height * channels * sampleBytes);
+            for (uint32_t y = 0; y < layout.height && !result.empty(); ++y) {
+                for (uint32_t x = 0; x < layout.width; ++x) {
+                    // The scaled image's pixel shown here, if any.
+                    const int64_t sx = int64_t{x} + layout.cropX - layout.padX;
+                    const int64_t sy = int64_t{y} + layout.cropY - layout.padY;
+                    const bool image = sx >= 0 && sy >= 0 && sx < layout.scaledWidth && sy < layout.scaledHeight;
+                    for (uint32_t ch = 0; ch < channels; ++ch) {
+                        const uint32_t value = sampleAt(result, (size_t{y} * layout.width + x) * channels + ch, sampleBytes);
+                        const uint32_t expected =
+                            image ? sampleAt(scaled, (size_t(sy) * layout.scaledWidth + size_t(sx)) * channels + ch,
+                                             sampleBytes)
+                                  : background[ch];
+                        if (value != expected) {
+                            ADD_FAILURE() << "pixel " << x << "," << y << " channel " << ch << ": " << value
+                                          << ", expected " << expected << (image ? " (image)" : " (background)");
+                            return result;
+                        }
+                    }
+                }
+            }
+            return result;
+        };
+        const std::vector<uint8_t> native = run(Executor::Native);
+        EXPECT_EQ(native, run(Executor::Engine));
     }
-    quorImportFromHostDestroy(import);
-    return pixels;
 }
 
-TEST(NativeCentred, TransformCenterEqualsTheEngine)
-{
-    struct Case {
-        quorSurfaceFormat_t format;
-        uint32_t width, height;
-    };
-    // Bands above and below, bands left and right (the scaled image copied in).
-    for (const Case& c : {Case{QUOR_I8, 400, 300}, Case{QUOR_I8, 300, 400}, Case{QUOR_RGB8, 390, 301},
-                          Case{QUOR_RGB8, 301, 390}, Case{QUOR_RGB16, 333, 250}, Case{QUOR_I16, 250, 333}}) {
-        SCOPED_TRACE(std::string(quor::formatTraceName(c.format)) + " " + std::to_string(c.width) + "x" +
-                     std::to_string(c.height));
-        const std::vector<uint8_t> native = centred(Executor::Native, c.format, c.width, c.height);
-        ASSERT_FALSE(native.empty());
-        EXPECT_EQ(native, centred(Executor::Engine, c.format, c.width, c.height));
-    }
-}
+INSTANTIATE_TEST_SUITE_P(HostFormats, NativeLayouts, testing::ValuesIn(kFormats), formatName);
 
 // ------------------------------------------------------- device memory
 

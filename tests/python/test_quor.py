@@ -106,6 +106,47 @@ def test_refusals_name_the_status_and_the_reason(image, width, height, status, r
     assert str(error) == f"{status}: {error.reason}"
 
 
+@pytest.mark.parametrize("dtype", [np.uint8, np.uint16])
+@pytest.mark.parametrize("channels", [(), (3,)])
+def test_fits_place_the_stretch_of_their_scaled_size(dtype, channels):
+    """inside is the stretch to its size, pad that stretch on the background, cover the centre of a larger one."""
+    image = noise((49, 75) + channels, dtype, seed=3)
+    inside = quor.resize(image, 64, 64, fit="inside")
+    np.testing.assert_array_equal(inside, quor.resize(image, 64, 42))  # 49 * 64 / 75 = 41.8
+    np.testing.assert_array_equal(quor.resize(image, height=42), inside)
+
+    top = np.iinfo(dtype).max
+    background = (top, top // 3, 7)
+    pad = quor.resize(image, 64, 64, fit="pad", background=background)
+    assert pad.shape == (64, 64) + channels
+    np.testing.assert_array_equal(pad[11:53], inside)
+    expected = np.array(background[:3] if channels else background[0], dtype)
+    assert np.all(pad[:11] == expected) and np.all(pad[53:] == expected)
+
+    cover = quor.resize(image, 40, 40, fit="cover")  # scaled to 61 x 40, 10 columns cropped on the left
+    assert cover.shape == (40, 40) + channels
+    np.testing.assert_array_equal(cover, quor.resize(image, 61, 40)[:, 10:50])
+
+
+@pytest.mark.parametrize(
+    "kwargs,status,reason",
+    [
+        ({}, "QUOR_INVALID_VALUE", "output width and height are both 0: at least one is needed"),
+        ({"width": 64, "height": 64, "fit": "fill"}, "QUOR_INVALID_VALUE",
+         "fit 'fill' is none of stretch, inside, cover and pad"),
+        ({"width": 64, "height": 64, "fit": "pad", "background": (0, 256, 0)}, "QUOR_INVALID_VALUE",
+         "background value 256 is above the largest sample 255 of RGB8"),
+        ({"width": 64, "height": 64, "fit": "pad", "background": (0, -1, 0)}, "QUOR_INVALID_VALUE",
+         "background value -1 is outside the range 0 to 65535"),
+        ({"width": 0}, "QUOR_INVALID_VALUE", "output width 0 is below the minimum of 1"),
+    ],
+)
+def test_fit_refusals(kwargs, status, reason):
+    with pytest.raises(quor.Error) as raised:
+        quor.resize(np.zeros((48, 64, 3), np.uint8), **kwargs)
+    assert (raised.value.status, raised.value.reason) == (status, reason)
+
+
 @pytest.mark.parametrize(
     "shape,width,height,result",
     [

@@ -90,8 +90,10 @@ TEST(ResizeOutputSize, DerivedHeightsAndLimitsWithReasons)
         {8, 8, 2048, 0, QUOR_OK, 2048, 2048, ""},
         {1, 65535, 1, 0, QUOR_OK, 1, 65535, ""},
         {64, 64, 0, 0, QUOR_INVALID_VALUE, 0, 0, "output width 0 is below the minimum of 1"},
-        {200, 64, 1, 0, QUOR_INVALID_VALUE, 0, 0, "output height 0 is below the minimum of 1"},  // 0.32 rounds down
-        {200, 1, 99, 0, QUOR_INVALID_VALUE, 0, 0, "output height 0 is below the minimum of 1"},   // 0.495
+        // A derived height that rounds to 0 keeps a row.
+        {200, 64, 1, 0, QUOR_OK, 1, 1, ""},     // 0.32
+        {200, 1, 99, 0, QUOR_OK, 99, 1, ""},    // 0.495
+        {1, 300, 0, 0, QUOR_INVALID_VALUE, 0, 0, "output width 0 is below the minimum of 1"},
         {64, 64, 70000, 0, QUOR_INVALID_SIZE, 0, 0, "output width 70000 is above the maximum of 65535"},
         {32, 65535, 64, 0, QUOR_INVALID_SIZE, 0, 0, "output height 131070 is above the maximum of 65535"},
         {70000, 64, 64, 0, QUOR_INVALID_SIZE, 0, 0, "input width 70000 is above the maximum of 65535"},
@@ -284,4 +286,98 @@ TEST(HostImageResizeThreads, EightAtOnceGiveTheSameBytes)
     size_t freeAfter = 0;
     ASSERT_EQ(cudaMemGetInfo(&freeAfter, &total), cudaSuccess);
     EXPECT_EQ(freeAfter, freeBefore);
+}
+
+// The one call for a layout gives the chain's bytes with the layout
+// transform; the background is read for a pad only, null meaning 0s.
+TEST(HostImageLayout, GivesTheChainsBytes)
+{
+    constexpr uint32_t kWidth = 75, kHeight = 49;
+    struct Case {
+        quorFit_t fit;
+        uint32_t width, height, flags;
+    };
+    for (const quorSurfaceFormat_t format : {QUOR_I8, QUOR_RGB8, QUOR_RGB16}) {
+        const HostFormat& f = hostFormat(format);
+        std::vector<uint8_t> source = paddedSource(f, kWidth, kHeight, 0);
+        const uint32_t pitch = kWidth * pixelBytes(f);
+        for (const Case& c : {Case{QUOR_FIT_PAD, 64, 64, 0}, Case{QUOR_FIT_PAD, 101, 37, 0},
+                              Case{QUOR_FIT_INSIDE, 64, 64, 0}, Case{QUOR_FIT_PAD, 100, 100, QUOR_FIT_ONLY_SHRINK}}) {
+            SCOPED_TRACE(std::string(nameOf(f)) + " fit " + std::to_string(c.fit) + " " + std::to_string(c.width) +
+                         "x" + std::to_string(c.height));
+            quorResizeLayout_t layout{};
+            ASSERT_EQ(quorResizeGetLayout(kWidth, kHeight, c.width, c.height, c.fit, c.flags, &layout), QUOR_OK);
+            for (const bool withBackground : {true, false}) {
+                const uint16_t background[3] = {9, 99, 199};
+                const uint16_t zeros[3] = {0, 0, 0};
+                std::vector<uint8_t> rows(size_t{layout.width} * layout.height * pixelBytes(f), 0x5A);
+                const quorHostImage_t src{format, kWidth, kHeight, pitch, source.data()};
+                quorHostImage_t dst{format, layout.width, layout.height, layout.width * pixelBytes(f), rows.data()};
+                ASSERT_EQ(quorResizeHostImageLayout(&src, &dst, &layout, withBackground ? background : nullptr),
+                          QUOR_OK)
+                    << quorGetLastError();
+                Chain chain(f, kWidth, kHeight, layout.width, layout.height);
+                EXPECT_EQ(rows, chain.runLayout(source, kWidth, kHeight, pitch, layout,
+                                                withBackground ? background : zeros));
+            }
+        }
+    }
+}
+
+// Any source may be resized to any scaled size (a layout of a file's whole
+// image serves its reduced decode, and a caller may choose the window or the
+// place); what would put the image outside the result is refused.
+TEST(HostImageLayout, RefusesLayoutsOutsideTheirResult)
+{
+    std::vector<uint8_t> pixels(size_t{200} * 200 * 3);
+    const quorHostImage_t src{QUOR_RGB8, 75, 49, 75 * 3, pixels.data()};
+    quorResizeLayout_t pad{};
+    ASSERT_EQ(quorResizeGetLayout(75, 49, 64, 64, QUOR_FIT_PAD, 0, &pad), QUOR_OK);
+    quorResizeLayout_t cover{};
+    ASSERT_EQ(quorResizeGetLayout(75, 49, 64, 64, QUOR_FIT_COVER, 0, &cover), QUOR_OK);
+    const auto changed = [](quorResizeLayout_t layout, auto change) {
+        change(layout);
+        return layout;
+    };
+    quorResizeLayout_t other{};
+    ASSERT_EQ(quorResizeGetLayout(49, 75, 64, 64, QUOR_FIT_PAD, 0, &other), QUOR_OK);
+    struct Case {
+        const char* what;
+        quorResizeLayout_t layout;
+        const char* reason;  // empty: taken
+    };
+    const Case cases[] = {
+        {"placed lower", changed(pad, [](auto& l) { l.padY = 22; }), ""},
+        {"another source's", other, ""},
+        {"window at the left", changed(cover, [](auto& l) { l.cropX = 0; }), ""},
+        {"placed below the result", changed(pad, [](auto& l) { l.padY = 23; }),
+         "layout (result 64x64, scaled 64x42, crop 0,0, pad 0,23) is neither a window of the scaled image nor a "
+         "place for it in the result"},
+        {"wider than the result", changed(pad, [](auto& l) { l.scaledWidth += 1; }),
+         "layout (result 64x64, scaled 65x42, crop 0,0, pad 0,11) is neither a window of the scaled image nor a "
+         "place for it in the result"},
+        {"cropped and padded", changed(pad, [](auto& l) { l.cropX = 3; }),
+         "layout (result 64x64, scaled 64x42, crop 3,0, pad 0,11) is neither a window of the scaled image nor a "
+         "place for it in the result"},
+        {"window beyond the scaled image", changed(cover, [](auto& l) { l.cropX = 0xFFFFFFF0u; }),
+         "layout (result 64x64, scaled 98x64, crop 4294967280,0, pad 0,0) is neither a window of the scaled image "
+         "nor a place for it in the result"},
+        {"no rows", changed(pad, [](auto& l) { l.scaledHeight = 0; }), "scaled height 0 is below the minimum of 1"},
+    };
+    for (const Case& c : cases) {
+        quorHostImage_t dst{QUOR_RGB8, c.layout.width, c.layout.height, c.layout.width * 3, pixels.data()};
+        const quorStatus_t expected = c.reason[0] == 0 ? QUOR_OK : QUOR_INVALID_VALUE;
+        EXPECT_EQ(quorResizeHostImageLayout(&src, &dst, &c.layout, nullptr), expected) << c.what;
+        EXPECT_STREQ(quorGetLastError(), c.reason) << c.what;
+    }
+    quorHostImage_t dst{QUOR_RGB8, 64, 63, 64 * 3, pixels.data()};
+    EXPECT_EQ(quorResizeHostImageLayout(&src, &dst, &pad, nullptr), QUOR_INVALID_VALUE);
+    EXPECT_STREQ(quorGetLastError(), "dst size 64x63 differs from the layout's result 64x64");
+    dst.height = 64;
+    EXPECT_EQ(quorResizeHostImageLayout(&src, &dst, nullptr, nullptr), QUOR_INVALID_VALUE);
+    EXPECT_STREQ(quorGetLastError(), "layout is null");
+    const uint16_t bright[3] = {10, 256, 0};
+    EXPECT_EQ(quorResizeHostImageLayout(&src, &dst, &pad, bright), QUOR_INVALID_VALUE);
+    EXPECT_STREQ(quorGetLastError(), "background value 256 is above the largest sample 255 of RGB8");
+    EXPECT_EQ(quorResizeHostImageLayout(&src, &dst, &pad, nullptr), QUOR_OK) << quorGetLastError();
 }

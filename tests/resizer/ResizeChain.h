@@ -94,15 +94,32 @@ public:
     {
         EXPECT_EQ(quorImportFromHostCopy(import_, host.data(), width, pitch, height), QUOR_OK);
         EXPECT_EQ(quorResizeTransformStretch(resize_, QUOR_LANCZOS, width, height, dstWidth, dstHeight), QUOR_OK);
+        return exported(dstWidth, dstHeight, parameters);
+    }
+    // The same with quorResizeTransformLayout; empty when the transform is refused.
+    std::vector<uint8_t> runLayout(const std::vector<uint8_t>& host, uint32_t width, uint32_t height, uint32_t pitch,
+                                   const quorResizeLayout_t& layout, const uint16_t* background = nullptr)
+    {
+        EXPECT_EQ(quorImportFromHostCopy(import_, host.data(), width, pitch, height), QUOR_OK);
+        const quorStatus_t status =
+            quorResizeTransformLayout(resize_, QUOR_LANCZOS, width, height, &layout, background);
+        EXPECT_EQ(status, QUOR_OK) << quorGetLastError();
+        if (status != QUOR_OK) return {};
+        return exported(layout.width, layout.height, nullptr);
+    }
+    quorResizeHandle_t resize() const { return resize_; }
+    quorSurfaceFormat_t hostFormat = QUOR_I8;
+
+private:
+    std::vector<uint8_t> exported(uint32_t dstWidth, uint32_t dstHeight, const quorExportParameters_t* parameters)
+    {
         const uint32_t rowBytes = dstWidth * quor::channelCount(hostFormat) *
                                   static_cast<uint32_t>(quor::bytesPerChannel(hostFormat));
         std::vector<uint8_t> result(size_t{rowBytes} * dstHeight);
         EXPECT_EQ(quorExportToHostCopy(export_, result.data(), dstWidth, rowBytes, dstHeight, parameters), QUOR_OK);
         return result;
     }
-    quorSurfaceFormat_t hostFormat = QUOR_I8;
 
-private:
     quorImportFromHostHandle_t import_ = nullptr;
     quorResizeHandle_t resize_ = nullptr;
     quorExportToHostHandle_t export_ = nullptr;

@@ -223,6 +223,42 @@ TEST(ResizeApi, TraceOfCreateTransformAndDestroy)
                             kAvailableLine, "Resize. Destroyed.", kAvailableLine, "\tStatus: QUOR_OK"});
 }
 
+// The layout transform's trace, and refusals that leave the handle usable.
+TEST(ResizeApi, LayoutTransformTraceAndRefusals)
+{
+    selectDevice();
+    Source source(QUOR_I8, 64, 48);
+    source.fill(grayPattern(64, 48), 64, 48, 64);
+    ResizeHandle resize;
+    ASSERT_EQ(create(resize, source.buffer, 64, 48, 32, 32, 2.0), QUOR_OK);
+    quorResizeLayout_t pad{};
+    ASSERT_EQ(quorResizeGetLayout(64, 48, 32, 32, QUOR_FIT_PAD, 0, &pad), QUOR_OK);
+    quorResizeLayout_t large{};
+    ASSERT_EQ(quorResizeGetLayout(64, 48, 40, 0, QUOR_FIT_STRETCH, 0, &large), QUOR_OK);
+    const uint16_t background[3] = {7, 8, 9};
+
+    TraceCapture trace;
+    EXPECT_EQ(quorResizeTransformLayout(resize.handle, QUOR_LANCZOS, 64, 48, nullptr, nullptr), QUOR_INVALID_VALUE);
+    EXPECT_STREQ(quorGetLastError(), "layout is null");
+    EXPECT_EQ(quorResizeTransformLayout(resize.handle, QUOR_LANCZOS, 64, 48, &large, nullptr), QUOR_INVALID_SIZE);
+    EXPECT_STREQ(quorGetLastError(), "output width 40 is above the maximum of 32");
+    EXPECT_EQ(quorResizeTransformLayout(resize.handle, QUOR_LANCZOS, 64, 48, &pad, background), QUOR_OK);
+    EXPECT_EQ(resize.destination->width, 32u);
+    EXPECT_EQ(resize.destination->height, 32u);
+
+    const auto blocks = traceBlocks(trace);
+    ASSERT_EQ(blocks.size(), 3u);
+    const std::string handle = "\thandle: " + hexPointer(resize.handle);
+    EXPECT_EQ(blocks[0], (std::vector<std::string>{"Resize. Transform Layout", handle, "\tresize type: lanczos",
+                                                   "\twidth: 64", "\theight: 48", "\tStatus: QUOR_INVALID_VALUE"}));
+    const std::vector<std::string> start{"Resize. Transform Layout", handle, "\tresize type: lanczos", "\twidth: 64",
+                                         "\theight: 48", "\tlayout: 32x32, scaled 32x24, crop 0,0, pad 0,4",
+                                         "\tbackground: 7,8,9", "\tsource buffer:"};
+    ASSERT_GT(blocks[2].size(), start.size());
+    EXPECT_EQ(std::vector<std::string>(blocks[2].begin(), blocks[2].begin() + long(start.size())), start);
+    EXPECT_EQ(blocks[2].back(), "\tStatus: QUOR_OK");
+}
+
 TEST(ResizeComponent, CentredOnABackground)
 {
     // Scale 0.5 both times: a landscape image gets bands above and below, a
@@ -239,7 +275,11 @@ TEST(ResizeComponent, CentredOnABackground)
         quorDeviceSurfaceBufferHandle_t destination = nullptr;
         resize.initialize(QUOR_I8, c.width, c.height, 200, 200, 2.0, 0, 0, source.buffer, &destination);
         const uint16_t background[3] = {7, 0, 0};
-        resize.transformCenter(1, c.width, c.height, background, 200, 200);
+        quorResizeLayout_t layout{};
+        ASSERT_EQ(quorResizeGetLayout(c.width, c.height, 200, 200, QUOR_FIT_PAD, 0, &layout), QUOR_OK);
+        EXPECT_EQ(layout.padX, c.offsetX);
+        EXPECT_EQ(layout.padY, c.offsetY);
+        resize.transformLayout(1, c.width, c.height, layout, background);
         const std::vector<uint8_t> centred = grayRows(destination->descriptor());
         ASSERT_EQ(centred.size(), 200u * 200u);
 
