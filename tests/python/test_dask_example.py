@@ -24,13 +24,13 @@ def test_resizes_every_image_of_the_folder(tmp_path):
     for name, pixels in images.items():
         Image.fromarray(pixels).save(source / name)
     (source / "notes.txt").write_text("not an image")
-    Image.fromarray(images["a.png"][:1]).save(source / "flat.png")  # one row: 0.48 of a row at 48 wide
+    (source / "broken.png").write_bytes((source / "a.png").read_bytes()[:200])  # cut short
 
     run = subprocess.run([sys.executable, EXAMPLE, source, output, "48", "--workers", "2"],
                          capture_output=True, text=True)
 
     assert run.returncode == 1
-    assert "flat.png: QUOR_INVALID_VALUE: output height 0 is below the minimum of 1" in run.stderr
+    assert "broken.png: " in run.stderr
     assert f"resized 4 of 5 images into {output}" in run.stdout
     assert sorted(p.name for p in output.iterdir()) == sorted(images)
     for name, pixels in images.items():

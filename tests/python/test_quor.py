@@ -90,7 +90,6 @@ GRAY = np.zeros((64, 64), np.uint8)
         (GRAY, -5, None, "QUOR_INVALID_VALUE", "output width -5 is negative"),
         (GRAY, 64, 0, "QUOR_INVALID_VALUE", "output height 0 is below the minimum of 1"),
         (np.zeros((0, 64), np.uint8), 64, None, "QUOR_INVALID_VALUE", "input height 0 is below the minimum of 1"),
-        (np.zeros((1, 200), np.uint8), 99, None, "QUOR_INVALID_VALUE", "output height 0 is below the minimum of 1"),
         (GRAY, 70000, None, "QUOR_INVALID_SIZE", "output width 70000 is above the maximum of 65535"),
         (GRAY, 64, 65536, "QUOR_INVALID_SIZE", "output height 65536 is above the maximum of 65535"),
         (GRAY, 2**32, None, "QUOR_INVALID_SIZE", "output width 4294967296 does not fit 32 bits"),
@@ -153,6 +152,7 @@ def test_fit_refusals(kwargs, status, reason):
         ((40, 1620), 40, 32, (32, 40)),  # shrinking by 40.5, once refused
         ((300, 400, 3), 1, None, (1, 1, 3)),  # by 400
         ((1, 1), 64, None, (64, 64)),
+        ((1, 200), 99, None, (1, 99)),  # a derived height of 0.495 keeps a row
         ((3, 2, 3), 5, 7, (7, 5, 3)),
     ],
 )
