@@ -151,7 +151,10 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, ui
     for (uint32_t repeat = 0; repeat < plan_.repeat; ++repeat) {
         step = RunStep::Import;
         if (plan_.info) timers.hostToDevice->start();
-        if (quorStatus_t s = quorImportFromHostCopy(import_, image.data.get(), image.width, image.pitch, image.height);
+        // The image stays unchanged until the next one is imported: on a CPU
+        // executor the import reads it in place instead of copying it.
+        if (quorStatus_t s =
+                quorImportFromHostBorrow(import_, image.data.get(), image.width, image.pitch, image.height);
             s != QUOR_OK)
             return s;
         if (plan_.info) {

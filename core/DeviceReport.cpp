@@ -19,21 +19,10 @@
 
 namespace {
 
-// Whether the executor's device memory is host memory: every executor of the
-// host build, and the CUDA build's executor on the CPU.
-bool deviceIsHost([[maybe_unused]] quor::Executor executor)
-{
-#if defined(QUOR_CUDA)
-    return quor::bypassesRuntime(executor);
-#else
-    return true;
-#endif
-}
-
 // The bytes the bandwidth test copies: 100 MiB across the bus; in host memory
 // 8 MiB already give a steady memory-copy figure, where 100 MiB would cost a
 // visible share of a run (and of its peak memory) in page faults alone.
-size_t bandwidthBytes(quor::Executor executor) { return deviceIsHost(executor) ? size_t{8} << 20 : 104857600; }
+size_t bandwidthBytes(quor::Executor executor) { return quor::deviceMemoryIsHost(executor) ? size_t{8} << 20 : 104857600; }
 
 // A runtime call of the bandwidth test that must succeed; the runtime's text is the reason.
 void require(cudaError_t result)
@@ -63,7 +52,7 @@ float copyMilliseconds(quor::Executor executor, const void* host, size_t bytes)
     const quorStatus_t status = quor::untracedCall([&] {
         // Fresh host pages are mapped at their first write: an untimed copy
         // first, so that the figure is the copy's and not the page faults'.
-        if (deviceIsHost(executor)) require(quor::copyNow(executor, device, host, bytes, cudaMemcpyHostToDevice));
+        if (quor::deviceMemoryIsHost(executor)) require(quor::copyNow(executor, device, host, bytes, cudaMemcpyHostToDevice));
         require(start.record());
         require(quor::copyNow(executor, device, host, bytes, cudaMemcpyHostToDevice));
         require(stop.record());

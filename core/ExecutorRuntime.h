@@ -28,6 +28,17 @@ constexpr bool bypassesRuntime([[maybe_unused]] Executor executor)
 #endif
 }
 
+// Whether the executor's device memory is host memory: every executor of the
+// host build, and the CUDA build's executor on the CPU.
+constexpr bool deviceMemoryIsHost([[maybe_unused]] Executor executor)
+{
+#if defined(QUOR_CUDA)
+    return bypassesRuntime(executor);
+#else
+    return true;
+#endif
+}
+
 // The calls below answer with the runtime's error codes for their cases, so
 // that callers handle both kinds of executor alike. A host block is 256-byte
 // aligned, as CUDA aligns device memory; freeing a pointer that is no live

@@ -53,7 +53,11 @@ void quorDeviceSurfaceBuffer::adopt(const quorDeviceSurfaceBuffer& other)
 
 void* quorDeviceSurfaceBuffer::dataAddress() const
 {
-    if (storageOwner) storageOwner.check();
+    // An adopted image is wherever its owner keeps it, rows lent by the caller included.
+    if (storageOwner) {
+        storageOwner.check();
+        return storageOwner->dataAddress();
+    }
     return direct ? directAddress : quor::sliceAddress(holder, offset);
 }
 

@@ -40,7 +40,8 @@ struct quorDeviceSurfaceBuffer : quorSignature {
     void assignSlice(quor::MemSpace& block);
     // Sets the current size; QUOR_INVALID_SIZE beyond the maxima, nothing changed then.
     void setSize(uint32_t widthValue, uint32_t heightValue);
-    // Describes the same image as other (direct, directAddress and pitchAlignment stay).
+    // Describes the same image as other, in other's storage: its address is
+    // wherever other's owner keeps the image (pitchAlignment stays).
     void adopt(const quorDeviceSurfaceBuffer& other);
     // QUOR_INVALID_HANDLE when the storage belongs to a buffer that is gone.
     void* dataAddress() const;

@@ -1,6 +1,7 @@
 #include "dataTransfer/DataExport.h"
 
 #include "core/Checks.h"
+#include "core/ExecutorRuntime.h"
 #include "core/HandleSignature.h"
 #include "core/StreamGlobal.h"
 #include "core/SurfaceFormat.h"
@@ -89,9 +90,11 @@ void DataExport::copy(void* destination, uint32_t width, uint32_t pitch, uint32_
 
     // Storage whose owner is gone is refused here, before the runtime is asked.
     const void* rowsAddress = rows->dataAddress();
+    // On a CPU executor a kept size hands on the rows a caller lent the import
+    // (quorImportFromHostBorrow): the runtime then tells each side by its address.
+    const cudaMemcpyKind kind = deviceMemoryIsHost(executor) ? cudaMemcpyDefault : cudaMemcpyDeviceToHost;
     try {
-        copy2DAsync(executor, destination, pitch, rowsAddress, rows->pitch, hostRowBytes(width), height,
-                    cudaMemcpyDeviceToHost);
+        copy2DAsync(executor, destination, pitch, rowsAddress, rows->pitch, hostRowBytes(width), height, kind);
         synchronizeStream(executor);
     } catch (const quorException& e) {
         log.status(e.status());

@@ -1,6 +1,7 @@
 #include "dataTransfer/DataImport.h"
 
 #include "core/Checks.h"
+#include "core/ExecutorRuntime.h"
 #include "core/ColorChannelsSplit.h"
 #include "core/SurfaceFormat.h"
 #include "core/TraceLog.h"
@@ -45,6 +46,7 @@ void DataImport::copy(const void* source, uint32_t width, uint32_t pitch, uint32
     checkMinWidth(width, "input width");
     checkMinHeight(height, "input height");
     outBuffer->setSize(width, height);
+    outBuffer->direct = false;  // the component's own memory again, after rows were lent
     if (inBuffer) inBuffer->setSize(width, height);
 
     const quorDeviceSurfaceBuffer& landing = inBuffer ? *inBuffer.get() : *outBuffer;
@@ -69,6 +71,23 @@ void DataImport::copy(const void* source, uint32_t width, uint32_t pitch, uint32
     case ImportConversion::Unsupported:
         break;
     }
+}
+
+void DataImport::borrow(const void* source, uint32_t width, uint32_t pitch, uint32_t height)
+{
+    const bool words = reinterpret_cast<uintptr_t>(source) % 4 == 0 && pitch % 4 == 0;
+    if (!deviceMemoryIsHost(executor) || importConversion(format) != ImportConversion::None || !words ||
+        pitch < hostRowBytes(width)) {
+        copy(source, width, pitch, height);
+        return;
+    }
+    checkMinWidth(width, "input width");
+    checkMinHeight(height, "input height");
+    QUOR_REQUIRE_REASON(source != nullptr, QUOR_EXECUTION_FAILURE, "source is null");
+    outBuffer->setSize(width, height);
+    outBuffer->direct = true;
+    outBuffer->directAddress = const_cast<void*>(source);  // read only: nothing writes a component's source
+    outBuffer->pitch = pitch;
 }
 
 }  // namespace quor

@@ -24,6 +24,13 @@ public:
     // passed the copy. Images below 32 x 32 pixels are QUOR_INVALID_VALUE.
     void copy(const void* source, uint32_t width, uint32_t pitch, uint32_t height);
 
+    // As copy, except where the executor's device memory is host memory and
+    // the rows need no conversion (and are whole 32-bit words, as the kernels
+    // read them): the output buffer then describes the caller's rows in place,
+    // which must stay allocated and unchanged until the next copy or borrow or
+    // the component's end.
+    void borrow(const void* source, uint32_t width, uint32_t pitch, uint32_t height);
+
 private:
     std::unique_ptr<quorDeviceSurfaceBuffer> stagingBuffer_;
 };

@@ -48,6 +48,20 @@ extern "C" quorStatus_t quorImportFromHostCopy(quorImportFromHostHandle_t handle
     });
 }
 
+extern "C" quorStatus_t quorImportFromHostBorrow(quorImportFromHostHandle_t handle, const void* source, uint32_t width,
+                                                 uint32_t pitch, uint32_t height)
+{
+    return quor::tracedCall("Import from host. Borrow", [&](quor::TraceLog& log) {
+        log.pointerParameter("handle", handle);
+        log.pointerParameter("source pointer", source);
+        log.sizeParameter("width", width);
+        log.sizeParameter("height", height);
+        log.sizeParameter("pitch", pitch);
+        quorSignature::check(handle, quor::HandleKind::Import);
+        handle->borrow(source, width, pitch, height);
+    });
+}
+
 extern "C" quorStatus_t quorImportFromHostDestroy(quorImportFromHostHandle_t handle)
 {
     return quor::tracedCall(

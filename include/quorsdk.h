@@ -414,6 +414,19 @@ QUORSDK_API quorStatus_t quorImportFromHostCopy(quorImportFromHostHandle_t handl
                                                 uint32_t width, uint32_t pitch, uint32_t height);
 
 /**
+ * @brief quorImportFromHostCopy without the copy where none is needed: when
+ * the executor's device memory is host memory (the CPU executors) and the
+ * rows need no conversion (a gray format or QUOR_RGB8, with @p source and
+ * @p pitch multiples of 4), the output buffer describes the caller's rows in
+ * place. Keep them allocated and unchanged until the next Copy or Borrow of
+ * this component, or its destruction, whatever waits in between. Otherwise it
+ * is quorImportFromHostCopy, with its rules. Same results and statuses as
+ * quorImportFromHostCopy.
+ */
+QUORSDK_API quorStatus_t quorImportFromHostBorrow(quorImportFromHostHandle_t handle, const void* source,
+                                                  uint32_t width, uint32_t pitch, uint32_t height);
+
+/**
  * @brief Destroys an import component and its output buffer; both handles are
  * dead afterwards.
  * @param[in] handle a live import component.

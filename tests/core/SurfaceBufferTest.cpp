@@ -94,9 +94,8 @@ TEST(SurfaceBuffer, AdoptDescribesTheOtherImage)
     EXPECT_EQ(target.sliceSize, source.sliceSize);
     EXPECT_EQ(target.channels, 1u);
     EXPECT_EQ(target.bytesPerChannel, 2.0f);
-    // direct, its address and the alignment are the buffer's own.
-    EXPECT_TRUE(target.direct);
-    EXPECT_EQ(target.dataAddress(), &storage);
+    // The image is in the source's storage; the alignment is the buffer's own.
+    EXPECT_EQ(target.dataAddress(), source.dataAddress());
     EXPECT_EQ(target.pitchAlignment, 8u);
 }
 

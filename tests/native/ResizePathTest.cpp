@@ -124,6 +124,68 @@ TEST_P(NativeChain, EqualsTheEngineForEveryHostFormat)
     }
 }
 
+// Rows lent to the import give the bytes of copied ones, on both executors:
+// shrunk, enlarged and kept (the export then reads the lent rows), with rows
+// of whole words and with an odd pitch, which is copied after all.
+TEST_P(NativeChain, BorrowedRowsGiveTheBytesOfCopiedOnes)
+{
+    const HostFormat& f = GetParam();
+    constexpr uint32_t kWidth = 75, kHeight = 49;
+    const uint32_t rowBytes = kWidth * f.channels * f.sampleBytes;
+    for (const uint32_t pitch : {(rowBytes + 3) / 4 * 4 + 4, rowBytes + 1}) {
+        std::vector<uint8_t> host(size_t{pitch} * kHeight);
+        const std::vector<uint8_t> pixels = hostBytes(f, hostSamples(f, kWidth, kHeight));
+        for (uint32_t y = 0; y < kHeight; ++y)
+            std::copy_n(pixels.begin() + std::ptrdiff_t{y} * rowBytes, rowBytes, host.begin() + std::ptrdiff_t{y} * pitch);
+        for (const Executor executor : {Executor::Native, Executor::Engine}) {
+            for (const auto& [width, height] : {std::pair{40u, 33u}, {131u, 64u}, {kWidth, kHeight}}) {
+                SCOPED_TRACE("pitch " + std::to_string(pitch) + ", executor " +
+                             std::to_string(static_cast<int>(executor)) + ", " + std::to_string(width) + "x" +
+                             std::to_string(height));
+                const ChosenExecutor chosen(executor);
+                Chain chain(f, kWidth, kHeight, width, height);
+                const std::vector<uint8_t> copied = chain.run(host, kWidth, kHeight, pitch, width, height);
+                chain.borrowRows = true;
+                EXPECT_EQ(chain.run(host, kWidth, kHeight, pitch, width, height), copied);
+            }
+        }
+    }
+}
+
+// On a CPU executor, lent rows of a format without conversion are read in
+// place: rows changed after the import reach the result, until the next Copy.
+TEST(ImportBorrow, LentRowsAreReadInPlaceUntilTheNextCopy)
+{
+    constexpr uint32_t kWidth = 64, kHeight = 48;
+    std::vector<uint8_t> rows(size_t{kWidth} * kHeight, 10);
+    quorImportFromHostHandle_t import = nullptr;
+    quorDeviceSurfaceBufferHandle_t source = nullptr, resized = nullptr;
+    quorResizeHandle_t resize = nullptr;
+    quorExportToHostHandle_t exporter = nullptr;
+    quorSurfaceFormat_t hostFormat = QUOR_I8;
+    ASSERT_EQ(quorImportFromHostCreate(&import, QUOR_I8, kWidth, kHeight, &source), QUOR_OK);
+    ASSERT_EQ(quorResizeCreate(&resize, kWidth, kHeight, 32, 24, 2.0, 0, 0, source, &resized), QUOR_OK);
+    ASSERT_EQ(quorExportToHostCreate(&exporter, &hostFormat, resized), QUOR_OK);
+    const auto resizedSample = [&] {
+        std::vector<uint8_t> result(32 * 24);
+        EXPECT_EQ(quorResizeTransformStretch(resize, QUOR_LANCZOS, kWidth, kHeight, 32, 24), QUOR_OK);
+        EXPECT_EQ(quorExportToHostCopy(exporter, result.data(), 32, 32, 24, nullptr), QUOR_OK);
+        return result[0];
+    };
+    ASSERT_EQ(quorImportFromHostBorrow(import, rows.data(), kWidth, kWidth, kHeight), QUOR_OK);
+    EXPECT_EQ(resizedSample(), 10);
+    std::fill(rows.begin(), rows.end(), uint8_t{200});
+    EXPECT_EQ(resizedSample(), 200);
+    ASSERT_EQ(quorImportFromHostCopy(import, rows.data(), kWidth, kWidth, kHeight), QUOR_OK);
+    std::fill(rows.begin(), rows.end(), uint8_t{30});
+    EXPECT_EQ(resizedSample(), 200);
+    EXPECT_EQ(quorImportFromHostBorrow(import, nullptr, kWidth, kWidth, kHeight), QUOR_EXECUTION_FAILURE);
+    EXPECT_EQ(quorImportFromHostBorrow(import, rows.data(), kWidth + 1, kWidth + 4, kHeight), QUOR_INVALID_SIZE);
+    quorResizeDestroy(resize);
+    quorExportToHostDestroy(exporter);
+    quorImportFromHostDestroy(import);
+}
+
 // Sources and results of one to four pixels a side (the import, export and
 // rotation kernels on rows of 1 to 4 pixels), a pixel enlarged, an icon
 // enlarged 256 times, and shrinks by hundreds through the box stage.

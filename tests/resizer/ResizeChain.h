@@ -92,7 +92,7 @@ public:
                              uint32_t dstWidth, uint32_t dstHeight,
                              const quorExportParameters_t* parameters = nullptr)
     {
-        EXPECT_EQ(quorImportFromHostCopy(import_, host.data(), width, pitch, height), QUOR_OK);
+        EXPECT_EQ(importRows(host.data(), width, pitch, height), QUOR_OK);
         EXPECT_EQ(quorResizeTransformStretch(resize_, QUOR_LANCZOS, width, height, dstWidth, dstHeight), QUOR_OK);
         return exported(dstWidth, dstHeight, parameters);
     }
@@ -100,7 +100,7 @@ public:
     std::vector<uint8_t> runLayout(const std::vector<uint8_t>& host, uint32_t width, uint32_t height, uint32_t pitch,
                                    const quorResizeLayout_t& layout, const uint16_t* background = nullptr)
     {
-        EXPECT_EQ(quorImportFromHostCopy(import_, host.data(), width, pitch, height), QUOR_OK);
+        EXPECT_EQ(importRows(host.data(), width, pitch, height), QUOR_OK);
         const quorStatus_t status =
             quorResizeTransformLayout(resize_, QUOR_LANCZOS, width, height, &layout, background);
         EXPECT_EQ(status, QUOR_OK) << quorGetLastError();
@@ -109,8 +109,15 @@ public:
     }
     quorResizeHandle_t resize() const { return resize_; }
     quorSurfaceFormat_t hostFormat = QUOR_I8;
+    // Import with quorImportFromHostBorrow instead of quorImportFromHostCopy.
+    bool borrowRows = false;
 
 private:
+    quorStatus_t importRows(const void* rows, uint32_t width, uint32_t pitch, uint32_t height)
+    {
+        return borrowRows ? quorImportFromHostBorrow(import_, rows, width, pitch, height)
+                          : quorImportFromHostCopy(import_, rows, width, pitch, height);
+    }
     std::vector<uint8_t> exported(uint32_t dstWidth, uint32_t dstHeight, const quorExportParameters_t* parameters)
     {
         const uint32_t rowBytes = dstWidth * quor::channelCount(hostFormat) *
