@@ -19,10 +19,14 @@
 
 namespace {
 
-// The bytes the bandwidth test copies: 100 MiB across the bus; in host memory
-// 8 MiB already give a steady memory-copy figure, where 100 MiB would cost a
-// visible share of a run (and of its peak memory) in page faults alone.
-size_t bandwidthBytes(quor::Executor executor) { return quor::deviceMemoryIsHost(executor) ? size_t{8} << 20 : 104857600; }
+// The bytes the bandwidth test copies: 100 MiB across the bus. In host memory
+// the figure is a memory copy's, and 2 MiB give a steady one, where larger
+// blocks cost a visible share of a short run (and of its peak memory) in
+// page faults alone.
+size_t bandwidthBytes(quor::Executor executor)
+{
+    return quor::deviceMemoryIsHost(executor) ? size_t{2} << 20 : 104857600;
+}
 
 // A runtime call of the bandwidth test that must succeed; the runtime's text is the reason.
 void require(cudaError_t result)
