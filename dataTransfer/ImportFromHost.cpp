@@ -34,32 +34,36 @@ extern "C" quorStatus_t quorImportFromHostCreate(quorImportFromHostHandle_t* han
     });
 }
 
-extern "C" quorStatus_t quorImportFromHostCopy(quorImportFromHostHandle_t handle, const void* source, uint32_t width,
-                                               uint32_t pitch, uint32_t height)
+namespace {
+
+// Copy and Borrow: the same trace lines and checks around the component's own step.
+quorStatus_t importImage(const char* title, void (quor::DataImport::*step)(const void*, uint32_t, uint32_t, uint32_t),
+                         quorImportFromHostHandle_t handle, const void* source, uint32_t width, uint32_t pitch,
+                         uint32_t height)
 {
-    return quor::tracedCall("Import from host. Copy", [&](quor::TraceLog& log) {
+    return quor::tracedCall(title, [&](quor::TraceLog& log) {
         log.pointerParameter("handle", handle);
         log.pointerParameter("source pointer", source);
         log.sizeParameter("width", width);
         log.sizeParameter("height", height);
         log.sizeParameter("pitch", pitch);
         quorSignature::check(handle, quor::HandleKind::Import);
-        handle->copy(source, width, pitch, height);
+        (handle->*step)(source, width, pitch, height);
     });
+}
+
+}  // namespace
+
+extern "C" quorStatus_t quorImportFromHostCopy(quorImportFromHostHandle_t handle, const void* source, uint32_t width,
+                                               uint32_t pitch, uint32_t height)
+{
+    return importImage("Import from host. Copy", &quor::DataImport::copy, handle, source, width, pitch, height);
 }
 
 extern "C" quorStatus_t quorImportFromHostBorrow(quorImportFromHostHandle_t handle, const void* source, uint32_t width,
                                                  uint32_t pitch, uint32_t height)
 {
-    return quor::tracedCall("Import from host. Borrow", [&](quor::TraceLog& log) {
-        log.pointerParameter("handle", handle);
-        log.pointerParameter("source pointer", source);
-        log.sizeParameter("width", width);
-        log.sizeParameter("height", height);
-        log.sizeParameter("pitch", pitch);
-        quorSignature::check(handle, quor::HandleKind::Import);
-        handle->borrow(source, width, pitch, height);
-    });
+    return importImage("Import from host. Borrow", &quor::DataImport::borrow, handle, source, width, pitch, height);
 }
 
 extern "C" quorStatus_t quorImportFromHostDestroy(quorImportFromHostHandle_t handle)

@@ -88,18 +88,32 @@ FileImage decodeWhole(const std::string& path)
     return image;
 }
 
-// Peak signal-to-noise ratio of the result against the reference of the source at the result's size.
-double psnrAgainstReference(const FileImage& source, const FileImage& result)
+// Where a result lies in the source resized: the scaled size (0: the
+// result's) and the result's first column and row in it.
+struct Window {
+    uint32_t scaledWidth = 0, scaledHeight = 0, x = 0, y = 0;
+};
+
+// Peak signal-to-noise ratio of the result against the reference of the source resized as `window` says.
+double psnrAgainstReference(const FileImage& source, const FileImage& result, Window window = {})
 {
     quor_test::ReferenceImage reference{source.width, source.height, source.channels, {}};
     reference.samples.assign(source.samples.begin(), source.samples.end());
-    const quor_test::ReferenceImage expected = quor_test::lanczosResize(reference, result.width, result.height);
-    EXPECT_EQ(result.samples.size(), expected.samples.size());
+    const quor_test::ReferenceImage expected =
+        quor_test::lanczosResize(reference, window.scaledWidth != 0 ? window.scaledWidth : result.width,
+                                 window.scaledHeight != 0 ? window.scaledHeight : result.height);
+    EXPECT_LE(window.x + result.width, expected.width);
+    EXPECT_LE(window.y + result.height, expected.height);
+    EXPECT_EQ(result.channels, expected.channels);
     double squares = 0.0;
-    for (size_t i = 0; i < result.samples.size() && i < expected.samples.size(); ++i) {
-        const double difference = result.samples[i] - std::clamp(expected.samples[i], 0.0, 255.0);
-        squares += difference * difference;
-    }
+    size_t i = 0;
+    for (uint32_t y = 0; y < result.height && window.y + y < expected.height; ++y)
+        for (uint32_t x = 0; x < result.width && window.x + x < expected.width; ++x)
+            for (uint32_t c = 0; c < result.channels; ++c, ++i) {
+                const double wanted = std::clamp(expected.at(window.x + x, window.y + y, c), 0.0, 255.0);
+                const double difference = result.samples[i] - wanted;
+                squares += difference * difference;
+            }
     const double mean = squares / static_cast<double>(result.samples.size());
     return 10.0 * std::log10(255.0 * 255.0 / std::max(mean, 1e-12));
 }
@@ -143,6 +157,10 @@ TEST(DecodeShrink, PlanAsksForTheScaleOfItsResult)
     EXPECT_EQ(scale(1000, 800), 1u);
     plan.outputHeight = 1000;  // both given: stretched
     EXPECT_EQ(quor_app::decodeScaleFor(plan)(6000, 4000), 2u);
+    // A cover counts its whole scaled image (384 x 256), not the box it keeps.
+    plan.outputHeight = 256;
+    plan.fit = QUOR_FIT_COVER;
+    EXPECT_EQ(quor_app::decodeScaleFor(plan)(6000, 4000), 4u);
     plan.exactDecode = true;
     EXPECT_FALSE(quor_app::decodeScaleFor(plan));
 }
@@ -173,6 +191,22 @@ TEST_F(ShrinkOnLoad, PhotoThumbnailIsCloseToTheWholeImage)
     ASSERT_EQ(fromWhole.exitCode, 0) << fromWhole.err;
     EXPECT_EQ(quor_test::readFile(path("exact.ppm")), quor_test::readFile(path("fromWhole.ppm")));
     EXPECT_NE(quor_test::readFile(path("exact.ppm")), quor_test::readFile(path("shrunk.ppm")));
+}
+
+// A cover of the photo: the layout made from the whole image's size, carried
+// out on the decode at 1/4 (301 x 200 scaled, the centre 200 columns kept).
+TEST_F(ShrinkOnLoad, CoverOfAReducedDecodeKeepsTheWholeImagesLayout)
+{
+    writeJpeg(path("photo.jpg"), photo(4104, 2729));
+    const FileImage whole = decodeWhole(path("photo.jpg"));
+    const auto result = run({"-i", "photo.jpg", "-o", "cover.ppm", "-outputWidth", "200", "-outputHeight", "200",
+                             "-fit", "cover"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "Decoded at 1/4: 1026x683 pixels\n")) << result.out;
+    const FileImage cover = quor_test::readPnm(path("cover.ppm"));
+    ASSERT_EQ(cover.width, 200u);
+    ASSERT_EQ(cover.height, 200u);
+    EXPECT_GE(psnrAgainstReference(whole, cover, {301, 200, 50, 0}), 50.0);
 }
 
 // Stored on its side with orientation 6: decoded at 1/4, turned upright, and
