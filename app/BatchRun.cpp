@@ -257,8 +257,14 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
         // Beyond the maxima the import has no place for the image.
         if (refusal.step == RunStep::Import) std::fputs("No decoder initialized with these parameters\n", stderr);
         refusal.image = image.inputFileName;
-        skip(refusal);
-        return BatchStep::Skip;
+        if (plan_.folder) {
+            skip(refusal);
+            return BatchStep::Skip;
+        }
+        // The one image of a run: its refusal is the run's failure.
+        status_ = refusal.status;
+        failure_ = refusal;
+        return BatchStep::Stop;
     }
 
     failure_ = {image.inputFileName, RunStep::Export, QUOR_OK, ""};

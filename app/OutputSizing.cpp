@@ -14,11 +14,12 @@ constexpr double kScaleMargin = 1.01;
 constexpr double kHeightMargin = kScaleMargin * kScaleMargin;
 
 // The height of the maxima at the run's scale factor, with the margin applied
-// once more: the floor of the maximal output height.
+// once more: the floor of the maximal output height. No output is taller than
+// the largest image, so neither is the margin.
 uint32_t marginHeight(uint32_t maxHeight, double runScale)
 {
     const double height = std::trunc(maxHeight * kHeightMargin / runScale);
-    return height < 4294967296.0 ? static_cast<uint32_t>(height) : UINT32_MAX;
+    return static_cast<uint32_t>(std::min(height, static_cast<double>(QUOR_MAX_IMAGE_SIZE)));
 }
 
 // The larger source/destination ratio of the two directions, computed as the

@@ -93,6 +93,7 @@ TEST(OutputSizing, RefusalsNameTheSizeAndTheLimit)
         {0, 600, 32, QUOR_INVALID_VALUE, "input width 0 is below the minimum of 1"},
         {200, 1, 99, QUOR_OK, ""},  // a derived height of 0.495 keeps a row
         {65535, 65535, 1, QUOR_OK, ""},
+        {1, 1, 65535, QUOR_OK, ""},  // the largest output: the margin stays within the maximum
         {1300, 40, 32, QUOR_OK, ""},
         {100, 40000, 2000, QUOR_INVALID_SIZE, "output height 800000 is above the maximum of 65535"},
     };
