@@ -129,7 +129,7 @@ TEST_F(FitRun, RefusalsNameTheValue)
         {{"-outputWidth", "64", "-outputHeight", "64", "-fit", "pad", "-background", "10,-1,0"},
          "Incorrect -background option (-background 10,-1,0): -1 is outside the range 0 to 65535\n", true},
         {{"-outputWidth", "64", "-outputHeight", "64", "-fit", "pad", "-background", "10,256,0"},
-         "Skipped in.ppm at the resize step: QUOR_INVALID_VALUE (background value 256 is outside the output's range "
+         "Run failed at the resize step for in.ppm: QUOR_INVALID_VALUE (background value 256 is outside the output's range "
          "0 to 255)\n",
          false},
     };

@@ -289,11 +289,6 @@ TEST_F(ProgramRun, FailedRunsEndWithWhereAndWhy)
         std::string err;
     };
     const Case cases[] = {
-        {"background out of the image's range",
-         {"-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "32", "-outputHeight", "32", "-fit", "pad", "-background",
-          "300,0,0"},
-         "Run failed at the resize step for small.ppm: QUOR_INVALID_VALUE "
-         "(background value 300 is outside the output's range 0 to 255)\n"},
         {"output above the maximum", {"-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "70000"},
          "Run failed at the components step for small.ppm: QUOR_INVALID_SIZE "
          "(output width 70000 is above the maximum of 65535)\n"},
