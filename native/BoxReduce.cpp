@@ -1,17 +1,76 @@
-// Plain loops that the compiler vectorises, over chunks of a destination row
-// whose column sums stay in the cache; the means in the kernel's rule
-// (lanczos::boxMean).
-#include "native/BoxReduce.h"
+// The column sums are Highway's vector code, compiled once per instruction
+// set (foreach_target) and picked for the CPU at run time; the rest is plain
+// loops over chunks of a destination row whose column sums stay in the
+// cache, with the means in the kernel's rule (lanczos::boxMean).
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "native/BoxReduce.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "lanczos/BoxMean.h"
+#include "native/BoxReduce.h"
 #include "native/RowBlocks.h"
 
+HWY_BEFORE_NAMESPACE();
+namespace quor::native::box {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Adds `rows` source rows from `line` on (`pitch` bytes apart) into the
+// column sums, the first row assigned: one widening addition a sample, a
+// vector at a time.
+template <typename Sample, typename Column>
+HWY_INLINE void sumColumns(const Sample* line, size_t pitch, uint32_t rows, size_t units, Column* columns)
+{
+    const hn::ScalableTag<Column> dc;
+    const hn::Rebind<Sample, decltype(dc)> ds;
+    const size_t lanes = hn::Lanes(dc);
+    const size_t whole = units / lanes * lanes;
+    for (size_t u = 0; u < whole; u += lanes) hn::StoreU(hn::PromoteTo(dc, hn::LoadU(ds, line + u)), dc, columns + u);
+    for (size_t u = whole; u < units; ++u) columns[u] = line[u];
+    for (uint32_t y = 1; y < rows; ++y) {
+        line = reinterpret_cast<const Sample*>(reinterpret_cast<const uint8_t*>(line) + pitch);
+        for (size_t u = 0; u < whole; u += lanes)
+            hn::StoreU(hn::Add(hn::LoadU(dc, columns + u), hn::PromoteTo(dc, hn::LoadU(ds, line + u))), dc, columns + u);
+        for (size_t u = whole; u < units; ++u) columns[u] = static_cast<Column>(columns[u] + line[u]);
+    }
+}
+
+void SumColumns8To16(const uint8_t* line, size_t pitch, uint32_t rows, size_t units, uint16_t* columns)
+{
+    sumColumns(line, pitch, rows, units, columns);
+}
+void SumColumns8To32(const uint8_t* line, size_t pitch, uint32_t rows, size_t units, uint32_t* columns)
+{
+    sumColumns(line, pitch, rows, units, columns);
+}
+void SumColumns16To32(const uint16_t* line, size_t pitch, uint32_t rows, size_t units, uint32_t* columns)
+{
+    sumColumns(line, pitch, rows, units, columns);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace quor::native::box
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
 namespace quor::native {
+
+namespace box {
+
+HWY_EXPORT(SumColumns8To16);
+HWY_EXPORT(SumColumns8To32);
+HWY_EXPORT(SumColumns16To32);
+
+}  // namespace box
 
 namespace {
 
@@ -20,19 +79,18 @@ namespace {
 // into them.
 constexpr uint32_t kChunkPixels = 2048;
 
-// Adds `rows` source rows from `line` on (`pitch` bytes apart) into the
-// column sums, the first row assigned: one widening addition a sample, a
-// vector at a time, on the widest vectors the CPU has.
-template <typename Sample, typename Column>
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void sumColumns(const Sample* line, size_t pitch,
-                                                                               uint32_t rows, size_t units,
-                                                                               Column* columns)
+// The column sums of the sample and sum types the reduction takes, on the best vectors the CPU has.
+void sumColumns(const uint8_t* line, size_t pitch, uint32_t rows, size_t units, uint16_t* columns)
 {
-    for (size_t u = 0; u < units; ++u) columns[u] = line[u];
-    for (uint32_t y = 1; y < rows; ++y) {
-        line = reinterpret_cast<const Sample*>(reinterpret_cast<const uint8_t*>(line) + pitch);
-        for (size_t u = 0; u < units; ++u) columns[u] = static_cast<Column>(columns[u] + line[u]);
-    }
+    HWY_DYNAMIC_DISPATCH(box::SumColumns8To16)(line, pitch, rows, units, columns);
+}
+void sumColumns(const uint8_t* line, size_t pitch, uint32_t rows, size_t units, uint32_t* columns)
+{
+    HWY_DYNAMIC_DISPATCH(box::SumColumns8To32)(line, pitch, rows, units, columns);
+}
+void sumColumns(const uint16_t* line, size_t pitch, uint32_t rows, size_t units, uint32_t* columns)
+{
+    HWY_DYNAMIC_DISPATCH(box::SumColumns16To32)(line, pitch, rows, units, columns);
 }
 
 // Where the boxes of a row lie: box `pixel` covers source columns
@@ -96,9 +154,14 @@ void reduce(const Plane& src, const Plane& dst, const Boxes& boxes)
 {
     constexpr uint64_t kTop = std::numeric_limits<Sample>::max();
     const uint64_t column = boxes.height * kTop, box = column * boxes.width;
-    if (column <= UINT16_MAX) {
-        reduce<Sample, Channels, uint16_t, uint32_t>(src, dst, boxes);
-    } else if (box <= UINT32_MAX) {
+    // 8-bit columns widen to 16 bits where a box column fits them; 16-bit ones always to 32.
+    if constexpr (sizeof(Sample) == 1) {
+        if (column <= UINT16_MAX) {
+            reduce<Sample, Channels, uint16_t, uint32_t>(src, dst, boxes);
+            return;
+        }
+    }
+    if (box <= UINT32_MAX) {
         reduce<Sample, Channels, uint32_t, uint32_t>(src, dst, boxes);
     } else {
         // A column of 65535 samples of 65535 still fits 32 bits.
@@ -123,3 +186,5 @@ void boxReduce(const Plane& source, const Plane& destination, const SampleLayout
 }
 
 }  // namespace quor::native
+
+#endif  // HWY_ONCE
