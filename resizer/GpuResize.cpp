@@ -14,10 +14,12 @@
 #include "resizer/BoxReduce.h"
 #include "resizer/LanczosWeights.h"
 #include "resizer/VerticalResize.h"
+#include "resizer/WideSamples.h"
 
 #include "native/BoxReduce.h"
 #include "native/FilterPasses.h"
 #include "native/LanczosWeights.h"
+#include "native/WideSamples.h"
 
 namespace quor {
 
@@ -53,6 +55,12 @@ native::Plane nativePlane(const SurfaceDescriptor& surface)
 void* advanced(void* plane, uint64_t bytes) { return static_cast<unsigned char*>(plane) + bytes; }
 
 }  // namespace
+
+bool filtersWide(quorSurfaceFormat_t format, uint32_t srcWidth, uint32_t srcHeight)
+{
+    return (format == QUOR_I8 || format == QUOR_RGB8) &&
+           (srcWidth < kSmallestKeptSource || srcHeight < kSmallestKeptSource);
+}
 
 uint32_t maxTapCount(uint32_t srcMax, uint32_t dstMax, double minScale, double support)
 {
@@ -135,19 +143,35 @@ void GpuResize::allocate(double maxScaleFactor)
     hEnd_.assign(scratch_, sizeof(int32_t) * uint64_t{maxDstWidth_});
     hWeights_.assign(scratch_, sizeof(float) * uint64_t{maxDstWidth_} * tapsH_);
 
+    // The planes filtered in 16-bit samples: one widened source and one
+    // result plane a channel.
+    wide_ = filtersWide(format_, maxSrcWidth_, maxSrcHeight_);
+    wideSource_ = wideResult_ = {};
+    if (wide_) {
+        for (uint32_t c = 0; c < traits(format_).channels; ++c) {
+            wideSource_[c].assign(scratch_, uint64_t{pitch(QUOR_I16, maxSrcWidth_)} * maxSrcHeight_);
+            wideResult_[c].assign(scratch_, uint64_t{pitch(QUOR_I16, maxDstWidth_)} * maxDstHeight_);
+        }
+    }
+    // Bytes of a row of `width` samples of the planes the passes filter: the
+    // format's, or I16 ones when they are wider (an I8 source filtered wide).
+    const auto planePitch = [this](uint32_t width) {
+        return std::max(pitch(format_, width), wide_ ? pitch(QUOR_I16, width) : 0u);
+    };
+
     // The kernels' passes and rotations go through intermediate images; the
     // native executor filters row bands in place and needs none.
     if (executor_ != Executor::Native) {
-        pass1Out_.assign(scratch_, uint64_t{pitch(format_, maxSrcWidth_)} * maxDstHeight_);
-        transposed_.assign(scratch_, uint64_t{maxSrcWidth_} * pitch(format_, maxDstHeight_));
-        pass2Out_.assign(scratch_, uint64_t{pitch(format_, maxDstHeight_)} * maxDstWidth_);
+        pass1Out_.assign(scratch_, uint64_t{planePitch(maxSrcWidth_)} * maxDstHeight_);
+        transposed_.assign(scratch_, uint64_t{maxSrcWidth_} * planePitch(maxDstHeight_));
+        pass2Out_.assign(scratch_, uint64_t{planePitch(maxDstHeight_)} * maxDstWidth_);
     }
     // The box image holds what the windows of the largest result reach, never more than the source.
     boxMaxWidth_ = boxMaxHeight_ = 0;
     if (maxScaleFactor > lanczos::kMaxLanczosFactor) {
         boxMaxWidth_ = std::min(maxSrcWidth_, windowReach(maxDstWidth_));
         boxMaxHeight_ = std::min(maxSrcHeight_, windowReach(maxDstHeight_));
-        boxImage_.assign(scratch_, uint64_t{pitch(format_, boxMaxWidth_)} * boxMaxHeight_);
+        boxImage_.assign(scratch_, uint64_t{planePitch(boxMaxWidth_)} * boxMaxHeight_);
     }
 
     scratch_.allocateTraced(traceLog());
@@ -181,6 +205,10 @@ void GpuResize::run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, 
         }
     }
     dst_ = dst;
+    if (wide_) {
+        resizeWide(src, h, v, boxed);
+        return;
+    }
 
     // The planes of the planar formats are gray images of their sample size.
     SurfaceDescriptor plane = src;
@@ -193,6 +221,48 @@ void GpuResize::run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, 
         if (p > 0 && sourcePlanes[p] == nullptr) continue;
         plane.plane0 = sourcePlanes[p];
         resizePlane(plane, destinationPlanes[p], h, v, boxed);
+    }
+}
+
+void GpuResize::resizeWide(const SurfaceDescriptor& src, const DirectionStages& h, const DirectionStages& v,
+                           bool boxed)
+{
+    const SurfaceDescriptor destination = dst_;
+    const uint32_t channels = traits(format_).channels;
+    void* sources[3] = {}, *results[3] = {};
+    for (uint32_t c = 0; c < channels; ++c) {
+        sources[c] = wideSource_[c].address();
+        results[c] = wideResult_[c].address();
+    }
+    const uint32_t sourcePitch = pitch(QUOR_I16, src.width), resultPitch = pitch(QUOR_I16, destination.width);
+    const auto planes = [channels](void* const addresses[3], uint32_t planePitch, uint32_t width, uint32_t height) {
+        std::array<native::Plane, 3> list{};
+        for (uint32_t c = 0; c < channels; ++c) list[c] = {addresses[c], planePitch, width, height};
+        return list;
+    };
+
+    if (executor_ == Executor::Native) {
+        native::widenSamples(nativePlane(src), channels, planes(sources, sourcePitch, src.width, src.height).data());
+    } else {
+        widenSamples(src, sources, sourcePitch);
+        checkKernelLaunch(executor_, "WidenKernel");
+    }
+
+    // Each channel through the I16 pipeline, into its result plane.
+    SurfaceDescriptor plane{QUOR_I16, nullptr, nullptr, nullptr, sourcePitch, src.width, src.height};
+    dst_ = {QUOR_I16, nullptr, nullptr, nullptr, resultPitch, destination.width, destination.height};
+    for (uint32_t c = 0; c < channels; ++c) {
+        plane.plane0 = sources[c];
+        resizePlane(plane, results[c], h, v, boxed);
+    }
+    dst_ = destination;
+
+    if (executor_ == Executor::Native) {
+        native::narrowSamples(planes(results, resultPitch, destination.width, destination.height).data(), channels,
+                              nativePlane(destination));
+    } else {
+        narrowSamples(results, resultPitch, destination);
+        checkKernelLaunch(executor_, "NarrowKernel");
     }
 }
 

@@ -13,8 +13,13 @@
 // same tables and bytes with one band pass per plane and no rotation
 // (native/FilterPasses.h), so under it the pipeline has no intermediate
 // images but the box image.
+// A small 8-bit source (an icon, enlarged many times) is filtered in 16-bit
+// samples (lanczos/WideSamples.h): widened into one I16 plane a channel, run
+// through the I16 pipeline plane by plane and narrowed back, so that the
+// lobes' overshoot at hard edges survives between the passes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -55,6 +60,15 @@ struct DirectionStages {
 DirectionStages directionStages(uint32_t srcSize, uint32_t dstSize, double scale, uint32_t offset, bool reversed,
                                 uint32_t taps);
 
+// The smallest source side that earlier versions took: their results keep
+// their bytes, so only a source with a side below it is filtered in 16-bit
+// samples.
+constexpr uint32_t kSmallestKeptSource = 32;
+
+// Whether a source of the format and size is filtered in 16-bit samples:
+// I8 and RGB8 with a side below kSmallestKeptSource.
+bool filtersWide(quorSurfaceFormat_t format, uint32_t srcWidth, uint32_t srcHeight);
+
 class GpuResize {
 public:
     // Stores the executor and the limits; allocates nothing.
@@ -63,16 +77,18 @@ public:
     GpuResize(const GpuResize&) = delete;
     GpuResize& operator=(const GpuResize&) = delete;
 
-    // Sizes the weight tables, (for the kernels) the intermediate images and,
-    // for a maxScaleFactor above lanczos::kMaxLanczosFactor, the box image,
-    // and allocates the scratch block (traced). QUOR_INTERNAL_ERROR when
+    // Sizes the weight tables, (for the kernels) the intermediate images,
+    // for a maxScaleFactor above lanczos::kMaxLanczosFactor the box image and,
+    // when the maximal source is filtered in 16-bit samples (filtersWide),
+    // the widened source and result planes, and allocates the scratch block (traced). QUOR_INTERNAL_ERROR when
     // already allocated or when a window could outgrow the weight kernels'
     // taps, QUOR_INSUFFICIENT_DEVICE_MEMORY when the device is short.
     void allocate(double maxScaleFactor);
     // Laid-out size of the scratch block in bytes.
     uint64_t getSize() const { return scratch_.size(); }
 
-    // Resizes every plane of src into dst; scaleX and scaleY are the
+    // Resizes every plane of src into dst, in 16-bit samples when the
+    // component's maximal source is filtered so; scaleX and scaleY are the
     // destination / source ratios. dst may be a window of the scaled image:
     // its first column is column offsetX of that image, its first row row
     // offsetY, and every sample is the one of the whole image. QUOR_INVALID_SIZE for sizes
@@ -97,6 +113,8 @@ private:
     // destination size, through the box stage when `boxed`.
     void resizePlane(const SurfaceDescriptor& src, void* dstPlane, const DirectionStages& h,
                      const DirectionStages& v, bool boxed);
+    // src through the 16-bit planes into dst_.
+    void resizeWide(const SurfaceDescriptor& src, const DirectionStages& h, const DirectionStages& v, bool boxed);
     // The tables of one direction, unless they hold `spec` already.
     void weights(bool vertical, const TableSpec& spec);
 
@@ -110,11 +128,15 @@ private:
     uint32_t tapsV_ = 0, tapsH_ = 0;
     // Largest box image, in pixels; 0 when there is none.
     uint32_t boxMaxWidth_ = 0, boxMaxHeight_ = 0;
+    // Whether runs filter in 16-bit samples (filtersWide of the maximal source).
+    bool wide_ = false;
     SurfaceDescriptor dst_{};
     DeviceSlice vFirst_, vEnd_, vWeights_;
     DeviceSlice hFirst_, hEnd_, hWeights_;
     DeviceSlice pass1Out_, transposed_, pass2Out_;
     DeviceSlice boxImage_;
+    // One widened source and one result plane a channel.
+    std::array<DeviceSlice, 3> wideSource_, wideResult_;
     MemSpace scratch_;
 };
 

@@ -77,6 +77,12 @@ std::vector<PathCase> pathCases()
         {{QUOR_RGB8, 1210, 905, 4, 3}, 4},   {{QUOR_I16, 2001, 37, 7, 37}, 0},    {{QUOR_I8, 33, 1703, 66, 5}, 0},
         {{QUOR_I12, 999, 1001, 1, 1}, 8},    {{QUOR_RGB12_PLANAR, 901, 700, 3, 2}, 0},
         {{QUOR_RGB8, 130, 4, 1, 2}, 0},      {{QUOR_I8, 4000, 2, 13, 1}, 0},
+        // 8-bit icons, filtered in 16-bit samples: enlarged 64, 256 and 30
+        // times, and shrunk.
+        {{QUOR_I8, 16, 16, 1024, 1024}, 0},  {{QUOR_RGB8, 16, 16, 1024, 1024}, 4},
+        {{QUOR_I8, 8, 8, 2048, 2048}, 0},    {{QUOR_RGB8, 8, 8, 2048, 2048}, 0},
+        {{QUOR_I8, 3, 31, 40, 900}, 0},      {{QUOR_RGB8, 3, 31, 40, 900}, 8},
+        {{QUOR_I8, 20, 20, 5, 5}, 0},        {{QUOR_RGB8, 20, 20, 5, 5}, 0},
     };
     cases.insert(cases.end(), std::begin(more), std::end(more));
     return cases;

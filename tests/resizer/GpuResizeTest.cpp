@@ -57,7 +57,14 @@ TEST(GpuResizeSizing, WorkedExamples)
     for (const Example& e : {Example{QUOR_RGB8, 1024, 768, 256, 192, 4.0, 26, 1377280, 50176},
                              Example{QUOR_I16, 640, 480, 1280, 960, 1.0, 8, 5004800, 89600},
                              Example{QUOR_I16, 640, 480, 1280, 960, 0.5, 7, 4995840, 80640},
-                             Example{QUOR_I8, 8000, 6000, 40, 30, 200.0, 241, 3215232, 2717952}}) {
+                             Example{QUOR_I8, 8000, 6000, 40, 30, 200.0, 241, 3215232, 2717952},
+                             // Icons filtered in 16-bit samples: a source and a
+                             // result plane a channel, 512 and 2 MiB; the
+                             // kernels' images at the wider of the format's
+                             // and I16 rows (RGB8's 48 and 3072 bytes, I16's
+                             // 32 and 2048 for I8).
+                             Example{QUOR_RGB8, 16, 16, 1024, 1024, 1.0, 7, 9610752, 6366720},
+                             Example{QUOR_I8, 16, 16, 1024, 1024, 1.0, 7, 4334080, 2171392}}) {
         for (const auto& [executor, bytes] :
              {std::pair{quor_test::kKernelExecutor, e.kernelBytes}, {quor::Executor::Native, e.nativeBytes}}) {
             SCOPED_TRACE(std::string(quor::formatTraceName(e.format)) + " on executor " +
@@ -81,6 +88,25 @@ TEST(GpuResizeSizing, MaxTapCount)
     EXPECT_EQ(quor::maxTapCount(100, 0, 0.5, 6.0), 0u);
 }
 
+// Only 8-bit sources with a side below 32 pixels are filtered in 16-bit
+// samples: a source of 32 on both sides keeps the bytes it always had.
+TEST(GpuResizeSizing, SmallEightBitSourcesAreFilteredWide)
+{
+    struct Case {
+        quorSurfaceFormat_t format;
+        uint32_t width, height;
+        bool wide;
+    };
+    for (const Case c : {Case{QUOR_I8, 16, 16, true}, Case{QUOR_RGB8, 31, 4000, true}, Case{QUOR_RGB8, 4000, 31, true},
+                         Case{QUOR_I8, 1, 1, true}, Case{QUOR_I8, 32, 32, false}, Case{QUOR_RGB8, 32, 32, false},
+                         Case{QUOR_RGB8, 32, 4000, false}, Case{QUOR_I16, 16, 16, false},
+                         Case{QUOR_I12, 8, 8, false}, Case{QUOR_RGB16_PLANAR, 16, 16, false}}) {
+        SCOPED_TRACE(std::string(quor::formatTraceName(c.format)) + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
+        EXPECT_EQ(quor::filtersWide(c.format, c.width, c.height), c.wide);
+    }
+}
+
 TEST(GpuResizeSizing, SecondAllocationIsRefusedAndKeepsTheLayout)
 {
     GpuResize resize(quor::chosenExecutor(), QUOR_I8, 64, 64, 32, 32, 2.0);
@@ -93,7 +119,8 @@ TEST(GpuResizeSizing, SecondAllocationIsRefusedAndKeepsTheLayout)
 // ---------------------------------------------------------------- reference
 
 // The independent reference, plane by plane, with the intermediate image
-// stored at the sample precision as the pipeline stores it.
+// stored at the sample precision as the pipeline stores it, or unclamped
+// where the pipeline filters in 16-bit samples.
 PlaneImage referenceResize(const PlaneImage& src, uint32_t dstW, uint32_t dstH)
 {
     PlaneImage out = blankImage(src.format, dstW, dstH);
@@ -102,7 +129,8 @@ PlaneImage referenceResize(const PlaneImage& src, uint32_t dstW, uint32_t dstH)
         for (uint32_t y = 0; y < src.height; ++y)
             for (uint32_t x = 0; x < src.width; ++x)
                 for (uint32_t c = 0; c < src.channels(); ++c) plane.samples.push_back(src.get(p, y, x, c));
-        const quor_test::ReferenceImage resized = quor_test::lanczosResize(plane, dstW, dstH, src.maxValue());
+        const uint32_t stored = quor::filtersWide(src.format, src.width, src.height) ? 0 : src.maxValue();
+        const quor_test::ReferenceImage resized = quor_test::lanczosResize(plane, dstW, dstH, stored);
         for (uint32_t y = 0; y < dstH; ++y)
             for (uint32_t x = 0; x < dstW; ++x)
                 for (uint32_t c = 0; c < src.channels(); ++c)

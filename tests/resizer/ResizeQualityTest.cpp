@@ -1,7 +1,7 @@
 // The resize against an independent float64 Lanczos reference of the whole
 // image: shrinks by hundreds (through the box stage) stay within half a level
-// on average and 6 at most; an icon enlarged 64 times stays within 1 level
-// everywhere.
+// on average and 6 at most; icons enlarged 64 times, hard-edged ones too,
+// stay within 1 level everywhere.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,18 +110,65 @@ TEST(ResizeQuality, LargeShrinksStayCloseToTheReference)
     }
 }
 
-// Within one level of the reference's rounded level, the suite's rule for a
-// Lanczos result. The icon's levels keep clear of 0 and 255 by more than the
-// filter's overshoot: the pipeline stores its intermediate image clamped to
-// the levels, which the reference does not.
-TEST(ResizeQuality, AnIconEnlarged64TimesIsWithinOneLevel)
+// Icons with hard edges: the lobes overshoot them by tens of levels, beyond
+// 0 and 255, and the pipeline keeps that overshoot between its passes.
+std::vector<uint8_t> redDisc(uint32_t size)
 {
-    for (const uint32_t channels : {1u, 3u}) {
-        SCOPED_TRACE(std::to_string(channels) + " channels");
-        std::vector<uint8_t> icon = photo(16, 16, channels);
-        for (uint8_t& level : icon) level = static_cast<uint8_t>(32 + level * 3 / 4);
-        const std::vector<uint8_t> ours = resized(icon, 16, 16, channels, 1024, 1024);
-        const std::vector<double> expected = reference(icon, 16, 16, channels, 1024, 1024);
+    std::vector<uint8_t> pixels(size_t{size} * size * 3, 255);
+    const double centre = (size - 1) / 2.0, radius = 0.35 * size;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x)
+            if (std::hypot(x - centre, y - centre) < radius) {
+                pixels[(size_t{y} * size + x) * 3 + 1] = 0;
+                pixels[(size_t{y} * size + x) * 3 + 2] = 0;
+            }
+    return pixels;
+}
+
+std::vector<uint8_t> checker(uint32_t size, uint32_t channels)
+{
+    std::vector<uint8_t> pixels(size_t{size} * size * channels);
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x)
+            for (uint32_t c = 0; c < channels; ++c)
+                pixels[(size_t{y} * size + x) * channels + c] = ((x / 4 + y / 4) % 2) != 0 ? 255 : 0;
+    return pixels;
+}
+
+std::vector<uint8_t> randomPixels(uint32_t size, uint32_t channels)
+{
+    std::vector<uint8_t> pixels(size_t{size} * size * channels);
+    uint32_t state = 2024;
+    for (uint8_t& level : pixels) {
+        state = state * 1664525u + 1013904223u;
+        level = static_cast<uint8_t>(state >> 24);
+    }
+    return pixels;
+}
+
+struct IconCase {
+    const char* what;
+    uint32_t channels;
+    std::vector<uint8_t> pixels;
+};
+
+// Within one level of the reference's rounded level everywhere, the suite's
+// rule for a Lanczos result: smooth icons and hard-edged ones, 16 x 16 to
+// 1024 x 1024.
+TEST(ResizeQuality, IconsEnlarged64TimesAreWithinOneLevel)
+{
+    std::vector<uint8_t> smoothGray = photo(16, 16, 1), smoothColour = photo(16, 16, 3);
+    for (auto* icon : {&smoothGray, &smoothColour})
+        for (uint8_t& level : *icon) level = static_cast<uint8_t>(32 + level * 3 / 4);
+    const IconCase cases[] = {
+        {"smooth gray", 1, smoothGray},       {"smooth colour", 3, smoothColour},
+        {"red disc on white", 3, redDisc(16)}, {"4-pixel checker", 3, checker(16, 3)},
+        {"gray checker", 1, checker(16, 1)},   {"random colour", 3, randomPixels(16, 3)},
+    };
+    for (const IconCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> ours = resized(c.pixels, 16, 16, c.channels, 1024, 1024);
+        const std::vector<double> expected = reference(c.pixels, 16, 16, c.channels, 1024, 1024);
         ASSERT_EQ(expected.size(), ours.size());
         int far = 0;
         for (size_t i = 0; i < ours.size(); ++i) {
