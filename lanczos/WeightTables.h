@@ -19,19 +19,19 @@ struct WeightTables {
 // from index `offset` on of the image scaled by `scale` (destination /
 // source) from srcSize samples. first and end count from source sample
 // `origin`, the first one the filter pass holds.
-struct TableSpec {
+struct TableGeometry {
     uint32_t srcSize = 0;
     uint32_t dstSize = 0;
     double scale = 0.0;
     int32_t offset = 0;
     int32_t origin = 0;
 
-    bool operator==(const TableSpec& other) const
+    bool operator==(const TableGeometry& other) const
     {
         return srcSize == other.srcSize && dstSize == other.dstSize && scale == other.scale &&
                offset == other.offset && origin == other.origin;
     }
-    bool operator!=(const TableSpec& other) const { return !(*this == other); }
+    bool operator!=(const TableGeometry& other) const { return !(*this == other); }
 };
 
 }  // namespace quor

@@ -16,13 +16,13 @@ namespace {
 using lanczos::kLanes;
 
 // One output sample: what one warp of the weight kernel computes.
-void generateSample(const WeightTables& tables, int i, lanczos::WindowShape shape, const TableSpec& spec)
+void generateSample(const WeightTables& tables, int i, lanczos::WindowShape shape, const TableGeometry& geometry)
 {
     const int taps = static_cast<int>(tables.taps);
     const lanczos::SampleWindow window =
-        lanczos::sampleWindow(i + spec.offset, shape, taps, static_cast<int>(spec.srcSize));
-    tables.first[i] = window.first - spec.origin;
-    tables.end[i] = window.end - spec.origin;
+        lanczos::sampleWindow(i + geometry.offset, shape, taps, static_cast<int>(geometry.srcSize));
+    tables.first[i] = window.first - geometry.origin;
+    tables.end[i] = window.end - geometry.origin;
     const int count = window.end - window.first;
 
     // Each lane sums its own taps (k = lane, lane + 32, ...) in increasing k.
@@ -48,12 +48,12 @@ void generateSample(const WeightTables& tables, int i, lanczos::WindowShape shap
 
 }  // namespace
 
-void generateLanczosWeights(const WeightTables& tables, const TableSpec& spec)
+void generateLanczosWeights(const WeightTables& tables, const TableGeometry& geometry)
 {
-    const lanczos::WindowShape shape = lanczos::windowShape(spec.scale);
-    tbb::parallel_for(tbb::blocked_range<int>(0, static_cast<int>(spec.dstSize), 64),
+    const lanczos::WindowShape shape = lanczos::windowShape(geometry.scale);
+    tbb::parallel_for(tbb::blocked_range<int>(0, static_cast<int>(geometry.dstSize), 64),
                       [&](const tbb::blocked_range<int>& r) {
-                          for (int i = r.begin(); i != r.end(); ++i) generateSample(tables, i, shape, spec);
+                          for (int i = r.begin(); i != r.end(); ++i) generateSample(tables, i, shape, geometry);
                       });
 }
 

@@ -9,9 +9,9 @@
 namespace quor::native {
 
 // Stands for the weight kernels ResizeStage0 / ResizeStage4: the same tables,
-// bit for bit, for the tables that `spec` describes. Like the kernels it
+// bit for bit, for the tables that `geometry` describes. Like the kernels it
 // leaves the weights of a sample whose total is 0 unwritten. Returns when the
 // tables are complete.
-void generateLanczosWeights(const WeightTables& tables, const TableSpec& spec);
+void generateLanczosWeights(const WeightTables& tables, const TableGeometry& geometry);
 
 }  // namespace quor::native

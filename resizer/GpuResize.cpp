@@ -266,10 +266,10 @@ void GpuResize::resizeWide(const SurfaceDescriptor& src, const DirectionStages& 
     }
 }
 
-void GpuResize::weights(bool vertical, const TableSpec& spec)
+void GpuResize::weights(bool vertical, const TableGeometry& geometry)
 {
-    std::optional<TableSpec>& cached = vertical ? cachedV_ : cachedH_;
-    if (cached == spec) return;
+    std::optional<TableGeometry>& cached = vertical ? cachedV_ : cachedH_;
+    if (cached == geometry) return;
     cached.reset();
     const WeightTables tables =
         vertical ? WeightTables{static_cast<int32_t*>(vFirst_.address()), static_cast<int32_t*>(vEnd_.address()),
@@ -277,12 +277,12 @@ void GpuResize::weights(bool vertical, const TableSpec& spec)
                  : WeightTables{static_cast<int32_t*>(hFirst_.address()), static_cast<int32_t*>(hEnd_.address()),
                                 static_cast<float*>(hWeights_.address()), tapsH_};
     if (executor_ == Executor::Native) {
-        native::generateLanczosWeights(tables, spec);
+        native::generateLanczosWeights(tables, geometry);
     } else {
-        generateLanczosWeights(vertical ? ResizeDirection::Vertical : ResizeDirection::Horizontal, tables, spec);
+        generateLanczosWeights(vertical ? ResizeDirection::Vertical : ResizeDirection::Horizontal, tables, geometry);
         checkKernelLaunch(executor_, vertical ? "WeightGenerator 1" : "WeightGenerator 2");
     }
-    cached = spec;
+    cached = geometry;
 }
 
 void GpuResize::resizePlane(const SurfaceDescriptor& src, void* dstPlane, const DirectionStages& h,
@@ -290,7 +290,7 @@ void GpuResize::resizePlane(const SurfaceDescriptor& src, void* dstPlane, const 
 {
     const quorSurfaceFormat_t format = src.format;
     SurfaceDescriptor source = src;
-    TableSpec vertical = v.tables, horizontal = h.tables;
+    TableGeometry vertical = v.tables, horizontal = h.tables;
     if (boxed) {
         // The box samples the windows reach: rows in the vertical tables'
         // order, columns counted from the far end in the horizontal ones'.

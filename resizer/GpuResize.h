@@ -9,7 +9,7 @@
 // boxes laid from the top edge and, as the kernels filter the horizontal
 // direction from the right edge, from the right edge).
 // Weight tables persist between runs and are generated again only when what
-// they are made for changes (TableSpec). The native executor computes the
+// they are made for changes (TableGeometry). The native executor computes the
 // same tables and bytes with one band pass per plane and no rotation
 // (native/FilterPasses.h), so under it the pipeline has no intermediate
 // images but the box image.
@@ -42,7 +42,7 @@ struct DirectionStages {
     uint32_t box = 1;
     // The Lanczos pass, from the ceil(srcSize / box) samples of the source or
     // the box image (origin still 0).
-    TableSpec tables;
+    TableGeometry tables;
     // The samples of the pass's source that the windows reach, in the order
     // of the tables: [windowFirst, windowEnd).
     int32_t windowFirst = 0, windowEnd = 0;
@@ -115,15 +115,15 @@ private:
                      const DirectionStages& v, bool boxed);
     // src through the 16-bit planes into dst_.
     void resizeWide(const SurfaceDescriptor& src, const DirectionStages& h, const DirectionStages& v, bool boxed);
-    // The tables of one direction, unless they hold `spec` already.
-    void weights(bool vertical, const TableSpec& spec);
+    // The tables of one direction, unless they hold `geometry` already.
+    void weights(bool vertical, const TableGeometry& geometry);
 
     Executor executor_;
     uint32_t maxSrcWidth_, maxSrcHeight_, maxDstWidth_, maxDstHeight_;
     double minScale_;
     quorSurfaceFormat_t format_;
     // What the tables of each direction hold; none before the first run and after a failed generation.
-    std::optional<TableSpec> cachedV_, cachedH_;
+    std::optional<TableGeometry> cachedV_, cachedH_;
     // Row strides of the weight tables.
     uint32_t tapsV_ = 0, tapsH_ = 0;
     // Largest box image, in pixels; 0 when there is none.

@@ -97,17 +97,17 @@ __global__ void __launch_bounds__(Lanes* SamplesPerBlock)
                                              offset, origin);
 }
 
-void generateLanczosWeights(ResizeDirection direction, const WeightTables& tables, const TableSpec& spec)
+void generateLanczosWeights(ResizeDirection direction, const WeightTables& tables, const TableGeometry& geometry)
 {
     constexpr int kSamplesPerBlock = 4;
-    const lanczos::WindowShape shape = lanczos::windowShape(spec.scale);
-    const uint32_t dstSize = spec.dstSize;
+    const lanczos::WindowShape shape = lanczos::windowShape(geometry.scale);
+    const uint32_t dstSize = geometry.dstSize;
     const auto kernel = direction == ResizeDirection::Vertical ? ResizeStage0<float, kLanes, kSamplesPerBlock>
                                                                : ResizeStage4<float, kLanes, kSamplesPerBlock>;
     gpu::launch(kernel, dim3((dstSize + kSamplesPerBlock - 1) / kSamplesPerBlock, 1, 1), dim3(kLanes, kSamplesPerBlock, 1),
                 currentStream(), reinterpret_cast<int*>(tables.first), reinterpret_cast<int*>(tables.end), tables.weights,
-                static_cast<int>(tables.taps), static_cast<int>(spec.srcSize), static_cast<int>(dstSize),
-                shape.scale, shape.stretch, shape.support, static_cast<int>(spec.offset), static_cast<int>(spec.origin));
+                static_cast<int>(tables.taps), static_cast<int>(geometry.srcSize), static_cast<int>(dstSize),
+                shape.scale, shape.stretch, shape.support, static_cast<int>(geometry.offset), static_cast<int>(geometry.origin));
 }
 
 }  // namespace quor

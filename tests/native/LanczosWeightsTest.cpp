@@ -34,7 +34,7 @@ Tables generate(uint32_t dstSize, uint32_t taps, Generate&& run)
 TEST(NativeLanczosWeights, EqualTheKernelsBitForBit)
 {
     struct Case {
-        quor::TableSpec spec;
+        quor::TableGeometry geometry;
         uint32_t taps;
     };
     const auto sizes = [](uint32_t srcSize, uint32_t dstSize, uint32_t taps) {
@@ -52,15 +52,15 @@ TEST(NativeLanczosWeights, EqualTheKernelsBitForBit)
                           {{3750, 100, 8.0 / 300}, 242},                {{40, 1, 1639.0 / 65535}, 242},
                           {{3750, 30, 8.0 / 300, 35, 1200}, 242},       {{300, 77, 16.0 / 3, 1000, 180}, 8}};
     for (const Case& c : cases) {
-        const quor::TableSpec& spec = c.spec;
-        SCOPED_TRACE(testing::Message() << spec.srcSize << " -> " << spec.dstSize << " at " << spec.scale
-                                        << " from " << spec.offset << ", stride " << c.taps);
-        const Tables kernel = generate(spec.dstSize, c.taps, [&](const quor::WeightTables& t) {
-            quor::generateLanczosWeights(quor::ResizeDirection::Vertical, t, spec);
+        const quor::TableGeometry& geometry = c.geometry;
+        SCOPED_TRACE(testing::Message() << geometry.srcSize << " -> " << geometry.dstSize << " at " << geometry.scale
+                                        << " from " << geometry.offset << ", stride " << c.taps);
+        const Tables kernel = generate(geometry.dstSize, c.taps, [&](const quor::WeightTables& t) {
+            quor::generateLanczosWeights(quor::ResizeDirection::Vertical, t, geometry);
             quor::checkKernelLaunch(quor::Executor::Engine, "test");
         });
-        const Tables native = generate(spec.dstSize, c.taps, [&](const quor::WeightTables& t) {
-            quor::native::generateLanczosWeights(t, spec);
+        const Tables native = generate(geometry.dstSize, c.taps, [&](const quor::WeightTables& t) {
+            quor::native::generateLanczosWeights(t, geometry);
         });
         EXPECT_EQ(native.first, kernel.first);
         EXPECT_EQ(native.end, kernel.end);

@@ -32,14 +32,14 @@ std::vector<T> asVector(const std::vector<uint8_t>& bytes)
 
 // Runs the generator on buffers of exactly dstSize entries and dstSize rows of
 // `taps` weights, the weights pre-filled with a marker.
-Tables generate(quor::ResizeDirection direction, const quor::TableSpec& spec, uint32_t taps)
+Tables generate(quor::ResizeDirection direction, const quor::TableGeometry& geometry, uint32_t taps)
 {
-    const uint32_t dstSize = spec.dstSize;
+    const uint32_t dstSize = geometry.dstSize;
     DeviceBuffer first(dstSize * 4), end(dstSize * 4);
     DeviceBuffer weights(std::vector<uint8_t>(size_t(dstSize) * taps * 4, 0xFF));
     const quor::WeightTables tables{static_cast<int32_t*>(first.get()), static_cast<int32_t*>(end.get()),
                                     static_cast<float*>(weights.get()), taps};
-    quor::generateLanczosWeights(direction, tables, spec);
+    quor::generateLanczosWeights(direction, tables, geometry);
     quor::checkKernelLaunch(quor_test::kKernelExecutor, "test");
     return {asVector<int32_t>(first.download()), asVector<int32_t>(end.download()),
             asVector<float>(weights.download())};
