@@ -33,13 +33,12 @@ struct LoadedImage {
 };
 
 struct BatchResult {
-    PinnedBuffer output;  // allocated on first use, then reused
+    PinnedBuffer output;  // allocated on first use, then reused (grown for a format of larger pixels)
     std::string inputName;
     std::string outputName;
     quorSurfaceFormat_t format = QUOR_I8;
     uint32_t maxValue = 0;  // the source's largest sample value: the range the result keeps
-    uint32_t width = 0;
-    uint32_t height = 0;
+    ResultLayout layout;
 };
 
 // Results being filled while others are saved.
@@ -107,7 +106,7 @@ private:
     }
     // The SDK's refusal of the sizes: its status and reason become the run's failure.
     bool sized(quorStatus_t status);
-    bool createComponents(const HostImage& first);
+    bool createComponents(const HostImage& image);
     LoadedImage load(size_t index) const;
     BatchStep process(LoadedImage& item, BatchResult& result);
     BatchStep resize(LoadedImage& item, BatchResult& result);
@@ -128,9 +127,8 @@ private:
     ResizerSample sample_;
     BatchProgress progress_;
 
-    // Owned by the resizing thread.
+    // Owned by the resizing thread. True once the first set of components exists.
     bool created_ = false;
-    quorSurfaceFormat_t firstFormat_ = QUOR_I8;
     size_t processed_ = 0;
     quorStatus_t status_ = QUOR_OK;
     StepFailure failure_;
@@ -160,36 +158,38 @@ bool BatchRun::sizeForFolder(StepFailure& failure)
     return true;
 }
 
-bool BatchRun::createComponents(const HostImage& first)
+// Creates the components for the image's pixel format. The first set also
+// settles what the run's sets share: the sizes (a single image's own), the
+// trace log and the timers.
+bool BatchRun::createComponents(const HostImage& image)
 {
     if (!sizes_) {
         // The single image decides the maxima the options leave open.
-        if (plan_.maxWidth == 0) plan_.maxWidth = first.width;
-        if (plan_.maxHeight == 0) plan_.maxHeight = first.height;
+        if (plan_.maxWidth == 0) plan_.maxWidth = image.width;
+        if (plan_.maxHeight == 0) plan_.maxHeight = image.height;
         const double runScale = runScaleFactor(plan_);
         // Maxima given on the command line may be smaller than the image, which is then skipped.
-        const bool fits = first.width <= plan_.maxWidth && first.height <= plan_.maxHeight;
+        const bool fits = image.width <= plan_.maxWidth && image.height <= plan_.maxHeight;
         ComponentSizes sizes;
-        if (!sized(fits ? sizeForImage(plan_, runScale, sourceSizeOf(first), sizes)
+        if (!sized(fits ? sizeForImage(plan_, runScale, sourceSizeOf(image), sizes)
                         : sizeForImage(plan_, runScale, {plan_.maxWidth, plan_.maxHeight}, sizes)))
             return false;
         sizes_ = sizes;
     }
     failure_ = {plan_.input, RunStep::Components, QUOR_OK, ""};
-    if (!plan_.logFile.empty()) {
+    if (!created_ && !plan_.logFile.empty()) {
         // Reopened (which truncates it): the trace holds this run's components.
         if ((status_ = quorTraceOpen(plan_.logFile.c_str())) != QUOR_OK) {
             failure_.reason = "the trace log " + plan_.logFile + " cannot be written";
             return false;
         }
     }
-    if ((status_ = sample_.createComponents(first.surfaceFmt, *sizes_)) != QUOR_OK) {
+    if ((status_ = sample_.createComponents(image.surfaceFmt, *sizes_)) != QUOR_OK) {
         failure_.reason = quorGetLastError();
         return false;
     }
+    if (!created_) sample_.startImages();
     created_ = true;
-    firstFormat_ = first.surfaceFmt;
-    sample_.startImages();
     return true;
 }
 
@@ -243,14 +243,8 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
         failure_ = failure;
         return BatchStep::Stop;
     }
-    // The first image loaded decides the pixel format of the components.
-    if (!created_ && !createComponents(image)) return BatchStep::Stop;
-    if (image.surfaceFmt != firstFormat_) {
-        skip({image.inputFileName, RunStep::Import, QUOR_UNSUPPORTED_FORMAT,
-              std::string("its pixel format ") + quor_io::formatTraits(image.surfaceFmt).name + " differs from " +
-                  quor_io::formatTraits(firstFormat_).name + " of the first image"});
-        return BatchStep::Skip;
-    }
+    // The first image of each pixel format gets the components for that format.
+    if (!sample_.hasComponents(image.surfaceFmt) && !createComponents(image)) return BatchStep::Stop;
     StepFailure refusal = imageSizeRefusal(plan_, *sizes_, sourceSizeOf(image));
     if (refusal.status == QUOR_OK) refusal = backgroundRefusal(plan_, image);
     if (refusal.status != QUOR_OK) {
@@ -268,10 +262,8 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
     }
 
     failure_ = {image.inputFileName, RunStep::Export, QUOR_OK, ""};
-    if (result.output.data() == nullptr && (status_ = sample_.allocateOutput(result.output)) != QUOR_OK)
-        return BatchStep::Stop;
-    if ((status_ = sample_.resizeImage(image, result.output.data(), result.width, result.height, failure_.step)) !=
-        QUOR_OK) {
+    if ((status_ = sample_.allocateOutput(image.surfaceFmt, result.output)) != QUOR_OK) return BatchStep::Stop;
+    if ((status_ = sample_.resizeImage(image, result.output.data(), result.layout, failure_.step)) != QUOR_OK) {
         failure_.reason = quorGetLastError();
         return BatchStep::Stop;
     }
@@ -289,7 +281,7 @@ void BatchRun::save(BatchResult& result)
     progress_.quiet([&] {
         try {
             status = sample_.saveResult(result.outputName, result.format, result.maxValue, result.output.data(),
-                                        result.width, result.height);
+                                        result.layout);
         } catch (const std::bad_alloc&) {
         }
     });

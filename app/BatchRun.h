@@ -1,9 +1,9 @@
 // The one pipeline of the program: a run's images, one file or every file of
 // a folder mask, streamed through load, resize and save. Worker threads load
 // the next images and another saves finished ones while this thread resizes
-// (every SDK call stays on this thread). The components are created once, at
-// the first image that loads: for the maxima of a folder run, or for the
-// single image's own size.
+// (every SDK call stays on this thread). The components are created when the
+// first image of each pixel format loads, one set per format: for the maxima
+// of a folder run, or for the single image's own size.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,7 @@ constexpr size_t kFolderWindow = 3;
 
 struct RunOutcome {
     quorStatus_t status = QUOR_OK;
-    size_t skippedImages = 0;  // images not resized: too large, or of another format in a folder
+    size_t skippedImages = 0;  // images not resized: unreadable, too large, or not saved
 };
 
 // Runs the options' plan. A folder run reports each image it cannot load or

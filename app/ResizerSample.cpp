@@ -57,7 +57,10 @@ quorStatus_t PinnedBuffer::allocate(uint64_t bytes)
 {
     if (data_ != nullptr) quorHostFree(data_);
     data_ = nullptr;
-    return quorHostAlloc(bytes, &data_);
+    bytes_ = 0;
+    const quorStatus_t status = quorHostAlloc(bytes, &data_);
+    if (status == QUOR_OK) bytes_ = bytes;
+    return status;
 }
 
 struct ResizerSample::Timers {
@@ -81,15 +84,17 @@ ResizerSample::ResizerSample(const RunPlan& plan) : plan_(plan) {}
 
 ResizerSample::~ResizerSample() { destroyComponents(); }
 
-uint32_t ResizerSample::outputPitch() const
+uint32_t ResizerSample::outputPitch(const ComponentSet& set) const
 {
-    const uint32_t rowBytes = quor_io::formatTraits(outputFormat_).bytesPerPixel * sizes_.maxOutputWidth;
+    const uint32_t rowBytes = quor_io::formatTraits(set.outputFormat).bytesPerPixel * sizes_.maxOutputWidth;
     return (rowBytes + quor_io::kRowAlignment - 1) / quor_io::kRowAlignment * quor_io::kRowAlignment;
 }
 
-quorStatus_t ResizerSample::allocateOutput(PinnedBuffer& buffer) const
+quorStatus_t ResizerSample::allocateOutput(quorSurfaceFormat_t format, PinnedBuffer& buffer) const
 {
-    if (buffer.allocate(uint64_t{outputPitch()} * sizes_.maxOutputHeight) != QUOR_OK) {
+    const uint64_t bytes = uint64_t{outputPitch(sets_.at(format))} * sizes_.maxOutputHeight;
+    if (buffer.data() != nullptr && buffer.size() >= bytes) return QUOR_OK;
+    if (buffer.allocate(bytes) != QUOR_OK) {
         std::fprintf(stderr, "Memory allocation failed: %s\n", std::bad_alloc().what());
         return QUOR_INSUFFICIENT_HOST_MEMORY;
     }
@@ -99,23 +104,28 @@ quorStatus_t ResizerSample::allocateOutput(PinnedBuffer& buffer) const
 quorStatus_t ResizerSample::createComponents(quorSurfaceFormat_t format, const ComponentSizes& sizes)
 {
     sizes_ = sizes;
-    outputFormat_ = format;
-    if (quorStatus_t s = quorImportFromHostCreate(&import_, format, plan_.maxWidth, plan_.maxHeight, &sourceBuffer_);
+    // In the map from the start: what a failure leaves created is destroyed with the rest.
+    ComponentSet& set = sets_[format];
+    set.outputFormat = format;
+    if (quorStatus_t s =
+            quorImportFromHostCreate(&set.import, format, plan_.maxWidth, plan_.maxHeight, &set.sourceBuffer);
         s != QUOR_OK)
         return s;
-    if (quorStatus_t s = quorResizeCreate(&resize_, plan_.maxWidth, plan_.maxHeight, sizes.maxOutputWidth,
-                                          sizes.maxOutputHeight, sizes.scaleFactor, 0.0f, 0.0f, sourceBuffer_,
-                                          &destinationBuffer_);
+    if (quorStatus_t s = quorResizeCreate(&set.resize, plan_.maxWidth, plan_.maxHeight, sizes.maxOutputWidth,
+                                          sizes.maxOutputHeight, sizes.scaleFactor, 0.0f, 0.0f, set.sourceBuffer,
+                                          &set.destinationBuffer);
         s != QUOR_OK)
         return s;
     // The export reports the layout of the rows it writes: the output buffer's pitch follows it.
-    if (quorStatus_t s = quorExportToHostCreate(&export_, &outputFormat_, destinationBuffer_); s != QUOR_OK)
+    if (quorStatus_t s = quorExportToHostCreate(&set.exporter, &set.outputFormat, set.destinationBuffer);
+        s != QUOR_OK)
         return s;
 
     uint64_t resizeBytes = 0;
     uint64_t importBytes = 0;
-    if (quorStatus_t s = quorResizeGetAllocatedGpuMemorySize(resize_, &resizeBytes); s != QUOR_OK) return s;
-    if (quorStatus_t s = quorImportFromHostGetAllocatedGpuMemorySize(import_, &importBytes); s != QUOR_OK) return s;
+    if (quorStatus_t s = quorResizeGetAllocatedGpuMemorySize(set.resize, &resizeBytes); s != QUOR_OK) return s;
+    if (quorStatus_t s = quorImportFromHostGetAllocatedGpuMemorySize(set.import, &importBytes); s != QUOR_OK)
+        return s;
     std::printf("Requested GPU memory space: %.2f MB\n\n",
                 static_cast<double>(resizeBytes + importBytes) / 1048576.0);
     return QUOR_OK;
@@ -123,10 +133,10 @@ quorStatus_t ResizerSample::createComponents(quorSurfaceFormat_t format, const C
 
 void ResizerSample::startImages() { timers_ = std::make_unique<Timers>(plan_.info); }
 
-quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, uint32_t& resultWidth,
-                                        uint32_t& resultHeight, RunStep& step)
+quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, ResultLayout& result, RunStep& step)
 {
     Timers& timers = *timers_;
+    const ComponentSet& set = sets_.at(image.surfaceFmt);
     const quorExportParameters_t exportParameters = {plan_.blueFirst ? QUOR_CONVERT_BGR : QUOR_CONVERT_NONE};
     std::printf("Input image: %s\nInput image size: %dx%d pixels\n", image.inputFileName.c_str(),
                 static_cast<int>(image.fullWidth), static_cast<int>(image.fullHeight));
@@ -145,8 +155,7 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, ui
     step = RunStep::Resize;
     quorResizeLayout_t layout{};
     if (quorStatus_t s = fileLayout(plan_, image.fullWidth, image.fullHeight, layout); s != QUOR_OK) return s;
-    resultWidth = layout.width;
-    resultHeight = layout.height;
+    result = {layout.width, layout.height, outputPitch(set)};
     const uint16_t* background = plan_.fit == QUOR_FIT_PAD ? plan_.background : nullptr;
     for (uint32_t repeat = 0; repeat < plan_.repeat; ++repeat) {
         step = RunStep::Import;
@@ -154,7 +163,7 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, ui
         // The image stays unchanged until the next one is imported: on a CPU
         // executor the import reads it in place instead of copying it.
         if (quorStatus_t s =
-                quorImportFromHostBorrow(import_, image.data.get(), image.width, image.pitch, image.height);
+                quorImportFromHostBorrow(set.import, image.data.get(), image.width, image.pitch, image.height);
             s != QUOR_OK)
             return s;
         if (plan_.info) {
@@ -166,7 +175,7 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, ui
         step = RunStep::Resize;
         timers.resize.start();
         if (quorStatus_t s =
-                quorResizeTransformLayout(resize_, QUOR_LANCZOS, image.width, image.height, &layout, background);
+                quorResizeTransformLayout(set.resize, QUOR_LANCZOS, image.width, image.height, &layout, background);
             s != QUOR_OK)
             return s;
         const float t = timers.resize.stop();
@@ -177,7 +186,7 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, ui
 
         step = RunStep::Export;
         if (plan_.info) timers.deviceToHost->start();
-        if (quorStatus_t s = quorExportToHostCopy(export_, output, resultWidth, outputPitch(), resultHeight,
+        if (quorStatus_t s = quorExportToHostCopy(set.exporter, output, result.width, result.pitch, result.height,
                                                   &exportParameters);
             s != QUOR_OK)
             return s;
@@ -187,19 +196,20 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, ui
             timers.totalTime += copyTime;
         }
     }
-    std::printf("Result configuration: %dx%d pixels\n", static_cast<int>(resultWidth), static_cast<int>(resultHeight));
+    std::printf("Result configuration: %dx%d pixels\n", static_cast<int>(result.width),
+                static_cast<int>(result.height));
     std::printf("Output image: %s\nOutput image size: %dx%d pixels\n\n", image.outputFileName.c_str(),
-                static_cast<int>(resultWidth), static_cast<int>(resultHeight));
+                static_cast<int>(result.width), static_cast<int>(result.height));
     timers.totalPixels += static_cast<double>(plan_.repeat) * static_cast<uint32_t>(image.width * image.height);
     return QUOR_OK;
 }
 
 quorStatus_t ResizerSample::saveResult(std::string outputName, quorSurfaceFormat_t format, uint32_t maxValue,
-                                       const void* output, uint32_t resultWidth, uint32_t resultHeight) const
+                                       const void* output, const ResultLayout& result) const
 {
     const SaveSettings settings{maxValue, plan_.blueFirst, plan_.quality};
-    return saveImage(outputName, static_cast<const uint8_t*>(output), format, resultHeight, resultWidth,
-                     outputPitch(), settings);
+    return saveImage(outputName, static_cast<const uint8_t*>(output), format, result.height, result.width,
+                     result.pitch, settings);
 }
 
 void ResizerSample::finishImages(size_t imageCount)
@@ -237,9 +247,13 @@ quorStatus_t ResizerSample::destroyComponents()
         handle = nullptr;
         if (first == QUOR_OK) first = s;
     };
-    destroy(resize_, quorResizeDestroy);
-    destroy(import_, quorImportFromHostDestroy);
-    destroy(export_, quorExportToHostDestroy);
+    for (auto& entry : sets_) {
+        ComponentSet& set = entry.second;
+        destroy(set.resize, quorResizeDestroy);
+        destroy(set.import, quorImportFromHostDestroy);
+        destroy(set.exporter, quorExportToHostDestroy);
+    }
+    sets_.clear();
     return first;
 }
 

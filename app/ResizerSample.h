@@ -1,10 +1,11 @@
 // The components of a run and its report: import, resize and export created
-// once, and per image the upload, resize and download, timed, with the
-// image's lines and the summary at the end.
+// once per pixel format, and per image the upload, resize and download,
+// timed, with the image's lines and the summary at the end.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -20,16 +21,30 @@ namespace quor_app {
 class PinnedBuffer {
 public:
     PinnedBuffer() = default;
-    PinnedBuffer(PinnedBuffer&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
+    PinnedBuffer(PinnedBuffer&& other) noexcept : data_(other.data_), bytes_(other.bytes_)
+    {
+        other.data_ = nullptr;
+        other.bytes_ = 0;
+    }
     PinnedBuffer& operator=(PinnedBuffer&&) = delete;
     ~PinnedBuffer();
 
-    // QUOR_INSUFFICIENT_HOST_MEMORY when no memory is available.
+    // Replaces the buffer by one of `bytes`; QUOR_INSUFFICIENT_HOST_MEMORY
+    // (and no buffer) when no memory is available.
     quorStatus_t allocate(uint64_t bytes);
     void* data() const { return data_; }
+    uint64_t size() const { return bytes_; }
 
 private:
     void* data_ = nullptr;
+    uint64_t bytes_ = 0;
+};
+
+// The rows a result fills in an output buffer.
+struct ResultLayout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t pitch = 0;
 };
 
 // Every SDK call of a run is made through this object, on the thread that
@@ -44,45 +59,56 @@ public:
 
     // Creates import, resize and export for images of `format` within the
     // plan's maxima and the sizes, and prints the device memory they hold.
+    // Each format has its own set, created once: the sizes are the run's,
+    // the same for every set. What a failed creation made is left to
+    // destroyComponents (the run ends with the failure).
     quorStatus_t createComponents(quorSurfaceFormat_t format, const ComponentSizes& sizes);
-    // An output buffer for the results: the maximal output height in rows of
-    // the output pitch (of the maximal output width). On failure writes "Memory allocation failed: ...".
-    quorStatus_t allocateOutput(PinnedBuffer& buffer) const;
+    bool hasComponents(quorSurfaceFormat_t format) const { return sets_.count(format) != 0; }
+    // Makes buffer large enough for the results of the components of
+    // `format`: the maximal output height in rows of their output pitch (of
+    // the maximal output width). A buffer already large enough is kept. On
+    // failure writes "Memory allocation failed: ...".
+    quorStatus_t allocateOutput(quorSurfaceFormat_t format, PinnedBuffer& buffer) const;
 
     // Creates the timers; before the first image.
     void startImages();
     // Uploads, resizes (to the image's layout in the plan) and downloads the
-    // image `repeat` times into output (a buffer of allocateOutput), timing
-    // each step and printing the image's lines. On failure step names the
-    // step that failed.
-    quorStatus_t resizeImage(const quor_io::HostImage& image, void* output, uint32_t& resultWidth,
-                             uint32_t& resultHeight, RunStep& step);
+    // image `repeat` times with the components of its format into output (a
+    // buffer of allocateOutput for that format), timing each step and
+    // printing the image's lines. On failure step names the step that failed.
+    quorStatus_t resizeImage(const quor_io::HostImage& image, void* output, ResultLayout& result, RunStep& step);
     // Writes a result of resizeImage to outputName, within the source's sample
     // range (maxValue). Safe to call from another thread than the one
-    // resizing: it makes no SDK call.
+    // resizing: it makes no SDK call and reads no component.
     quorStatus_t saveResult(std::string outputName, quorSurfaceFormat_t format, uint32_t maxValue,
-                            const void* output, uint32_t resultWidth, uint32_t resultHeight) const;
+                            const void* output, const ResultLayout& result) const;
     // Prints the summary for imageCount images (repetitions and skipped images
     // included) and destroys the timers.
     void finishImages(size_t imageCount);
 
-    // Destroys resize, import and export, in this order; the first failure is returned.
+    // Destroys resize, import and export of every set, in this order; the first failure is returned.
     quorStatus_t destroyComponents();
 
 private:
     struct Timers;
+    // The components for images of one pixel format.
+    struct ComponentSet {
+        // The layout of the rows the export writes.
+        quorSurfaceFormat_t outputFormat = QUOR_I8;
+        quorImportFromHostHandle_t import = nullptr;
+        quorResizeHandle_t resize = nullptr;
+        quorExportToHostHandle_t exporter = nullptr;
+        quorDeviceSurfaceBufferHandle_t sourceBuffer = nullptr;
+        quorDeviceSurfaceBufferHandle_t destinationBuffer = nullptr;
+    };
 
-    uint32_t outputPitch() const;
+    uint32_t outputPitch(const ComponentSet& set) const;
 
     const RunPlan& plan_;
-    // The layout of the rows the export writes, and the sizes the components were made for.
-    quorSurfaceFormat_t outputFormat_ = QUOR_I8;
+    // The sizes every set was made for.
     ComponentSizes sizes_;
-    quorImportFromHostHandle_t import_ = nullptr;
-    quorResizeHandle_t resize_ = nullptr;
-    quorExportToHostHandle_t export_ = nullptr;
-    quorDeviceSurfaceBufferHandle_t sourceBuffer_ = nullptr;
-    quorDeviceSurfaceBufferHandle_t destinationBuffer_ = nullptr;
+    // At most one set per pixel format of the run's images.
+    std::map<quorSurfaceFormat_t, ComponentSet> sets_;
     std::unique_ptr<Timers> timers_;
 };
 

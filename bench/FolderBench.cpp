@@ -134,7 +134,8 @@ void BM_FolderOneAfterAnother(benchmark::State& state)
         quor_app::RunStep step = quor_app::RunStep::Load;
         quor_app::PinnedBuffer output;
         if (quor_app::sizeForMaxima(plan, runScale, sizes) != QUOR_OK ||
-            sample.createComponents(QUOR_RGB8, sizes) != QUOR_OK || sample.allocateOutput(output) != QUOR_OK) {
+            sample.createComponents(QUOR_RGB8, sizes) != QUOR_OK ||
+            sample.allocateOutput(QUOR_RGB8, output) != QUOR_OK) {
             state.SkipWithError("components not created");
             break;
         }
@@ -142,11 +143,10 @@ void BM_FolderOneAfterAnother(benchmark::State& state)
         for (size_t i = 0; i < paths.size(); ++i) {
             quor_io::HostImage image;
             const std::string outputName = quor_io::outputNameFor(plan.output, i);
-            uint32_t width = 0, height = 0;
+            quor_app::ResultLayout layout;
             if (quor_io::loadImage(paths[i], outputName, image, 0, 0, 0) != QUOR_OK ||
-                sample.resizeImage(image, output.data(), width, height, step) != QUOR_OK ||
-                sample.saveResult(outputName, image.surfaceFmt, image.maxValue, output.data(), width, height) !=
-                    QUOR_OK) {
+                sample.resizeImage(image, output.data(), layout, step) != QUOR_OK ||
+                sample.saveResult(outputName, image.surfaceFmt, image.maxValue, output.data(), layout) != QUOR_OK) {
                 state.SkipWithError("image failed");
                 break;
             }

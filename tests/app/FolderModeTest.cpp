@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imageio/TestFiles.h"
 #include "support/ProgramFiles.h"
 #include "support/ReadFile.h"
 
@@ -30,6 +31,20 @@ std::vector<std::string> linesStarting(const std::string& text, const std::strin
     return values;
 }
 
+// A binary PGM/PPM of 16-bit samples: the pattern's 8-bit samples in the high
+// bytes, low bytes that vary from sample to sample.
+void writePnm16(const std::string& path, const FileImage& image)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < image.samples.size(); ++i) {
+        bytes.push_back(image.samples[i]);
+        bytes.push_back(static_cast<uint8_t>(i * 53));
+    }
+    quor_test::writeBytes(path, std::string(image.channels == 1 ? "P5" : "P6") + "\n" + std::to_string(image.width) +
+                                    " " + std::to_string(image.height) + "\n65535\n",
+                          bytes);
+}
+
 }  // namespace
 
 TEST_F(FolderMode, BadFilesAreSkippedAndTheBatchGoesOn)
@@ -41,7 +56,8 @@ TEST_F(FolderMode, BadFilesAreSkippedAndTheBatchGoesOn)
     writePnm(path("b.ppm"), square);
     quor_test::writeBytes(path("c.ppm"), "P5\n100 100\n255\n", {1, 2, 3});  // corrupt: short of pixels
     writePnm(path("d.ppm"), pattern(300, 100, 1));                             // above the maxima
-    writePnm(path("e.ppm"), pattern(120, 90, 3));                              // colour among gray
+    const FileImage colour = pattern(120, 90, 3);                               // colour among gray: resized
+    writePnm(path("e.ppm"), colour);
     quor_test::writeBytes(path("ea.ppm"), "P5\n99999 99999\n255\n", {});        // lies about its size
     writePnm(path("f.ppm"), last);
     quor_test::writeBytes(path("out_0.pgm"), "an older result", {});
@@ -64,31 +80,32 @@ TEST_F(FolderMode, BadFilesAreSkippedAndTheBatchGoesOn)
               "No decoder initialized with these parameters\n"
               "Skipped d.ppm at the import step: QUOR_INVALID_SIZE (input size 300x100 is above the maxima "
               "200x150)\n"
-              "Skipped e.ppm at the import step: QUOR_UNSUPPORTED_FORMAT (its pixel format RGB8 differs from I8 "
-              "of the first image)\n"
               // Its header is held to the maxima before anything is read past it.
               "No decoder initialized with these parameters\n"
               "Skipped ea.ppm at the import step: QUOR_INVALID_SIZE (input size 99999x99999 is above the maxima "
               "200x150)\n");
 
     // Only the images resized have lines, in list order, and the summary ends the report.
-    EXPECT_EQ(linesStarting(result.out, "Input image: "), (std::vector<std::string>{"a.ppm", "b.ppm", "f.ppm"}));
+    EXPECT_EQ(linesStarting(result.out, "Input image: "),
+              (std::vector<std::string>{"a.ppm", "b.ppm", "e.ppm", "f.ppm"}));
     EXPECT_EQ(linesStarting(result.out, "Output image: "),
-              (std::vector<std::string>{"out_0.ppm", "out_1.ppm", "out_6.ppm"}));
+              (std::vector<std::string>{"out_0.ppm", "out_1.ppm", "out_4.ppm", "out_6.ppm"}));
     EXPECT_EQ(linesStarting(result.out, "Result configuration: "),
-              (std::vector<std::string>{"64x48 pixels", "64x64 pixels", "64x48 pixels"}));
-    const std::string summary = "3 of 7 images resized, 4 skipped\n";
+              (std::vector<std::string>{"64x48 pixels", "64x64 pixels", "64x48 pixels", "64x48 pixels"}));
+    // One set of components for the gray images, one more when the colour image comes.
+    EXPECT_EQ(linesStarting(result.out, "Requested GPU memory space: ").size(), 2u);
+    const std::string summary = "4 of 7 images resized, 3 skipped\n";
     ASSERT_GE(result.out.size(), summary.size());
     EXPECT_EQ(result.out.substr(result.out.size() - summary.size()), summary);
     EXPECT_NE(result.out.find("Processing time on GPU for 7 images excluding"), std::string::npos);
 
     quor_test::expectMatchesReference(first, readPnm(path("out_0.pgm")));  // the older file replaced
     quor_test::expectMatchesReference(square, readPnm(path("out_1.pgm")));
+    quor_test::expectMatchesReference(colour, readPnm(path("out_4.ppm")));
     quor_test::expectMatchesReference(last, readPnm(path("out_6.pgm")));
-    for (const char* skipped : {"out_2.pgm", "out_3.pgm", "out_4.pgm", "out_5.pgm"})
-        EXPECT_FALSE(exists(skipped)) << skipped;
+    for (const char* skipped : {"out_2.pgm", "out_3.pgm", "out_5.pgm"}) EXPECT_FALSE(exists(skipped)) << skipped;
     // Nothing else was written: no temporary file is left behind.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 10);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 11);
 }
 
 TEST_F(FolderMode, EveryImageUnderItsOwnNameInListOrder)
@@ -196,4 +213,60 @@ TEST_F(FolderMode, ThePixelLimitRefusesImagesFromTheirHeaders)
                           "pixels) is above the limit of 29999 pixels of -maxPixels)\n");
     EXPECT_EQ(run({"-i", "a.ppm", "-o", "one.ppm", "-outputWidth", "64", "-maxPixels", "30000"}).exitCode, 0);
     EXPECT_EQ(run({"-i", "a.ppm", "-o", "one.ppm", "-outputWidth", "64", "-maxPixels", "0"}).exitCode, 0);
+}
+
+// Folders of 8- and 16-bit gray and colour images, PGM/PPM and PNG (a mask
+// takes one file type), the formats taking turns: every image resizes with
+// the components of its own format, one set per format, each result the
+// bytes of the same image's single-file run.
+TEST_F(FolderMode, MixedPixelFormatsEachResizeLikeTheirOwnRun)
+{
+    writePnm(path("a.ppm"), pattern(200, 150, 1));
+    writePnm(path("b.ppm"), pattern(180, 120, 3));
+    writePnm16(path("c.ppm"), pattern(160, 150, 1));
+    writePnm16(path("d.ppm"), pattern(200, 100, 3));
+    writePnm16(path("e.ppm"), pattern(120, 90, 1));
+    writePnm(path("f.ppm"), pattern(100, 100, 3));
+    ASSERT_TRUE(quor_test::writeWithPillow(path("a.png"), "L", 150, 97));
+    ASSERT_TRUE(quor_test::writeWithPillow(path("b.png"), "RGB", 170, 111));
+    ASSERT_TRUE(quor_test::writeWithPillow(path("c.png"), "I;16", 190, 140));
+    writePnm16(path("rgb16.ppm16"), pattern(140, 130, 3));
+    const quor_test::ProgramResult png = quor_test::runProgram("/usr/bin/pnmtopng", {path("rgb16.ppm16")});
+    ASSERT_EQ(png.exitCode, 0) << png.err;
+    quor_test::writeFile(path("d.png"), png.out);
+    ASSERT_TRUE(quor_test::writeWithPillow(path("e.png"), "RGB", 90, 120));
+
+    const struct {
+        const char* mask;
+        std::vector<std::string> inputs;
+        std::vector<bool> gray;
+    } batches[] = {
+        {"?.ppm", {"a.ppm", "b.ppm", "c.ppm", "d.ppm", "e.ppm", "f.ppm"}, {true, false, true, false, true, false}},
+        {"?.png", {"a.png", "b.png", "c.png", "d.png", "e.png"}, {true, false, true, false, false}},
+    };
+    for (const auto& batch : batches) {
+        SCOPED_TRACE(batch.mask);
+        const auto result = run({"-if", batch.mask, "-o", "out_*.ppm", "-maxWidth", "200", "-maxHeight", "150",
+                                 "-outputWidth", "64"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const size_t count = batch.inputs.size();
+        EXPECT_NE(result.out.find(std::to_string(count) + " of " + std::to_string(count) + " images resized"),
+                  std::string::npos)
+            << result.out;
+        // One set per format present, whatever the number of its images: I8, RGB8, I16, RGB16.
+        EXPECT_EQ(linesStarting(result.out, "Requested GPU memory space: ").size(), 4u);
+
+        for (size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(batch.inputs[i]);
+            const std::string extension = batch.gray[i] ? ".pgm" : ".ppm";
+            const auto single = run({"-i", batch.inputs[i], "-o", "one.ppm", "-outputWidth", "64"});
+            ASSERT_EQ(single.exitCode, 0) << single.err;
+            const std::string expected = quor_test::readFile(path("one" + extension));
+            EXPECT_GT(expected.size(), 64u * 20u);
+            const std::string output = "out_" + std::to_string(i) + extension;
+            EXPECT_EQ(quor_test::readFile(path(output)), expected) << output;
+            std::filesystem::remove(path("one" + extension));
+            std::filesystem::remove(path(output));
+        }
+    }
 }
