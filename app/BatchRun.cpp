@@ -38,6 +38,7 @@ struct BatchResult {
     std::string outputName;
     quorSurfaceFormat_t format = QUOR_I8;
     uint32_t maxValue = 0;  // the source's largest sample value: the range the result keeps
+    quor_io::ImageMetadata metadata;  // the source's, for the result; empty with -strip
     uint32_t width = 0;
     uint32_t height = 0;
 };
@@ -200,7 +201,7 @@ LoadedImage BatchRun::load(size_t index) const
     {
         const quor_io::MessageCapture capture(item.messages);
         item.status = quor_io::loadImage(inputs_[index], output, item.image, rawSize_.height, rawSize_.width,
-                                         rawSize_.bits, limits_, decodeScale_);
+                                         rawSize_.bits, limits_, decodeScale_, plan_.toSrgb);
     }
     // A failed load may leave the names unset: the report needs them.
     item.image.inputFileName = inputs_[index];
@@ -279,6 +280,7 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
     result.outputName = image.outputFileName;
     result.format = image.surfaceFmt;
     result.maxValue = image.maxValue;
+    result.metadata = plan_.strip ? quor_io::ImageMetadata{} : std::move(item.image.metadata);
     return BatchStep::Save;
 }
 
@@ -289,7 +291,7 @@ void BatchRun::save(BatchResult& result)
     progress_.quiet([&] {
         try {
             status = sample_.saveResult(result.outputName, result.format, result.maxValue, result.output.data(),
-                                        result.width, result.height);
+                                        result.width, result.height, &result.metadata);
         } catch (const std::bad_alloc&) {
         }
     });

@@ -195,9 +195,10 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, ui
 }
 
 quorStatus_t ResizerSample::saveResult(std::string outputName, quorSurfaceFormat_t format, uint32_t maxValue,
-                                       const void* output, uint32_t resultWidth, uint32_t resultHeight) const
+                                       const void* output, uint32_t resultWidth, uint32_t resultHeight,
+                                       const quor_io::ImageMetadata* metadata) const
 {
-    const SaveSettings settings{maxValue, plan_.blueFirst, plan_.quality};
+    const SaveSettings settings{maxValue, plan_.blueFirst, plan_.quality, metadata};
     return saveImage(outputName, static_cast<const uint8_t*>(output), format, resultHeight, resultWidth,
                      outputPitch(), settings);
 }

@@ -60,8 +60,10 @@ public:
     // Writes a result of resizeImage to outputName, within the source's sample
     // range (maxValue). Safe to call from another thread than the one
     // resizing: it makes no SDK call.
+    // metadata goes into file types that hold it (nothing: none).
     quorStatus_t saveResult(std::string outputName, quorSurfaceFormat_t format, uint32_t maxValue,
-                            const void* output, uint32_t resultWidth, uint32_t resultHeight) const;
+                            const void* output, uint32_t resultWidth, uint32_t resultHeight,
+                            const quor_io::ImageMetadata* metadata) const;
     // Prints the summary for imageCount images (repetitions and skipped images
     // included) and destroys the timers.
     void finishImages(size_t imageCount);
