@@ -52,7 +52,7 @@ inline std::vector<uint8_t> cmykProfile()
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
     cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_16, INTENT_RELATIVE_COLORIMETRIC, 0);
     cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(profile, 4.3);
+    cmsSetProfileVersion(profile, 2.1);
     cmsSetDeviceClass(profile, cmsSigInputClass);
     cmsSetColorSpace(profile, cmsSigCmykData);
     cmsSetPCS(profile, cmsSigLabData);
@@ -84,6 +84,7 @@ inline std::vector<uint8_t> cmykProfile()
 
 // Pixels converted from profile to sRGB as Little CMS does it alone (gray to
 // gray on the sRGB curve), in the layouts given.
+// Empty when Little CMS cannot make the transform.
 inline std::vector<uint8_t> convertWithLcms(const std::vector<uint8_t>& pixels, size_t count,
                                             const std::vector<uint8_t>& profile, cmsUInt32Number inputType,
                                             cmsUInt32Number outputType, size_t outputBytesPerPixel)
@@ -99,9 +100,12 @@ inline std::vector<uint8_t> convertWithLcms(const std::vector<uint8_t>& pixels, 
         target = cmsCreate_sRGBProfile();
     }
     cmsHTRANSFORM transform = cmsCreateTransform(source, inputType, target, outputType, INTENT_PERCEPTUAL, 0);
-    std::vector<uint8_t> converted(count * outputBytesPerPixel);
-    cmsDoTransform(transform, pixels.data(), converted.data(), static_cast<cmsUInt32Number>(count));
-    cmsDeleteTransform(transform);
+    std::vector<uint8_t> converted;
+    if (transform != nullptr) {
+        converted.resize(count * outputBytesPerPixel);
+        cmsDoTransform(transform, pixels.data(), converted.data(), static_cast<cmsUInt32Number>(count));
+        cmsDeleteTransform(transform);
+    }
     cmsCloseProfile(target);
     cmsCloseProfile(source);
     return converted;
@@ -158,7 +162,7 @@ inline std::vector<uint8_t> exifBlock(bool little, uint32_t orientation, ExifDam
     // The first directory: 4 entries at 8, its data from 62.
     tiff.u16(8, 4);
     tiff.entry(10, 0x010F, damage == ExifDamage::UnknownType ? 99 : 2, sizeof kCameraMake,
-               damage == ExifDamage::MakeOutOfRange ? 190 : 62);
+               damage == ExifDamage::MakeOutOfRange ? 196 : 62);
     tiff.entry(22, 0x0112, 3, 1, orientation);
     tiff.entry(34, 0x0132, 2, sizeof kDateTime, 70);
     tiff.entry(46, 0x8769, 4, 1, damage == ExifDamage::DirectoryLoop ? 8 : 90);

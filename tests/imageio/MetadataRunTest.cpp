@@ -89,6 +89,7 @@ TEST(ToSrgbRun, MatchesLittleCmsFollowedByTheResize)
         std::vector<uint8_t> converted = quor_test::convertWithLcms(pixels, size_t{kWidth} * kHeight,
                                                                     metadata.iccProfile, test.lcmsType, test.lcmsType,
                                                                     size_t{test.channels} * test.bytes);
+        ASSERT_EQ(converted.size(), pixels.size());
         std::string plain = dir.file(std::string("plain") + test.extension);
         ASSERT_EQ(quor_io::saveImage(plain, converted.data(), test.format, kHeight, kWidth, pitch), QUOR_OK);
         const std::string out = dir.file(std::string("out") + test.extension);
@@ -135,6 +136,7 @@ TEST(ToSrgbRun, CmykJpegWithProfileIsConvertedOnlyWithTheOption)
     ASSERT_EQ(decoded.mode, "CMYK");
     const std::vector<uint8_t> cmyk(decoded.samples.begin(), decoded.samples.end());
     std::vector<uint8_t> rgb = quor_test::convertWithLcms(cmyk, size_t{64} * 48, profile, TYPE_CMYK_8, TYPE_RGB_8, 3);
+    ASSERT_EQ(rgb.size(), size_t{64} * 48 * 3);
     std::string plain = dir.file("plain.png");
     ASSERT_EQ(quor_io::saveImage(plain, rgb.data(), QUOR_RGB8, 48, 64, 64 * 3), QUOR_OK);
     const quor_test::ProgramResult run = resize({"-toSRGB", "-i", input, "-o", dir.file("out.png")});
