@@ -1,6 +1,8 @@
 #include "imageio/ImageMetadata.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <set>
 
 #include "imageio/FileMessages.h"
@@ -67,8 +69,11 @@ private:
         put16(at + (little_ ? 2 : 0), value >> 16);
     }
     // Appends bytes at a word boundary, as TIFF wants offsets; their offset.
-    uint32_t append(const uint8_t* bytes, size_t count)
+    // Entries that all name the same large value must not multiply it: the
+    // copy may not outgrow twice the source.
+    std::optional<uint32_t> append(const uint8_t* bytes, size_t count)
     {
+        if (out_.size() + count > 2 * size_ + 64) return std::nullopt;
         if (out_.size() % 2 != 0) out_.push_back(0);
         const auto at = static_cast<uint32_t>(out_.size());
         out_.insert(out_.end(), bytes, bytes + count);
@@ -105,7 +110,9 @@ private:
             } else if (bytes > 4) {
                 const uint64_t from = read32(source + 8);
                 if (from + bytes > size_) return false;
-                put32(entry + 8, append(in_ + from, static_cast<size_t>(bytes)));
+                const std::optional<uint32_t> copy = append(in_ + from, static_cast<size_t>(bytes));
+                if (!copy) return false;
+                put32(entry + 8, *copy);
             }
         }
         copied = static_cast<uint32_t>(at);
@@ -139,7 +146,7 @@ void takeExif(ImageMetadata& metadata, const uint8_t* tiff, size_t size, const c
 {
     metadata.exif.clear();
     ExifRebuild rebuild(tiff, size);
-    if (size > kMaxIccProfileBytes || !rebuild.run()) {
+    if (size > kMaxExifBytes || !rebuild.run()) {
         fileMessage("%s Exif block is damaged: dropped\n", fileType);
         return;
     }

@@ -17,6 +17,8 @@ struct ImageMetadata {
 
 // No profile in use comes near this; a file claiming more is damaged.
 constexpr size_t kMaxIccProfileBytes = size_t{16} << 20;
+// Exif blocks are a few kilobytes; one beyond this is damaged.
+constexpr size_t kMaxExifBytes = size_t{16} << 20;
 // The most a JPEG APP1 segment holds after its "Exif\0\0" prefix.
 constexpr size_t kMaxJpegExifBytes = 65533 - 6;
 // Profile bytes per JPEG APP2 segment, after "ICC_PROFILE\0" and the two sequence bytes.

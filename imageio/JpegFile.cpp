@@ -359,7 +359,8 @@ quorStatus_t saveJpeg(const std::string& path, const PixelsToSave& image)
 
     // The metadata segments go after the start marker and the JFIF segment that must lead.
     size_t head = 2;
-    if (size >= 6 && encoded[2] == 0xFF && encoded[3] == JPEG_APP0) head = std::min<size_t>(size, 4 + (size_t{encoded[4]} << 8 | encoded[5]));
+    if (size >= 6 && encoded[2] == 0xFF && encoded[3] == JPEG_APP0)
+        head = std::min<size_t>(size, 4 + (size_t{encoded[4]} << 8 | encoded[5]));
     const std::vector<uint8_t> segments = metadataSegments(image.metadata);
     OutputFile file(path);
     if (!file.write(encoded, head) || !file.write(segments.data(), segments.size()) ||

@@ -190,7 +190,8 @@ TEST(Exif, JpegAndPngCarryItAndPillowReadsIt)
 {
     TempDir dir;
     quor_io::ImageMetadata metadata;
-    quor_io::takeExif(metadata, quor_test::exifBlock(false, 1).data(), quor_test::exifBlock(false, 1).size(), "");
+    const std::vector<uint8_t> block = quor_test::exifBlock(false, 1);
+    quor_io::takeExif(metadata, block.data(), block.size(), "PNG");
     for (const char* extension : {".jpg", ".png"}) {
         SCOPED_TRACE(extension);
         const std::string path = dir.file(std::string("exif") + extension);
