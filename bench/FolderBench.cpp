@@ -145,8 +145,8 @@ void BM_FolderOneAfterAnother(benchmark::State& state)
             uint32_t width = 0, height = 0;
             if (quor_io::loadImage(paths[i], outputName, image, 0, 0, 0) != QUOR_OK ||
                 sample.resizeImage(image, output.data(), width, height, step) != QUOR_OK ||
-                sample.saveResult(outputName, image.surfaceFmt, image.maxValue, output.data(), width, height) !=
-                    QUOR_OK) {
+                sample.saveResult(outputName, image.surfaceFmt, image.maxValue, output.data(), width, height,
+                                  &image.metadata) != QUOR_OK) {
                 state.SkipWithError("image failed");
                 break;
             }
