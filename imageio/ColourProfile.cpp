@@ -73,13 +73,14 @@ bool convertToSrgb(LoadedPixels& image, const std::vector<uint8_t>& profile)
         return false;
     }
     const uint32_t bytesPerSample = image.bits > 8 ? 2 : 1;
-    const std::optional<uint32_t> pitch = imagePitch(image.width, image.height, layouts->outputChannels, bytesPerSample);
+    const uint32_t channels = layouts->outputChannels;
+    const std::optional<uint32_t> pitch = imagePitch(image.width, image.height, channels, bytesPerSample);
     if (!pitch) {
         fileMessage("Image of %u x %u pixels is too large to convert\n", image.width, image.height);
         return false;
     }
     ImageBuffer converted = allocateImage(*pitch, image.height);
-    const uint32_t rowBytes = image.width * layouts->outputChannels * bytesPerSample;
+    const uint32_t rowBytes = image.width * channels * bytesPerSample;
     for (uint32_t y = 0; y < image.height; ++y) {
         uint8_t* row = converted.get() + uint64_t{y} * *pitch;
         cmsDoTransform(transform.get(), image.data.get() + uint64_t{y} * image.pitch, row, image.width);
@@ -87,7 +88,7 @@ bool convertToSrgb(LoadedPixels& image, const std::vector<uint8_t>& profile)
     }
     image.data = std::move(converted);
     image.pitch = *pitch;
-    image.channels = layouts->outputChannels;
+    image.channels = channels;
     image.invertedCmyk = false;
     return true;
 }

@@ -9,7 +9,7 @@
 namespace quor_io {
 
 // Empty members are absent. The Exif block is the TIFF structure alone (no
-// "Exif\0\0" prefix), already made fit for a result: see uprightExif.
+// "Exif\0\0" prefix), already made fit for a result: see takeExif.
 struct ImageMetadata {
     std::vector<uint8_t> iccProfile;
     std::vector<uint8_t> exif;

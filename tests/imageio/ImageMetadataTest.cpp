@@ -172,18 +172,31 @@ TEST(IccProfile, JpegPiecesJoinInSequenceOrderOrAreDroppedWhenInconsistent)
     }
 }
 
-TEST(IccProfile, TiffProfileTooShortToBeOneIsDroppedWithANotice)
+TEST(IccProfile, ProfilesTooShortOrTooLargeAreDroppedWithANotice)
 {
     TempDir dir;
-    quor_io::ImageMetadata metadata;
-    metadata.iccProfile.assign(40, 7);
-    const std::string path = dir.file("short.tif");
-    ASSERT_EQ(saveRgb(path, &metadata), QUOR_OK);
-    std::string notices;
-    const quor_io::HostImage image = loadFile(path, &notices);
-    EXPECT_TRUE(image.data);
-    EXPECT_TRUE(image.metadata.iccProfile.empty());
-    EXPECT_EQ(notices, "TIFF colour profile of 40 bytes is damaged or too large: dropped\n");
+    struct Case {
+        const char* file;
+        size_t size;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"short.tif", 40, "TIFF colour profile of 40 bytes is damaged or too large: dropped\n"},
+        {"large.tif", (size_t{16} << 20) + 1,
+         "TIFF colour profile of 16777217 bytes is damaged or too large: dropped\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.file);
+        quor_io::ImageMetadata metadata;
+        metadata.iccProfile.assign(test.size, 7);
+        const std::string path = dir.file(test.file);
+        ASSERT_EQ(saveRgb(path, &metadata), QUOR_OK);
+        std::string notices;
+        const quor_io::HostImage image = loadFile(path, &notices);
+        EXPECT_TRUE(image.data);
+        EXPECT_TRUE(image.metadata.iccProfile.empty());
+        EXPECT_EQ(notices, test.notice);
+    }
 }
 
 TEST(Exif, JpegAndPngCarryItAndPillowReadsIt)

@@ -117,7 +117,10 @@ public:
     explicit TiffBytes(bool little) : little_(little) {}
     void u16(size_t at, uint32_t value) { put(at, value, 2); }
     void u32(size_t at, uint32_t value) { put(at, value, 4); }
-    void text(size_t at, const std::string& value) { std::copy(value.begin(), value.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at)); }
+    void text(size_t at, const std::string& value)
+    {
+        std::copy(value.begin(), value.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    }
     // A directory entry at `at`: tag, type, count, value or offset (a SHORT in the first two bytes).
     void entry(size_t at, uint32_t tag, uint32_t type, uint32_t count, uint32_t value)
     {

@@ -188,7 +188,8 @@ TEST(MetadataRun, DamagedExifIsDroppedWithANoticeAndTheImageResized)
 {
     TempDir dir;
     const std::string input = dir.file("damaged.jpg");
-    const std::vector<uint8_t> profile = writeTaggedJpeg(input, quor_test::exifBlock(true, 1, quor_test::ExifDamage::DirectoryLoop));
+    const std::vector<uint8_t> profile =
+        writeTaggedJpeg(input, quor_test::exifBlock(true, 1, quor_test::ExifDamage::DirectoryLoop));
     const std::string out = dir.file("out.jpg");
     const quor_test::ProgramResult run = resize({"-i", input, "-o", out});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
