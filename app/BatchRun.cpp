@@ -39,6 +39,7 @@ struct BatchResult {
     quorSurfaceFormat_t format = QUOR_I8;
     uint32_t maxValue = 0;  // the source's largest sample value: the range the result keeps
     ResultLayout layout;
+    quor_io::ImageMetadata metadata;  // the source's, for the result; empty with -strip
 };
 
 // Results being filled while others are saved.
@@ -200,7 +201,7 @@ LoadedImage BatchRun::load(size_t index) const
     {
         const quor_io::MessageCapture capture(item.messages);
         item.status = quor_io::loadImage(inputs_[index], output, item.image, rawSize_.height, rawSize_.width,
-                                         rawSize_.bits, limits_, decodeScale_);
+                                         rawSize_.bits, limits_, decodeScale_, plan_.toSrgb);
     }
     // A failed load may leave the names unset: the report needs them.
     item.image.inputFileName = inputs_[index];
@@ -271,6 +272,7 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
     result.outputName = image.outputFileName;
     result.format = image.surfaceFmt;
     result.maxValue = image.maxValue;
+    result.metadata = plan_.strip ? quor_io::ImageMetadata{} : std::move(item.image.metadata);
     return BatchStep::Save;
 }
 
@@ -281,7 +283,7 @@ void BatchRun::save(BatchResult& result)
     progress_.quiet([&] {
         try {
             status = sample_.saveResult(result.outputName, result.format, result.maxValue, result.output.data(),
-                                        result.layout);
+                                        result.layout, &result.metadata);
         } catch (const std::bad_alloc&) {
         }
     });

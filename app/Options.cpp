@@ -85,7 +85,7 @@ const char* const kValueKeys[] = {
 };
 const char* const kFlagKeys[] = {
     "help", "multiprocess", "async", "if", "info", "binfo", "exclusive", "discard", "cpu", "b", "exactDecode",
-    "onlyShrink",
+    "onlyShrink", "strip", "toSRGB",
 };
 
 // Names on stderr every argument that is neither a known key nor the value of
@@ -311,6 +311,8 @@ bool ResizerSampleOptions::parse(int argc, char** argv)
     if (!findUInt(argc, argv, "maxPixels", MaxPixels, kDefaultMaxPixels)) return false;
     HeightSet = OutputHeight != 0;
     ExactDecode = findFlag(argc, argv, "exactDecode");
+    Strip = findFlag(argc, argv, "strip");
+    ToSrgb = findFlag(argc, argv, "toSRGB");
     BackgroundEnabled = false;
 
     const char* background = nullptr;

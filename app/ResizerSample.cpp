@@ -205,9 +205,10 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, Re
 }
 
 quorStatus_t ResizerSample::saveResult(std::string outputName, quorSurfaceFormat_t format, uint32_t maxValue,
-                                       const void* output, const ResultLayout& result) const
+                                       const void* output, const ResultLayout& result,
+                                       const quor_io::ImageMetadata* metadata) const
 {
-    const SaveSettings settings{maxValue, plan_.blueFirst, plan_.quality};
+    const SaveSettings settings{maxValue, plan_.blueFirst, plan_.quality, metadata};
     return saveImage(outputName, static_cast<const uint8_t*>(output), format, result.height, result.width,
                      result.pitch, settings);
 }

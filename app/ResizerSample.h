@@ -79,9 +79,11 @@ public:
     quorStatus_t resizeImage(const quor_io::HostImage& image, void* output, ResultLayout& result, RunStep& step);
     // Writes a result of resizeImage to outputName, within the source's sample
     // range (maxValue). Safe to call from another thread than the one
-    // resizing: it makes no SDK call and reads no component.
+    // resizing: it makes no SDK call and reads no component. metadata goes
+    // into file types that hold it (nothing: none).
     quorStatus_t saveResult(std::string outputName, quorSurfaceFormat_t format, uint32_t maxValue,
-                            const void* output, const ResultLayout& result) const;
+                            const void* output, const ResultLayout& result,
+                            const quor_io::ImageMetadata* metadata) const;
     // Prints the summary for imageCount images (repetitions and skipped images
     // included) and destroys the timers.
     void finishImages(size_t imageCount);

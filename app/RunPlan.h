@@ -30,6 +30,8 @@ struct RunPlan {
     bool blueFirst = false;     // the output type takes colour pixels blue, green, red
     int quality = 90;           // JPEG quality
     bool exactDecode = false;   // decode every image whole, never at a reduced size
+    bool strip = false;         // write no colour profile and no Exif block
+    bool toSrgb = false;        // convert pixels from their colour profile to sRGB before the resize
     std::string logFile;        // the trace log; empty: none
 
     bool widthGiven() const { return outputWidth != 0; }

@@ -146,7 +146,8 @@ void BM_FolderOneAfterAnother(benchmark::State& state)
             quor_app::ResultLayout layout;
             if (quor_io::loadImage(paths[i], outputName, image, 0, 0, 0) != QUOR_OK ||
                 sample.resizeImage(image, output.data(), layout, step) != QUOR_OK ||
-                sample.saveResult(outputName, image.surfaceFmt, image.maxValue, output.data(), layout) != QUOR_OK) {
+                sample.saveResult(outputName, image.surfaceFmt, image.maxValue, output.data(), layout,
+                                  &image.metadata) != QUOR_OK) {
                 state.SkipWithError("image failed");
                 break;
             }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "imageio/ImageBuffer.h"
+#include "imageio/ImageMetadata.h"
 #include "quorsdk.h"
 
 namespace quor_io {
@@ -36,6 +37,8 @@ struct HostImage {
     uint32_t fullWidth = 0;
     uint32_t fullHeight = 0;
     uint32_t scaleDenominator = 1;
+    // The file's profile and Exif block, for the result.
+    ImageMetadata metadata;
 };
 
 }  // namespace quor_io

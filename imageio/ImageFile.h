@@ -7,6 +7,7 @@
 #include <string>
 
 #include "imageio/ImageBuffer.h"
+#include "imageio/ImageMetadata.h"
 #include "quorsdk.h"
 
 namespace quor_io {
@@ -37,12 +38,16 @@ using DecodeScale = std::function<uint32_t(uint32_t fullWidth, uint32_t fullHeig
 struct LoadedPixels {
     ImageLimits limits;
     DecodeScale decodeScale;  // taken by the JPEG reader; the others decode whole
+    // The caller converts the pixels through their profile: a reader may then
+    // deliver CMYK (4 channels) that it would refuse otherwise.
+    bool takesCmyk = false;
     ImageBuffer data;
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t pitch = 0;
     uint32_t bits = 0;      // significant bits per sample, as the file declares them
-    uint32_t channels = 0;  // 1 (gray) or 3 (colour)
+    uint32_t channels = 0;  // 1 (gray) or 3 (colour); 4 for CMYK when takesCmyk
+    bool invertedCmyk = false;  // CMYK stored as Adobe's writers store it, 0 for full ink
     uint32_t maxValue = 0;  // the largest sample value the file allows (a PNM maxval, else 2^bits - 1)
     bool blueFirst = false; // colour channels are blue, green, red
     // Set by a reader that took decodeScale: the upright size of the file's
@@ -51,6 +56,7 @@ struct LoadedPixels {
     uint32_t fullWidth = 0;
     uint32_t fullHeight = 0;
     uint32_t scaleDenominator = 1;
+    ImageMetadata metadata;
 };
 
 // Pixels as a writer receives them: height rows of pitch bytes, top row first.
@@ -63,6 +69,8 @@ struct PixelsToSave {
     uint32_t bytesPerSample = 1;  // 1, or 2 for little-endian 16-bit samples
     uint32_t maxValue = 255;      // the largest sample value; PNM writes it as the maxval
     int quality = 90;             // JPEG quality, 1 to 100
+    // Written by the file types that hold it; nothing: none.
+    const ImageMetadata* metadata = nullptr;
 };
 
 // What a reader does as soon as its header gives the size, before it

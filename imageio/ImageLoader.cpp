@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 
+#include "imageio/ColourProfile.h"
 #include "imageio/FileMessages.h"
 #include "imageio/ImageFileTypes.h"
 #include "imageio/RawFile.h"
@@ -38,7 +39,7 @@ quorSurfaceFormat_t formatFromSamples(uint32_t bits, uint32_t channels)
 
 // Reads by extension; the status of the reader's failure after its message.
 quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t rawHeight, uint32_t rawWidth,
-                             uint32_t rawBits, const ImageLimits& limits, const DecodeScale& decodeScale)
+                             uint32_t rawBits, const ImageLimits& limits, const DecodeScale& decodeScale, bool toSrgb)
 {
     const ImageFileType* type = imageFileTypeOf(path.c_str());
     if (type == nullptr || type->read == nullptr) {
@@ -51,6 +52,7 @@ quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t
     pixels.width = rawWidth;
     pixels.height = rawHeight;
     pixels.bits = rawBits;
+    pixels.takesCmyk = toSrgb;
     if (const quorStatus_t status = type->read(path, pixels); status != QUOR_OK) {
         if (status == QUOR_INVALID_SIZE) {
             // Nothing wrong with the file: the caller names the size it refuses.
@@ -61,7 +63,16 @@ quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t
         }
         return status;
     }
+    // Converted pixels are sRGB, which needs no profile. CMYK that was not
+    // converted cannot be resized.
+    if (toSrgb && !pixels.metadata.iccProfile.empty() && convertToSrgb(pixels, pixels.metadata.iccProfile))
+        pixels.metadata.iccProfile.clear();
+    if (pixels.channels == 4) {
+        fileMessage("%s", kFormatMessage);
+        return QUOR_UNSUPPORTED_FORMAT;
+    }
     image.data = std::move(pixels.data);
+    image.metadata = std::move(pixels.metadata);
     image.width = pixels.width;
     image.height = pixels.height;
     image.pitch = pixels.pitch;
@@ -82,7 +93,7 @@ quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t
 
 quorStatus_t loadImage(const std::string& inputPath, const std::string& outputName, HostImage& image,
                        uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits, const ImageLimits& limits,
-                       const DecodeScale& decodeScale)
+                       const DecodeScale& decodeScale, bool toSrgb)
 {
     image.data.reset();
     if (access(inputPath.c_str(), R_OK) != 0) {
@@ -93,7 +104,7 @@ quorStatus_t loadImage(const std::string& inputPath, const std::string& outputNa
     image.outputFileName = outputName;
     quorStatus_t status = QUOR_OK;
     try {
-        status = readByExtension(inputPath, image, rawHeight, rawWidth, rawBits, limits, decodeScale);
+        status = readByExtension(inputPath, image, rawHeight, rawWidth, rawBits, limits, decodeScale, toSrgb);
     } catch (const std::bad_alloc& error) {
         fileMessage("Memory allocation failed: %s\n", error.what());
         status = QUOR_INSUFFICIENT_HOST_MEMORY;

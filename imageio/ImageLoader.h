@@ -19,10 +19,12 @@ namespace quor_io {
 // a reduced size asks decodeScale for the denominator. An image beyond the
 // limits at the size it would be decoded at is refused from its header,
 // before anything is allocated or decoded: QUOR_INVALID_SIZE, with that size
-// in the record's width and height.
+// in the record's width and height. The file's colour profile and Exif block
+// go into the record's metadata; with toSrgb, pixels with a profile are
+// converted to sRGB and the profile is dropped (CMYK is read only so).
 quorStatus_t loadImage(const std::string& inputPath, const std::string& outputName, HostImage& image,
                        uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits, const ImageLimits& limits = {},
-                       const DecodeScale& decodeScale = {});
+                       const DecodeScale& decodeScale = {}, bool toSrgb = false);
 
 // Replaces names with the files that match mask ('*' and '?' in its last
 // component; '\' accepted as '/'), sorted byte-wise. Hidden entries, folders

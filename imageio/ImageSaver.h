@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "imageio/ImageMetadata.h"
 #include "quorsdk.h"
 
 namespace quor_io {
@@ -17,6 +18,8 @@ struct SaveSettings {
     uint32_t maxValue = 0;
     bool blueFirst = false;  // colour pixels of data are blue, green, red
     int quality = 90;        // JPEG quality, 1 to 100
+    // Colour profile and Exif block, written by the file types that hold them; nothing: none.
+    const ImageMetadata* metadata = nullptr;
 };
 
 // Writes height rows of pitch bytes to outputPath with the writer its

@@ -6,7 +6,9 @@
 #include <jerror.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -14,6 +16,7 @@
 
 #include "imageio/ExifOrientation.h"
 #include "imageio/FileMessages.h"
+#include "imageio/ImageMetadata.h"
 #include "imageio/OutputFile.h"
 
 namespace quor_io {
@@ -27,6 +30,8 @@ using InputFile = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
 // forever is stopped here.
 constexpr int kMaxScans = 500;
 constexpr int kApp1 = JPEG_APP0 + 1;
+constexpr int kApp2 = JPEG_APP0 + 2;
+const uint8_t kExifPrefix[] = {'E', 'x', 'i', 'f', 0, 0};
 
 // The file as libjpeg reads it, in pieces. The pieces are large: the
 // library's fast Huffman decoder runs only while a few kilobytes stand in
@@ -108,7 +113,8 @@ public:
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
-    // Reads the header, keeping the APP1 segments (where Exif lives); false,
+    // Reads the header, keeping the APP1 segments (where Exif lives) and the
+    // APP2 ones (where the colour profile lives); false,
     // with the library's reason, when the file is not a JPEG it can read.
     bool readHeader()
     {
@@ -118,6 +124,7 @@ public:
             info_.progress = &progress_;
             info_.src = source_.manager();
             jpeg_save_markers(&info_, kApp1, 0xFFFF);
+            jpeg_save_markers(&info_, kApp2, 0xFFFF);
             jpeg_read_header(&info_, TRUE);
         });
     }
@@ -130,6 +137,28 @@ public:
             if (const std::optional<uint32_t> found = exifOrientation(marker->data, marker->data_length)) return *found;
         }
         return 1;
+    }
+
+    // The colour profile of the APP2 segments and the first Exif block.
+    ImageMetadata metadata() const
+    {
+        ImageMetadata found;
+        std::vector<IccChunk> chunks;
+        bool exifTaken = false;
+        for (jpeg_saved_marker_ptr marker = info_.marker_list; marker != nullptr; marker = marker->next) {
+            const uint8_t* body = marker->data;
+            const size_t size = marker->data_length;
+            IccChunk chunk;
+            if (marker->marker == kApp2 && iccChunkOf(body, size, chunk)) chunks.push_back(chunk);
+            if (marker->marker == kApp1 && !exifTaken && size >= sizeof(kExifPrefix) &&
+                std::equal(std::begin(kExifPrefix), std::end(kExifPrefix), body)) {
+                takeExif(found, body + sizeof(kExifPrefix), size - sizeof(kExifPrefix), "JPEG");
+                exifTaken = true;
+            }
+        }
+        const std::vector<uint8_t> profile = joinIccChunks(chunks);
+        takeIccProfile(found, profile.data(), profile.size(), "JPEG");
+        return found;
     }
 
     // Sets up the decode at 1/denominator of the size, in the colour space
@@ -219,6 +248,31 @@ uint32_t denominatorFor(const DecodeScale& decodeScale, uint32_t width, uint32_t
     return asked == 2 || asked == 4 || asked == 8 ? asked : 1;
 }
 
+// The APP1 (Exif) and APP2 (colour profile) segments that carry metadata; an
+// Exif block beyond what a segment holds is left out with a notice.
+std::vector<uint8_t> metadataSegments(const ImageMetadata* metadata)
+{
+    std::vector<uint8_t> segments;
+    if (metadata == nullptr) return segments;
+    auto addSegment = [&segments](int marker, const uint8_t* prefix, size_t prefixSize, const uint8_t* body,
+                                  size_t size) {
+        const size_t length = 2 + prefixSize + size;
+        const uint8_t head[] = {0xFF, static_cast<uint8_t>(marker), static_cast<uint8_t>(length >> 8),
+                                static_cast<uint8_t>(length)};
+        segments.insert(segments.end(), std::begin(head), std::end(head));
+        segments.insert(segments.end(), prefix, prefix + prefixSize);
+        segments.insert(segments.end(), body, body + size);
+    };
+    const std::vector<uint8_t>& exif = metadata->exif;
+    if (exif.size() > kMaxJpegExifBytes)
+        std::fprintf(stderr, "Exif block of %zu bytes does not fit a JPEG file: left out\n", exif.size());
+    else if (!exif.empty())
+        addSegment(kApp1, kExifPrefix, sizeof(kExifPrefix), exif.data(), exif.size());
+    for (const std::vector<uint8_t>& body : splitIccProfile(metadata->iccProfile))
+        addSegment(kApp2, nullptr, 0, body.data(), body.size());
+    return segments;
+}
+
 }  // namespace
 
 quorStatus_t loadJpeg(const std::string& path, LoadedPixels& result)
@@ -229,11 +283,15 @@ quorStatus_t loadJpeg(const std::string& path, LoadedPixels& result)
     Decoder decoder(file.get());
     if (!decoder.readHeader()) return damaged(decoder.reason());
     const jpeg_decompress_struct& info = decoder.info();
-    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+    ImageMetadata metadata = decoder.metadata();
+    // CMYK is delivered only to a caller that converts it through its profile.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    if (cmyk && (!result.takesCmyk || metadata.iccProfile.empty())) {
         fileMessage("JPEG image is in CMYK colours, which cannot be resized: convert it to RGB first\n");
         return QUOR_UNSUPPORTED_FORMAT;
     }
-    const uint32_t channels = info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
+    const uint32_t channels = cmyk ? 4 : info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
+    const J_COLOR_SPACE decodedSpace = cmyk ? JCS_CMYK : channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
 
     // Scale, limits and buffer all go by the image as it stands upright.
     const uint32_t orientation = decoder.orientation();
@@ -241,7 +299,7 @@ quorStatus_t loadJpeg(const std::string& path, LoadedPixels& result)
     const uint32_t fullWidth = turned ? info.image_height : info.image_width;
     const uint32_t fullHeight = turned ? info.image_width : info.image_height;
     const uint32_t denominator = denominatorFor(result.decodeScale, fullWidth, fullHeight);
-    if (!decoder.scaleTo(denominator, channels == 1 ? JCS_GRAYSCALE : JCS_RGB)) return damaged(decoder.reason());
+    if (!decoder.scaleTo(denominator, decodedSpace)) return damaged(decoder.reason());
     const uint32_t width = info.output_width;
     const uint32_t height = info.output_height;
     if (const quorStatus_t s = checkLimits(result, turned ? height : width, turned ? width : height); s != QUOR_OK)
@@ -266,6 +324,8 @@ quorStatus_t loadJpeg(const std::string& path, LoadedPixels& result)
     result.channels = channels;
     result.maxValue = 255;
     result.blueFirst = false;
+    result.invertedCmyk = cmyk && info.saw_Adobe_marker;
+    result.metadata = std::move(metadata);
     result.fullWidth = fullWidth;
     result.fullHeight = fullHeight;
     result.scaleDenominator = denominator;
@@ -297,8 +357,15 @@ quorStatus_t saveJpeg(const std::string& path, const PixelsToSave& image)
     const std::unique_ptr<unsigned char, decltype(&tjFree)> owned(encoded, &tjFree);
     if (compressed != 0) return QUOR_IO_ERROR;
 
+    // The metadata segments go after the start marker and the JFIF segment that must lead.
+    size_t head = 2;
+    if (size >= 6 && encoded[2] == 0xFF && encoded[3] == JPEG_APP0)
+        head = std::min<size_t>(size, 4 + (size_t{encoded[4]} << 8 | encoded[5]));
+    const std::vector<uint8_t> segments = metadataSegments(image.metadata);
     OutputFile file(path);
-    if (!file.write(encoded, size)) return QUOR_IO_ERROR;
+    if (!file.write(encoded, head) || !file.write(segments.data(), segments.size()) ||
+        !file.write(encoded + head, size - head))
+        return QUOR_IO_ERROR;
     return file.commit() ? QUOR_OK : QUOR_IO_ERROR;
 }
 

@@ -119,6 +119,14 @@ quorStatus_t loadPng(const std::string& path, LoadedPixels& result)
         clearRowPadding(image.get() + uint64_t{y} * *pitch, rowBytes, *pitch);
     }
 
+    // The profile (inflated by libspng) and the Exif block; eXIf may follow the image data.
+    spng_iccp iccp{};
+    if (spng_get_iccp(png, &iccp) == 0)
+        takeIccProfile(result.metadata, reinterpret_cast<const uint8_t*>(iccp.profile), iccp.profile_len, "PNG");
+    spng_exif exif{};
+    if (spng_get_exif(png, &exif) == 0)
+        takeExif(result.metadata, reinterpret_cast<const uint8_t*>(exif.data), exif.length, "PNG");
+
     result.data = std::move(image);
     result.width = header.width;
     result.height = header.height;
@@ -135,6 +143,26 @@ namespace {
 int writeToFile(spng_ctx*, void* user, void* bytes, size_t length)
 {
     return static_cast<OutputFile*>(user)->write(bytes, length) ? 0 : SPNG_IO_ERROR;
+}
+
+// The profile (iCCP) and the Exif block (eXIf). libspng keeps the pointers
+// until it writes the chunks and only reads through them; metadata outlives
+// the encode.
+bool setMetadata(spng_ctx* png, const ImageMetadata* metadata)
+{
+    if (metadata == nullptr) return true;
+    if (!metadata->iccProfile.empty()) {
+        spng_iccp iccp{};
+        std::snprintf(iccp.profile_name, sizeof iccp.profile_name, "ICC Profile");
+        iccp.profile_len = metadata->iccProfile.size();
+        iccp.profile = const_cast<char*>(reinterpret_cast<const char*>(metadata->iccProfile.data()));
+        if (spng_set_iccp(png, &iccp) != 0) return false;
+    }
+    if (!metadata->exif.empty()) {
+        spng_exif exif{metadata->exif.size(), const_cast<char*>(reinterpret_cast<const char*>(metadata->exif.data()))};
+        if (spng_set_exif(png, &exif) != 0) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -159,6 +187,7 @@ quorStatus_t savePng(const std::string& path, const PixelsToSave& image)
     header.bit_depth = static_cast<uint8_t>(8 * bytes);
     header.color_type = image.channels == 1 ? kGray : kRgb;
     if (spng_set_png_stream(png, writeToFile, &file) != 0 || spng_set_ihdr(png, &header) != 0 ||
+        !setMetadata(png, image.metadata) ||
         spng_encode_image(png, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE) != 0)
         return QUOR_IO_ERROR;
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "imageio/FileMessages.h"
 #include "imageio/LittleEndian.h"
@@ -301,6 +302,11 @@ quorStatus_t loadTiff(const std::string& path, LoadedPixels& result)
     if (layout.palette) expandPalette(image.get(), layout, colours);
     if (layout.minIsWhite) invertGray(image.get(), layout);
 
+    uint32_t profileSize = 0;
+    void* profile = nullptr;
+    if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile != nullptr)
+        takeIccProfile(result.metadata, static_cast<const uint8_t*>(profile), profileSize, "TIFF");
+
     result.data = std::move(image);
     result.width = layout.width;
     result.pitch = layout.pitch;
@@ -316,16 +322,18 @@ namespace {
 
 constexpr uint16_t kTypeShort = 3;
 constexpr uint16_t kTypeLong = 4;
+constexpr uint16_t kTypeUndefined = 7;
 constexpr uint16_t kPhotometricRgb = 2;
 constexpr uint16_t kPhotometricMinIsBlack = 1;
 constexpr uint32_t kHeaderSize = 8;
-constexpr uint32_t kEntryCount = 8;
-constexpr uint32_t kDirectorySize = 2 + 12 * kEntryCount + 4;
+constexpr uint32_t kMaxEntries = 9;
+constexpr uint32_t kMaxDirectorySize = 2 + 12 * kMaxEntries + 4;
 
 struct DirectoryEntry {
     uint16_t tag;
     uint16_t type;
-    uint32_t value;
+    uint32_t value;  // or the offset of the values
+    uint32_t count = 1;
 };
 
 }  // namespace
@@ -342,8 +350,12 @@ quorStatus_t saveTiff(const std::string& path, const PixelsToSave& image)
         return QUOR_UNSUPPORTED_FORMAT;
     const uint64_t rowBytes = static_cast<uint64_t>(width) * channels * bytesPerChannel;
     const uint64_t dataSize = rowBytes * height;
+    // The colour profile, when there is one, follows the directory.
+    static const std::vector<uint8_t> kNoProfile;
+    const std::vector<uint8_t>& profile = image.metadata != nullptr ? image.metadata->iccProfile : kNoProfile;
     // Offsets in the file are 32-bit.
-    if (rowBytes > pitch || kHeaderSize + dataSize + kDirectorySize > std::numeric_limits<uint32_t>::max())
+    if (rowBytes > pitch ||
+        kHeaderSize + dataSize + kMaxDirectorySize + profile.size() > std::numeric_limits<uint32_t>::max())
         return QUOR_UNSUPPORTED_FORMAT;
     const auto directoryOffset = static_cast<uint32_t>(kHeaderSize + dataSize);
 
@@ -356,7 +368,7 @@ quorStatus_t saveTiff(const std::string& path, const PixelsToSave& image)
         if (!file.write(data + static_cast<uint64_t>(y) * pitch, rowBytes)) return QUOR_IO_ERROR;
     }
 
-    const DirectoryEntry entries[kEntryCount] = {
+    std::vector<DirectoryEntry> entries = {
         {TIFFTAG_IMAGEWIDTH, kTypeLong, width},
         {TIFFTAG_IMAGELENGTH, kTypeLong, height},
         {TIFFTAG_BITSPERSAMPLE, kTypeShort, 8 * bytesPerChannel},
@@ -366,18 +378,24 @@ quorStatus_t saveTiff(const std::string& path, const PixelsToSave& image)
         {TIFFTAG_ROWSPERSTRIP, kTypeLong, height},
         {TIFFTAG_STRIPBYTECOUNTS, kTypeLong, static_cast<uint32_t>(dataSize)},
     };
-    uint8_t directory[kDirectorySize] = {};
-    writeLe16(directory, kEntryCount);
-    for (uint32_t i = 0; i < kEntryCount; ++i) {
+    const auto entryCount = static_cast<uint32_t>(entries.size() + (profile.empty() ? 0 : 1));
+    const uint32_t directorySize = 2 + 12 * entryCount + 4;
+    if (!profile.empty()) {
+        entries.push_back({TIFFTAG_ICCPROFILE, kTypeUndefined, directoryOffset + directorySize,
+                           static_cast<uint32_t>(profile.size())});
+    }
+    uint8_t directory[kMaxDirectorySize] = {};
+    writeLe16(directory, static_cast<uint16_t>(entryCount));
+    for (uint32_t i = 0; i < entryCount; ++i) {
         uint8_t* entry = directory + 2 + 12 * i;
         writeLe16(entry, entries[i].tag);
         writeLe16(entry + 2, entries[i].type);
-        writeLe32(entry + 4, 1);
+        writeLe32(entry + 4, entries[i].count);
         // A SHORT value sits in the low two bytes of the field, which little-endian order gives.
         writeLe32(entry + 8, entries[i].value);
     }
     // The last four bytes, the offset of a next directory, stay 0.
-    if (!file.write(directory, sizeof(directory))) return QUOR_IO_ERROR;
+    if (!file.write(directory, directorySize) || !file.write(profile.data(), profile.size())) return QUOR_IO_ERROR;
     return file.commit() ? QUOR_OK : QUOR_IO_ERROR;
 }
 

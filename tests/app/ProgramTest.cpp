@@ -42,6 +42,8 @@ const std::string kHelp =
     " -quality <1-100> - JPEG output quality, default is 90.\n"
     " -maxPixels <n> - largest image read, in pixels, default is 250000000; 0 for no limit.\n"
     " -exactDecode - decode JPEG images whole; by default one with a small result is decoded at 1/2, 1/4 or 1/8.\n"
+    " -strip - write no colour profile and no Exif metadata; by default JPEG, PNG and TIFF results keep them.\n"
+    " -toSRGB - convert the pixels from the embedded colour profile to sRGB and write no profile (reads CMYK JPEG).\n"
     "\n"
     "Command line for image resize:\n"
     "quor_resize -i <input image> -o <output image> -outputWidth <width> -d <device ID> -info\n"

@@ -28,12 +28,15 @@ inline const std::string& writeInput(const uint8_t* data, size_t size)
 }
 
 // Runs the reader on the input (written to its file by writeInput), asking
-// for the decode scale given; reads every byte of an image it accepted, so
+// for the decode scale given and, with takesCmyk, taking CMYK as a caller
+// converting to sRGB does; reads every byte of an image it accepted, so
 // that a buffer shorter than pitch x height shows as an overflow.
-inline int readFile(quor_io::ImageReader reader, const std::string& path, const quor_io::DecodeScale& decodeScale = {})
+inline int readFile(quor_io::ImageReader reader, const std::string& path, const quor_io::DecodeScale& decodeScale = {},
+                    bool takesCmyk = false)
 {
     quor_io::LoadedPixels image;
     image.decodeScale = decodeScale;
+    image.takesCmyk = takesCmyk;
     if (reader(path, image) != QUOR_OK) return 0;
     const uint64_t bytes = uint64_t{image.pitch} * image.height;
     volatile uint8_t sum = 0;

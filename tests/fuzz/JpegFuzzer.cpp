@@ -1,5 +1,6 @@
 // libFuzzer target: loadJpeg on arbitrary bytes, decoding whole and at a
-// reduced size (1/2, 1/4 or 1/8, chosen by the image's size).
+// reduced size (1/2, 1/4 or 1/8, chosen by the image's size, with CMYK
+// taken). Both reads parse the Exif and colour profile segments.
 #include "imageio/JpegFile.h"
 #include "FuzzInput.h"
 
@@ -9,5 +10,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     quor_fuzz::readFile(quor_io::loadJpeg, path);
     return quor_fuzz::readFile(quor_io::loadJpeg, path, [](uint32_t width, uint32_t height) {
         return 2u << (width + height) % 3;
-    });
+    }, true);
 }

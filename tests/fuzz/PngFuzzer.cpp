@@ -1,4 +1,4 @@
-// libFuzzer target: loadPng on arbitrary bytes.
+// libFuzzer target: loadPng on arbitrary bytes, its iCCP and eXIf chunks included.
 #include "imageio/PngFile.h"
 #include "FuzzInput.h"
 
