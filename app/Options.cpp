@@ -85,7 +85,7 @@ const char* const kValueKeys[] = {
 };
 const char* const kFlagKeys[] = {
     "help", "multiprocess", "async", "if", "info", "binfo", "exclusive", "discard", "cpu", "b", "exactDecode",
-    "onlyShrink",
+    "onlyShrink", "version",
 };
 
 // Names on stderr every argument that is neither a known key nor the value of
@@ -186,6 +186,9 @@ bool BaseOptions::parse(int argc, char** argv)
         return true;
     }
     Help = false;
+    // The version is all that is asked for: no other option is needed or checked.
+    Version = findFlag(argc, argv, "version");
+    if (Version) return true;
     MultiProcess = findFlag(argc, argv, "multiprocess");
     Async = findFlag(argc, argv, "async");
     InputPath = nullptr;
@@ -297,6 +300,7 @@ bool ResizerSampleOptions::parse(int argc, char** argv)
     reportUnknownOptions(argc, argv);
     if (!refuseMissingValues(argc, argv)) return false;
     if (!BaseOptions::parse(argc, argv)) return false;
+    if (Version) return true;
 
     // Checked even when help is asked for, but not without arguments; a
     // height alone gives the width from the aspect ratio.

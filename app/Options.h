@@ -27,6 +27,7 @@ public:
     bool Info = false;
     bool BenchmarkInfo = false;
     bool Help = false;
+    bool Version = false;  // flag version: print the version and executor, nothing else
     bool ConvertToBGR = false;
     bool Exclusive = false;
     uint32_t DeviceId = 0;

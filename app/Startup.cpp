@@ -9,6 +9,23 @@
 
 namespace quor_app {
 
+namespace {
+
+// The SDK's version as the library reports it, and the executor the start-up
+// selection chose.
+void printVersion()
+{
+    int major = 0;
+    int minor = 0;
+    int patch = 0;
+    quorGetVersion(&major, &minor, &patch);
+    quorExecutor_t executor{};
+    quorGetExecutor(&executor);
+    std::printf("quor_resize %d.%d.%d (%s executor)\n", major, minor, patch, quorGetExecutorName(executor));
+}
+
+}  // namespace
+
 bool startup(int argc, char** argv, ResizerSampleOptions& options, int& exitCode)
 {
     const bool parsed = options.parse(argc, argv);
@@ -16,6 +33,11 @@ bool startup(int argc, char** argv, ResizerSampleOptions& options, int& exitCode
         printHelp();
         // Asking for help is a success even when the parser complained on the way.
         exitCode = options.Help ? kExitSuccess : kExitFailure;
+        return false;
+    }
+    if (options.Version) {
+        printVersion();
+        exitCode = kExitSuccess;
         return false;
     }
     // Before anything is opened: a run that would write over one of its own

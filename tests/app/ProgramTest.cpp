@@ -16,6 +16,7 @@
 #include "support/ProgramFiles.h"
 #include "support/ReadFile.h"
 #include "support/RunProgram.h"
+#include "quorsdk.h"
 
 namespace {
 
@@ -159,6 +160,33 @@ TEST(Program, HostBackendChoice)
     }
 }
 #endif
+
+// -version names the SDK's version and the executor the start-up chose, and
+// nothing else: no device report, no check of the other options.
+TEST(Program, VersionNamesTheSdkAndItsExecutor)
+{
+    const std::string version = "quor_resize " + std::to_string(QUOR_VERSION_MAJOR) + "." +
+                                std::to_string(QUOR_VERSION_MINOR) + "." + std::to_string(QUOR_VERSION_PATCH);
+#if defined(QUOR_CUDA)
+    const quor_test::ProgramResult result = quor_test::runProgram(QUOR_RESIZE_BINARY, {"-version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(version + " \\((cuda|native) executor\\)\n"))) << result.out;
+    EXPECT_EQ(result.err, "");
+#else
+    for (const char* executor : {"native", "engine"}) {
+        SCOPED_TRACE(executor);
+        ASSERT_EQ(setenv("QUOR_HOST_BACKEND", executor, 1), 0);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"-version"}, std::vector<std::string>{"--VERSION", "-i", "absent.ppm"}}) {
+            const quor_test::ProgramResult result = quor_test::runProgram(QUOR_RESIZE_BINARY, args);
+            EXPECT_EQ(result.exitCode, 0);
+            EXPECT_EQ(result.out, version + " (" + executor + " executor)\n");
+            EXPECT_EQ(result.err, "");
+        }
+        unsetenv("QUOR_HOST_BACKEND");
+    }
+#endif
+}
 
 namespace {
 
