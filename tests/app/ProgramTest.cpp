@@ -114,6 +114,10 @@ TEST(Program, CommandLineRefusalsAndHelp)
          "Incorrect -outputWidth option (-outputWidth 64abc): a number from 0 to 4294967295 is expected\n"},
         {"unknown option named, the program goes on", {"-i", "x.gif", "-o", "y.ppm", "-outputWidth", "64", "-bogus", "3"},
          255, "report", "Unknown option -bogus is ignored\nInput file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
+        {"a mistyped key is named with the nearest one, and again when its value is missing",
+         {"-i", "x.ppm", "-o", "y.ppm", "-outputWidht", "64"}, 1, kHelp,
+         "Unknown option -outputWidht is ignored; did you mean -outputWidth?\n"
+         "Unsupported output image width - 0. Minimum width is 1; did you mean -outputWidth?\n"},
         {"both refused", {"-i", "x.gif", "-o", "y.webp", "-outputWidth", "64"}, 255, "report",
          "Input and output file has unappropriate format.\nInput and output files should be ppm/bmp/tiff.\n"},
     };
