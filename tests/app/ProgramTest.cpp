@@ -365,3 +365,37 @@ TEST_F(ProgramRun, FailedRunsEndWithWhereAndWhy)
     EXPECT_EQ(success.err, "");
     EXPECT_TRUE(exists("out.ppm"));
 }
+
+// The reader is chosen by a file's first bytes: a file saved under another
+// type's name resizes to the same bytes as under its own. A file whose bytes
+// name no reader is refused as before, by its extension's reader.
+TEST_F(ProgramRun, FilesAreReadByTheirContent)
+{
+    quor_test::writePnm(path("source.ppm"), quor_test::pattern(64, 48, 3));
+    for (const char* type : {"png", "jpg"}) {
+        const std::string name = std::string("source.") + type;
+        ASSERT_EQ(run({"-i", "source.ppm", "-o", name, "-outputWidth", "64"}).exitCode, 0) << name;
+    }
+    struct Case {
+        const char* source;
+        const char* misnamed;
+    };
+    const Case cases[] = {{"source.png", "png.jpg"}, {"source.jpg", "jpg.png"}, {"source.ppm", "ppm.tif"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.misnamed);
+        std::filesystem::copy_file(path(c.source), path(c.misnamed));
+        ASSERT_EQ(run({"-i", c.source, "-o", "expected.ppm", "-outputWidth", "32"}).exitCode, 0);
+        const quor_test::ProgramResult result = run({"-i", c.misnamed, "-o", "out.ppm", "-outputWidth", "32"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(quor_test::readFile(path("out.ppm")), quor_test::readFile(path("expected.ppm")));
+    }
+
+    quor_test::writeBytes(path("text.png"), "hello, not an image\n", {});
+    const quor_test::ProgramResult text = run({"-i", "text.png", "-o", "out2.ppm", "-outputWidth", "32"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_NE(text.err.find("Input file has unappropriate format\nInput image file text.png is damaged or truncated\n"),
+              std::string::npos)
+        << text.err;
+    EXPECT_FALSE(exists("out2.ppm"));
+}
