@@ -87,7 +87,7 @@ const char* const kValueKeys[] = {
 };
 const char* const kFlagKeys[] = {
     "help", "multiprocess", "async", "if", "info", "binfo", "exclusive", "discard", "cpu", "b", "exactDecode",
-    "onlyShrink", "version",
+    "onlyShrink", "version", "quiet",
 };
 
 // Edits (insertions, deletions, substitutions, exchanges of two neighbours)
@@ -329,6 +329,7 @@ bool BaseOptions::parse(int argc, char** argv)
     findValue(argc, argv, "lut", Lut);
     Exclusive = findFlag(argc, argv, "exclusive");
     Info = findFlag(argc, argv, "info");
+    Quiet = findFlag(argc, argv, "quiet");
     BenchmarkInfo = findFlag(argc, argv, "binfo");
     findValue(argc, argv, "log", LogFile);
     Discard = findFlag(argc, argv, "discard");

@@ -28,6 +28,7 @@ public:
     uint32_t BitsPerChannel = 0;
     const char* Lut = nullptr;
     bool Info = false;
+    bool Quiet = false;  // flag quiet: no report on stdout; warnings and failures still on stderr
     bool BenchmarkInfo = false;
     bool Help = false;
     bool Version = false;  // flag version: print the version and executor, nothing else

@@ -5,6 +5,7 @@
 #include "BatchPaths.h"
 #include "DeviceInit.h"
 #include "FileTypes.h"
+#include "Report.h"
 #include "StatusMessage.h"
 
 namespace quor_app {
@@ -40,6 +41,7 @@ bool startup(int argc, char** argv, ResizerSampleOptions& options, int& exitCode
         exitCode = kExitSuccess;
         return false;
     }
+    setQuietReport(options.Quiet);
     // Before anything is opened: a run that would write over one of its own
     // files is refused.
     if (!checkRunPaths(options)) {

@@ -399,3 +399,43 @@ TEST_F(ProgramRun, FilesAreReadByTheirContent)
         << text.err;
     EXPECT_FALSE(exists("out2.ppm"));
 }
+
+// -quiet leaves the standard output empty on success, in either mode and with
+// -info; failures still end with their line on stderr.
+TEST_F(ProgramRun, QuietRunsPrintNothingButTheirFailures)
+{
+    quor_test::writePnm(path("small.ppm"), quor_test::pattern(64, 48, 3));
+    std::filesystem::create_directory(path("in"));
+    std::filesystem::create_directory(path("out"));
+    quor_test::writePnm(path("in/a.ppm"), quor_test::pattern(40, 30, 3));
+    quor_test::writePnm(path("in/b.ppm"), quor_test::pattern(30, 40, 3));
+    const std::vector<std::string> good[] = {
+        {"-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "32", "-quiet"},
+        {"--QUIET", "-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "32", "-info", "-repeat", "2"},
+        {"-if", "in/*.ppm", "-o", "out/*.ppm", "-maxWidth", "64", "-maxHeight", "64", "-outputWidth", "16", "-quiet",
+         "-info"},
+    };
+    for (const std::vector<std::string>& args : good) {
+        SCOPED_TRACE(args[1]);
+        const quor_test::ProgramResult result = run(args);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_TRUE(exists("out.ppm"));
+    EXPECT_TRUE(exists("out/0.ppm"));
+    EXPECT_TRUE(exists("out/1.ppm"));
+
+    const quor_test::ProgramResult failed = run({"-i", "absent.ppm", "-o", "out2.ppm", "-outputWidth", "32", "-quiet"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err,
+              "Can not open input file\nInput image file absent.ppm has not been found!\n"
+              "Run failed at the load step for absent.ppm: QUOR_IO_ERROR (the file does not exist)\n");
+
+    // Without it the report is there.
+    const quor_test::ProgramResult loud = run({"-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "32"});
+    EXPECT_EQ(loud.exitCode, 0);
+    EXPECT_NE(loud.out.find("Processing unit: "), std::string::npos) << loud.out;
+    EXPECT_NE(loud.out.find("Output image: out.ppm\n"), std::string::npos) << loud.out;
+}
