@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Report.h"
+
 namespace quor_app {
 
 namespace {
@@ -37,7 +39,7 @@ std::string progressLine(size_t done, size_t total, double seconds)
 }
 
 BatchProgress::BatchProgress(size_t total)
-    : total_(total), enabled_(isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now())
+    : total_(total), enabled_(isatty(STDERR_FILENO) == 1 && !quietReport()), start_(std::chrono::steady_clock::now())
 {
 }
 

@@ -1,6 +1,7 @@
 // Progress of a batch on the standard error stream when it is a terminal:
 // one line, updated in place, with the images done and in all, the images
-// per second and the time left. Nothing at all when it is not a terminal.
+// per second and the time left. Nothing at all when it is not a terminal or
+// the report is quiet.
 #pragma once
 
 #include <chrono>

@@ -14,6 +14,7 @@
 #include "DecodeShrink.h"
 #include "Interrupts.h"
 #include "OutputSizing.h"
+#include "Report.h"
 #include "ResizerSample.h"
 #include "RunFailure.h"
 #include "RunPlan.h"
@@ -154,7 +155,7 @@ bool BatchRun::sizeForFolder(StepFailure& failure)
         failure = failure_;
         return false;
     }
-    std::printf("Maximum scale factor: %.3f\n", runScale);
+    report("Maximum scale factor: %.3f\n", runScale);
     sizes_ = sizes;
     return true;
 }
@@ -339,7 +340,7 @@ quorStatus_t BatchRun::run(size_t& skipped, StepFailure& failure)
     skipped = total - saved_;
     if (created_) sample_.finishImages(total);
     if (plan_.folder) {
-        std::printf("%zu of %zu images resized, %zu skipped\n", saved_.load(), total, skipped);
+        report("%zu of %zu images resized, %zu skipped\n", saved_.load(), total, skipped);
         if (interruptRequested())
             std::fprintf(stderr, "Interrupted: %zu of %zu images were not processed\n", total - processed_, total);
     }

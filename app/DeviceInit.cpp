@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Report.h"
+
 namespace quor_app {
 
 quorStatus_t initDevice(int deviceId)
@@ -29,20 +31,20 @@ quorStatus_t initDevice(int deviceId)
     if (const quorStatus_t status = quorInit(1u << deviceId, 0); status != QUOR_OK) return status;
 
     // A CUDA build without a usable GPU says so, then reports the CPU as a build without CUDA does.
-    if (quorIsCpuFallback()) std::printf("No CUDA device found: running on the CPU (native executor)\n");
-    std::printf("Processing unit: %s (device id = %d)\n", device.name, deviceId);
+    if (quorIsCpuFallback()) report("No CUDA device found: running on the CPU (native executor)\n");
+    report("Processing unit: %s (device id = %d)\n", device.name, deviceId);
     // NVML may not know the device: the figure is then 0, after NVML's reason when it has one.
     uint64_t freeMemory = 0;
-    if (quorGetFreeDeviceMemory(&freeMemory) != QUOR_OK) std::printf("%s\n", quorGetLastError());
-    std::printf("Available GPU memory size: %.2f GB\n", static_cast<double>(freeMemory) / 1073741824.0);
-    if (device.tccDriver) std::printf("TCC driver mode enabled\n");
+    if (quorGetFreeDeviceMemory(&freeMemory) != QUOR_OK) report("%s\n", quorGetLastError());
+    report("Available GPU memory size: %.2f GB\n", static_cast<double>(freeMemory) / 1073741824.0);
+    if (device.tccDriver) report("TCC driver mode enabled\n");
 
     float bandwidth = 0.0f;
     if (const quorStatus_t status = quorMeasureHostToDeviceBandwidth(&bandwidth); status != QUOR_OK) {
         std::fprintf(stderr, "%s\n", quorGetLastError());
         return status;
     }
-    std::printf("PCI-Express bandwidth test (host to device): %d MByte/s\n\n", static_cast<int>(bandwidth));
+    report("PCI-Express bandwidth test (host to device): %d MByte/s\n\n", static_cast<int>(bandwidth));
     return QUOR_OK;
 }
 

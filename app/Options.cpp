@@ -1,8 +1,10 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "imageio/ImageFileTypes.h"
@@ -85,13 +87,67 @@ const char* const kValueKeys[] = {
 };
 const char* const kFlagKeys[] = {
     "help", "multiprocess", "async", "if", "info", "binfo", "exclusive", "discard", "cpu", "b", "exactDecode",
-    "onlyShrink", "strip", "toSRGB",
+    "onlyShrink", "strip", "toSRGB", "version", "quiet",
 };
 
+// Edits (insertions, deletions, substitutions, exchanges of two neighbours)
+// between a and b, letter case ignored; stops counting past limit.
+size_t editDistance(const std::string& a, const std::string& b, size_t limit)
+{
+    auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    // Three rows of the optimal string alignment table: two back, one back, this one.
+    std::vector<size_t> before(b.size() + 1), previous(b.size() + 1), current(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        size_t rowMinimum = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const bool same = lower(a[i - 1]) == lower(b[j - 1]);
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+                current[j] = std::min(current[j], before[j - 2] + 1);
+            rowMinimum = std::min(rowMinimum, current[j]);
+        }
+        if (rowMinimum > limit) return limit + 1;
+        std::swap(before, previous);
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+}  // namespace
+
+const char* suggestKey(const char* argument)
+{
+    constexpr size_t kMostEdits = 2;
+    // A word without a dash is a stray value, not a mistyped option.
+    if (argument[0] != '-') return nullptr;
+    const char* rest = skipDashes(argument);
+    const char* equals = std::strchr(rest, '=');
+    const std::string typed(rest, equals != nullptr ? static_cast<size_t>(equals - rest) : std::strlen(rest));
+    const char* nearest = nullptr;
+    size_t nearestEdits = kMostEdits + 1;
+    auto consider = [&](const char* key) {
+        const size_t edits = editDistance(typed, key, kMostEdits);
+        // Fewer edits than letters typed: a word of one or two letters is not
+        // taken for every short key.
+        if (edits < nearestEdits && edits < typed.size()) {
+            nearest = key;
+            nearestEdits = edits;
+        }
+    };
+    for (const char* key : kValueKeys) consider(key);
+    for (const char* key : kFlagKeys) consider(key);
+    return nearest;
+}
+
+namespace {
+
 // Names on stderr every argument that is neither a known key nor the value of
-// one. An unknown option's value, a following argument without a dash that
-// nothing else uses, goes with it unnamed.
-void reportUnknownOptions(int argc, char** argv)
+// one, with the nearest known key when one is close. An unknown option's
+// value, a following argument without a dash that nothing else uses, goes
+// with it unnamed. The keys suggested are kept in suggested.
+void reportUnknownOptions(int argc, char** argv, std::vector<const char*>& suggested)
 {
     std::vector<bool> used(static_cast<size_t>(argc), false);
     for (int i = 1; i < argc; ++i) {
@@ -105,9 +161,15 @@ void reportUnknownOptions(int argc, char** argv)
             if (i + 1 < argc) used[i + 1] = true;
         }
     }
+    suggested.clear();
     for (int i = 1; i < argc; ++i) {
         if (used[i]) continue;
-        std::fprintf(stderr, "Unknown option %s is ignored\n", argv[i]);
+        if (const char* key = suggestKey(argv[i]); key != nullptr) {
+            std::fprintf(stderr, "Unknown option %s is ignored; did you mean -%s?\n", argv[i], key);
+            suggested.push_back(key);
+        } else {
+            std::fprintf(stderr, "Unknown option %s is ignored\n", argv[i]);
+        }
         if (i + 1 < argc && !used[i + 1] && argv[i + 1][0] != '-') ++i;
     }
 }
@@ -139,6 +201,15 @@ bool refuseMissingValues(int argc, char** argv)
 }
 
 }  // namespace
+
+std::string BaseOptions::suggestionFor(std::initializer_list<const char*> keys) const
+{
+    for (const char* suggestion : suggested_) {
+        for (const char* key : keys)
+            if (std::strcmp(suggestion, key) == 0) return std::string("; did you mean -") + key + "?";
+    }
+    return "";
+}
 
 bool BaseOptions::findFlag(int argc, char** argv, const char* key)
 {
@@ -186,6 +257,9 @@ bool BaseOptions::parse(int argc, char** argv)
         return true;
     }
     Help = false;
+    // The version is all that is asked for: no other option is needed or checked.
+    Version = findFlag(argc, argv, "version");
+    if (Version) return true;
     MultiProcess = findFlag(argc, argv, "multiprocess");
     Async = findFlag(argc, argv, "async");
     InputPath = nullptr;
@@ -193,13 +267,13 @@ bool BaseOptions::parse(int argc, char** argv)
 
     if (!IgnoreInput) {
         if (!findValue(argc, argv, "i", InputPath) && !findValue(argc, argv, "if", InputPath)) {
-            std::fprintf(stderr, "Input path parameter is not found\n");
+            std::fprintf(stderr, "Input path parameter is not found%s\n", suggestionFor({"i", "if"}).c_str());
             return false;
         }
     }
     if (!IgnoreOutput) {
         if (!findValue(argc, argv, "o", OutputPath)) {
-            std::fprintf(stderr, "Output file parameter is not found\n");
+            std::fprintf(stderr, "Output file parameter is not found%s\n", suggestionFor({"o"}).c_str());
             return false;
         }
         ConvertToBGR = hasExtension(OutputPath, ".bmp") || hasExtension(OutputPath, ".jpg");
@@ -236,7 +310,8 @@ bool BaseOptions::parse(int argc, char** argv)
     if (Width != 0 && MaxWidth < Width) MaxWidth = Width;
     if (Height != 0 && MaxHeight < Height) MaxHeight = Height;
     if (IsFolder && !IgnoreMaxDimension && (MaxWidth == 0 || MaxHeight == 0)) {
-        std::fprintf(stderr, "maxWidth or maxHeight option was not set\n");
+        std::fprintf(stderr, "maxWidth or maxHeight option was not set%s\n",
+                     suggestionFor({"maxWidth", "maxHeight"}).c_str());
         return false;
     }
 
@@ -256,6 +331,7 @@ bool BaseOptions::parse(int argc, char** argv)
     findValue(argc, argv, "lut", Lut);
     Exclusive = findFlag(argc, argv, "exclusive");
     Info = findFlag(argc, argv, "info");
+    Quiet = findFlag(argc, argv, "quiet");
     BenchmarkInfo = findFlag(argc, argv, "binfo");
     findValue(argc, argv, "log", LogFile);
     Discard = findFlag(argc, argv, "discard");
@@ -286,7 +362,8 @@ bool ResizerSampleOptions::parseFit(int argc, char** argv)
         return false;
     }
     if (OutputWidth == 0 || OutputHeight == 0) {
-        std::fprintf(stderr, "Option -fit %s needs both -outputWidth and -outputHeight\n", fit);
+        std::fprintf(stderr, "Option -fit %s needs both -outputWidth and -outputHeight%s\n", fit,
+                     suggestionFor({"outputWidth", "outputHeight"}).c_str());
         return false;
     }
     return true;
@@ -294,17 +371,19 @@ bool ResizerSampleOptions::parseFit(int argc, char** argv)
 
 bool ResizerSampleOptions::parse(int argc, char** argv)
 {
-    reportUnknownOptions(argc, argv);
+    reportUnknownOptions(argc, argv, suggested_);
     if (!refuseMissingValues(argc, argv)) return false;
     if (!BaseOptions::parse(argc, argv)) return false;
+    if (Version) return true;
 
     // Checked even when help is asked for, but not without arguments; a
     // height alone gives the width from the aspect ratio.
     if (!findUInt(argc, argv, "outputWidth", OutputWidth)) return false;
     if (!findUInt(argc, argv, "outputHeight", OutputHeight)) return false;
     if (argc >= 2 && OutputWidth < QUOR_MIN_IMAGE_SIZE && !(OutputWidth == 0 && OutputHeight != 0)) {
-        std::fprintf(stderr, "Unsupported output image width - %d. Minimum width is %d\n", static_cast<int>(OutputWidth),
-                     QUOR_MIN_IMAGE_SIZE);
+        std::fprintf(stderr, "Unsupported output image width - %d. Minimum width is %d%s\n",
+                     static_cast<int>(OutputWidth), QUOR_MIN_IMAGE_SIZE,
+                     suggestionFor({"outputWidth", "outputHeight"}).c_str());
         return false;
     }
     if (!parseFit(argc, argv)) return false;

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "quorsdk.h"
 
@@ -25,8 +28,10 @@ public:
     uint32_t BitsPerChannel = 0;
     const char* Lut = nullptr;
     bool Info = false;
+    bool Quiet = false;  // flag quiet: no report on stdout; warnings and failures still on stderr
     bool BenchmarkInfo = false;
     bool Help = false;
+    bool Version = false;  // flag version: print the version and executor, nothing else
     bool ConvertToBGR = false;
     bool Exclusive = false;
     uint32_t DeviceId = 0;
@@ -54,7 +59,21 @@ public:
     // not a whole decimal number from 0 to maximum.
     static bool findUInt(int argc, char** argv, const char* key, uint32_t& out, uint32_t defaultValue = 0,
                          uint32_t maximum = UINT32_MAX);
+
+protected:
+    // "; did you mean -key?" when an unknown argument was taken for one of
+    // keys, for the failure line of a value that is missing; "" otherwise.
+    std::string suggestionFor(std::initializer_list<const char*> keys) const;
+
+    // The known keys suggested for the unknown arguments of the last parse.
+    std::vector<const char*> suggested_;
 };
+
+// The known key nearest to an option's key (dashes and any '=' part left
+// out, letter case ignored) within two edits, and with fewer edits than the
+// key has letters; the first of the key table on a tie; null when none is,
+// and for an argument without a dash.
+const char* suggestKey(const char* argument);
 
 // Most repetitions per image that -repeat accepts.
 constexpr uint32_t kMaxRepeatCount = 100000;

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "OutputSizing.h"
+#include "Report.h"
 #include "imageio/ImageSaver.h"
 
 namespace quor_app {
@@ -126,7 +127,7 @@ quorStatus_t ResizerSample::createComponents(quorSurfaceFormat_t format, const C
     if (quorStatus_t s = quorResizeGetAllocatedGpuMemorySize(set.resize, &resizeBytes); s != QUOR_OK) return s;
     if (quorStatus_t s = quorImportFromHostGetAllocatedGpuMemorySize(set.import, &importBytes); s != QUOR_OK)
         return s;
-    std::printf("Requested GPU memory space: %.2f MB\n\n",
+    report("Requested GPU memory space: %.2f MB\n\n",
                 static_cast<double>(resizeBytes + importBytes) / 1048576.0);
     return QUOR_OK;
 }
@@ -138,17 +139,17 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, Re
     Timers& timers = *timers_;
     const ComponentSet& set = sets_.at(image.surfaceFmt);
     const quorExportParameters_t exportParameters = {plan_.blueFirst ? QUOR_CONVERT_BGR : QUOR_CONVERT_NONE};
-    std::printf("Input image: %s\nInput image size: %dx%d pixels\n", image.inputFileName.c_str(),
+    report("Input image: %s\nInput image size: %dx%d pixels\n", image.inputFileName.c_str(),
                 static_cast<int>(image.fullWidth), static_cast<int>(image.fullHeight));
     if (image.scaleDenominator > 1) {
-        std::printf("Decoded at 1/%u: %ux%u pixels\n", static_cast<unsigned>(image.scaleDenominator),
+        report("Decoded at 1/%u: %ux%u pixels\n", static_cast<unsigned>(image.scaleDenominator),
                     static_cast<unsigned>(image.width), static_cast<unsigned>(image.height));
     }
     double imageScale = 0.0;
     if (plan_.widthGiven()) imageScale = static_cast<double>(image.fullWidth) / plan_.outputWidth;
     if (plan_.heightGiven())
         imageScale = std::max(imageScale, static_cast<double>(image.fullHeight) / plan_.outputHeight);
-    std::printf("Image scale factor: %.3f\n\n", imageScale);
+    report("Image scale factor: %.3f\n\n", imageScale);
 
     // The layout is made from the file's image, never from the decoded one:
     // a decode at a reduced size rounds its sides up.
@@ -168,7 +169,7 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, Re
             return s;
         if (plan_.info) {
             const float t = timers.hostToDevice->stop();
-            std::printf("Host-to-device transfer = %.2f ms\n", static_cast<double>(t));
+            report("Host-to-device transfer = %.2f ms\n", static_cast<double>(t));
             timers.totalTime += t;
         }
 
@@ -192,13 +193,13 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, Re
             return s;
         if (plan_.info) {
             const float copyTime = timers.deviceToHost->stop();
-            std::printf("Device-to-host transfer = %.2f ms\n\n", static_cast<double>(copyTime));
+            report("Device-to-host transfer = %.2f ms\n\n", static_cast<double>(copyTime));
             timers.totalTime += copyTime;
         }
     }
-    std::printf("Result configuration: %dx%d pixels\n", static_cast<int>(result.width),
+    report("Result configuration: %dx%d pixels\n", static_cast<int>(result.width),
                 static_cast<int>(result.height));
-    std::printf("Output image: %s\nOutput image size: %dx%d pixels\n\n", image.outputFileName.c_str(),
+    report("Output image: %s\nOutput image size: %dx%d pixels\n\n", image.outputFileName.c_str(),
                 static_cast<int>(result.width), static_cast<int>(result.height));
     timers.totalPixels += static_cast<double>(plan_.repeat) * static_cast<uint32_t>(image.width * image.height);
     return QUOR_OK;
@@ -222,17 +223,17 @@ void ResizerSample::finishImages(size_t imageCount)
     const int count = static_cast<int>(n);
     if (timers.resizeTime <= 0.0f) timers.minimum = timers.maximum = 0.0f;  // nothing was timed
     if (plan_.info) {
-        std::printf("Processing time on GPU for %d images including all transfers = %.2f ms; %.0f MPixel/s;  %.0f FPS\n",
+        report("Processing time on GPU for %d images including all transfers = %.2f ms; %.0f MPixel/s;  %.0f FPS\n",
                     count, total, perTime(timers.totalPixels, total * 1000.0), perTime(n * 1000.0, total));
         const double resize = timers.resizeTime;
         const float average = n > 0 ? timers.resizeTime / static_cast<float>(n) : 0.0f;
-        std::printf("Processing time on GPU for %d images excluding host-to-device and device-to-host transfers: "
+        report("Processing time on GPU for %d images excluding host-to-device and device-to-host transfers: "
                     "average = %.3f ms (%.0f MPixel/s;  %.0f FPS), min = %.3f ms, max = %.3f ms\n",
                     count, static_cast<double>(average), perTime(timers.totalPixels, resize * 1000.0),
                     perTime(n * 1000.0, resize), static_cast<double>(timers.minimum),
                     static_cast<double>(timers.maximum));
     } else {
-        std::printf("Processing time on GPU for %d images excluding host-to-device and device-to-host transfers = "
+        report("Processing time on GPU for %d images excluding host-to-device and device-to-host transfers = "
                     "%.2f ms; %.0f MPixel/s;  %.0f FPS\n",
                     count, total, perTime(timers.totalPixels, total * 1000.0), perTime(n * 1000.0, total));
     }

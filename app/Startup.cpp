@@ -5,9 +5,27 @@
 #include "BatchPaths.h"
 #include "DeviceInit.h"
 #include "FileTypes.h"
+#include "Report.h"
 #include "StatusMessage.h"
 
 namespace quor_app {
+
+namespace {
+
+// The SDK's version as the library reports it, and the executor the start-up
+// selection chose.
+void printVersion()
+{
+    int major = 0;
+    int minor = 0;
+    int patch = 0;
+    quorGetVersion(&major, &minor, &patch);
+    quorExecutor_t executor{};
+    quorGetExecutor(&executor);
+    std::printf("quor_resize %d.%d.%d (%s executor)\n", major, minor, patch, quorGetExecutorName(executor));
+}
+
+}  // namespace
 
 bool startup(int argc, char** argv, ResizerSampleOptions& options, int& exitCode)
 {
@@ -18,6 +36,12 @@ bool startup(int argc, char** argv, ResizerSampleOptions& options, int& exitCode
         exitCode = options.Help ? kExitSuccess : kExitFailure;
         return false;
     }
+    if (options.Version) {
+        printVersion();
+        exitCode = kExitSuccess;
+        return false;
+    }
+    setQuietReport(options.Quiet);
     // Before anything is opened: a run that would write over one of its own
     // files is refused.
     if (!checkRunPaths(options)) {

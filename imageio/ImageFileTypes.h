@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "imageio/ImageFile.h"
 
@@ -18,7 +19,11 @@ struct ImageFileType {
                                  // scaled to the full range of the file's sample size
     bool writesBlueFirst;        // colour pixels go to the writer blue, green, red
     bool commandLineName;        // the program takes these extensions in its -i and -o names
+    std::string_view signatures[5];  // first bytes of files this reader takes; none: chosen by extension only
 };
+
+// The longest signature of the table, in bytes.
+constexpr size_t kLongestSignature = 8;
 
 // True when the extension of name (from its last '.', lower-cased) is exactly
 // pattern; a name without '.' is compared from its first character.
@@ -27,5 +32,9 @@ bool hasExtension(const char* name, const char* pattern);
 // The type whose extension the name ends in (from its last '.', any letter
 // case); null for every other name.
 const ImageFileType* imageFileTypeOf(const char* name);
+
+// The first type whose signature the head of a file (its first bytes, at most
+// kLongestSignature) starts with; null when none does.
+const ImageFileType* imageFileTypeOfHead(std::string_view head);
 
 }  // namespace quor_io

@@ -37,11 +37,30 @@ quorSurfaceFormat_t formatFromSamples(uint32_t bits, uint32_t channels)
     return QUOR_I8;
 }
 
-// Reads by extension; the status of the reader's failure after its message.
-quorStatus_t readByExtension(const std::string& path, HostImage& image, uint32_t rawHeight, uint32_t rawWidth,
-                             uint32_t rawBits, const ImageLimits& limits, const DecodeScale& decodeScale, bool toSrgb)
+// The type whose reader takes the file: the one its first bytes name, so that
+// a file saved under another type's extension is read; the extension's when
+// they name none (its reader then tells what is wrong) and for headerless
+// raw files, which have no signature to tell them apart.
+const ImageFileType* readerTypeOf(const std::string& path)
 {
-    const ImageFileType* type = imageFileTypeOf(path.c_str());
+    const ImageFileType* byName = imageFileTypeOf(path.c_str());
+    if (byName != nullptr && byName->read == loadRaw) return byName;
+    char head[kLongestSignature] = {};
+    size_t length = 0;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb"); file != nullptr) {
+        length = std::fread(head, 1, sizeof head, file);
+        std::fclose(file);
+    }
+    const ImageFileType* byContent = imageFileTypeOfHead(std::string_view(head, length));
+    return byContent != nullptr ? byContent : byName;
+}
+
+// Reads with the reader readerTypeOf chooses; the status of the reader's
+// failure after its message.
+quorStatus_t readByType(const std::string& path, HostImage& image, uint32_t rawHeight, uint32_t rawWidth,
+                        uint32_t rawBits, const ImageLimits& limits, const DecodeScale& decodeScale, bool toSrgb)
+{
+    const ImageFileType* type = readerTypeOf(path);
     if (type == nullptr || type->read == nullptr) {
         fileMessage("Input file has inappropriate extension\n");
         return QUOR_UNSUPPORTED_FORMAT;
@@ -104,7 +123,7 @@ quorStatus_t loadImage(const std::string& inputPath, const std::string& outputNa
     image.outputFileName = outputName;
     quorStatus_t status = QUOR_OK;
     try {
-        status = readByExtension(inputPath, image, rawHeight, rawWidth, rawBits, limits, decodeScale, toSrgb);
+        status = readByType(inputPath, image, rawHeight, rawWidth, rawBits, limits, decodeScale, toSrgb);
     } catch (const std::bad_alloc& error) {
         fileMessage("Memory allocation failed: %s\n", error.what());
         status = QUOR_INSUFFICIENT_HOST_MEMORY;

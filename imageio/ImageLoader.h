@@ -1,4 +1,4 @@
-// Loading images: one file by its extension, or every file of a folder mask,
+// Loading images: one file by its content, or every file of a folder mask,
 // and the output name of each image of a folder.
 #pragma once
 
@@ -13,8 +13,9 @@
 
 namespace quor_io {
 
-// Reads inputPath with the reader its extension names (the table of
-// ImageFileTypes) into image. The raw values describe ".raw" files only. A
+// Reads inputPath into image with the reader its first bytes name (the table
+// of ImageFileTypes), or its extension names when they name none; ".raw"
+// files by extension alone. The raw values describe ".raw" files only. A
 // failed load leaves the record without a buffer. A reader that can decode at
 // a reduced size asks decodeScale for the denominator. An image beyond the
 // limits at the size it would be decoded at is refused from its header,

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "app/FileTypes.h"
 #include "imageio/ImageFileTypes.h"
 
@@ -18,6 +21,47 @@ TEST(Extension, MatchesFromTheLastDotCaseInsensitivelyToTheEnd)
     // A name without a dot is compared from its first character.
     EXPECT_TRUE(hasExtension(".tif", ".tif"));
     EXPECT_FALSE(hasExtension("tif", ".tif"));
+}
+
+TEST(FileClass, FirstBytesNameTheReader)
+{
+    using namespace std::string_view_literals;
+    struct Case {
+        std::string_view head;
+        const char* readerOf;  // a name whose extension has the same reader; null: no reader
+    };
+    const Case cases[] = {
+        {"\x89PNG\r\n\x1a\n\0\0"sv, "a.png"},
+        {"\xff\xd8\xff\xe0"sv, "a.jpg"},
+        {"II*\0\x08\0"sv, "a.tif"},
+        {"MM\0*\0\0"sv, "a.tif"},
+        {"BM6\0"sv, "a.bmp"},
+        {"P5\n64 48"sv, "a.pgm"},
+        {"P6\n"sv, "a.ppm"},
+        {"P2 "sv, "a.pgm"},
+        {"P16\n"sv, "a.ppm16"},
+        {"P15\n"sv, "a.pgm16"},
+        // Near misses, text and short heads name no reader.
+        {"\x89PNG\r\n"sv, nullptr},
+        {"\xff\xd8"sv, nullptr},
+        {"II*\x01"sv, nullptr},
+        {"MM*\0"sv, nullptr},
+        {"B"sv, nullptr},
+        {"P1\n"sv, nullptr},
+        {"P3\n"sv, nullptr},
+        {"hello\n"sv, nullptr},
+        {""sv, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.head));
+        const quor_io::ImageFileType* type = quor_io::imageFileTypeOfHead(c.head);
+        if (c.readerOf == nullptr) {
+            EXPECT_EQ(type, nullptr);
+        } else {
+            ASSERT_NE(type, nullptr);
+            EXPECT_EQ(type->read, quor_io::imageFileTypeOf(c.readerOf)->read);
+        }
+    }
 }
 
 TEST(FileClass, TheProgramTakesItsOwnExtensionsOnly)

@@ -104,7 +104,8 @@ TEST(Options, ParseCases)
         {"input missing", {"-o", "out.ppm", "-outputWidth", "640"}, false, "Input path parameter is not found\n", "",
          nullptr},
         {"value attached with = is no value", {"-i", "a.ppm", "-o=out.ppm", "-outputWidth", "640"}, false,
-         "Unknown option -o=out.ppm is ignored\nOutput file parameter is not found\n", "", nullptr},
+         "Unknown option -o=out.ppm is ignored; did you mean -o?\nOutput file parameter is not found; did you mean -o?\n",
+         "", nullptr},
         {"last of repeated keys wins, with a notice", minimalWith({"-i", "b.ppm"}), true,
          "Option -i is given 2 times: the last value, b.ppm, is used\n", "",
          [](const auto& o) { EXPECT_STREQ(o.InputPath, "b.ppm"); }},
@@ -297,7 +298,8 @@ TEST(Options, UnknownOptionsAreNamedAndIgnored)
     };
     const Case cases[] = {
         {"an unknown option with its value", {"-bogus", "3"}, "Unknown option -bogus is ignored\n"},
-        {"a misspelt key", {"--outputwidht", "64"}, "Unknown option --outputwidht is ignored\n"},
+        {"a misspelt key gets the nearest one", {"--outputwidht", "64"},
+         "Unknown option --outputwidht is ignored; did you mean -outputWidth?\n"},
         {"a stray word", {"stray"}, "Unknown option stray is ignored\n"},
         {"two unknown options in a row", {"-x", "-y", "2"},
          "Unknown option -x is ignored\nUnknown option -y is ignored\n"},
@@ -321,6 +323,66 @@ TEST(Options, UnknownOptionsAreNamedAndIgnored)
     ASSERT_TRUE(parse(options, args).ok);
     EXPECT_TRUE(options.Info);
     EXPECT_EQ(options.OutputWidth, 640u);
+}
+
+TEST(Options, SuggestionsAreTheNearestKeyWithinTwoEdits)
+{
+    struct Case {
+        const char* argument;
+        const char* suggestion;  // null: none
+    };
+    const Case cases[] = {
+        {"-outputWidht", "outputWidth"},    // two neighbours exchanged: one edit
+        {"--OUTPUTWITH", "outputWidth"},    // a letter missing, any case
+        {"-outptuHieght", "outputHeight"},  // two exchanges
+        {"-outputWdth=3", "outputWidth"},   // the part before '='
+        {"-qualty", "quality"},
+        {"-maxwidht", "maxWidth"},
+        {"-infoo", "info"},
+        {"-verison", "version"},
+        {"-exactDecoed", "exactDecode"},
+        {"-ii", "i"},                       // a tie: the first key of the table
+        {"-outpWdth", nullptr},             // three edits
+        {"-x", nullptr},                    // as many edits as letters
+        {"-0", nullptr},
+        {"-bogus", nullptr},
+        {"stray", nullptr},                 // a word without a dash, though near -strip
+        {"-stirp", "strip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const char* suggestion = quor_app::suggestKey(c.argument);
+        EXPECT_EQ(suggestion != nullptr ? std::string(suggestion) : "(none)",
+                  c.suggestion != nullptr ? std::string(c.suggestion) : "(none)");
+    }
+
+    // A value then found missing repeats the suggestion on its failure line.
+    const struct {
+        std::vector<std::string> words;
+        std::string err;
+    } failures[] = {
+        {{"-i", "in.ppm", "-o", "out.ppm", "-outputWidht", "64"},
+         "Unknown option -outputWidht is ignored; did you mean -outputWidth?\n"
+         "Unsupported output image width - 0. Minimum width is 1; did you mean -outputWidth?\n"},
+        {{"-ii", "in.ppm", "-o", "out.ppm", "-outputWidth", "64"},
+         "Unknown option -ii is ignored; did you mean -i?\nInput path parameter is not found; did you mean -i?\n"},
+        {{"-i", "in.ppm", "-oo", "out.ppm", "-outputWidth", "64"},
+         "Unknown option -oo is ignored; did you mean -o?\nOutput file parameter is not found; did you mean -o?\n"},
+        {{"-if", "*.ppm", "-o", "*.ppm", "-outputWidth", "64", "-maxWidht", "9", "-maxHeight", "9"},
+         "Unknown option -maxWidht is ignored; did you mean -maxWidth?\n"
+         "maxWidth or maxHeight option was not set; did you mean -maxWidth?\n"},
+        // A suggestion for another key leaves the failure line as it is.
+        {{"-i", "in.ppm", "-o", "out.ppm", "-infoo"},
+         "Unknown option -infoo is ignored; did you mean -info?\nUnsupported output image width - 0. Minimum width is 1\n"},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.err);
+        ResizerSampleOptions options;
+        Args args(failure.words);
+        const ParseResult result = parse(options, args);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.err, failure.err);
+    }
 }
 
 TEST(Options, ValuesAreKeptVerbatim)

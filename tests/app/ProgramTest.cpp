@@ -16,6 +16,7 @@
 #include "support/ProgramFiles.h"
 #include "support/ReadFile.h"
 #include "support/RunProgram.h"
+#include "quorsdk.h"
 
 namespace {
 
@@ -115,6 +116,10 @@ TEST(Program, CommandLineRefusalsAndHelp)
          "Incorrect -outputWidth option (-outputWidth 64abc): a number from 0 to 4294967295 is expected\n"},
         {"unknown option named, the program goes on", {"-i", "x.gif", "-o", "y.ppm", "-outputWidth", "64", "-bogus", "3"},
          255, "report", "Unknown option -bogus is ignored\nInput file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
+        {"a mistyped key is named with the nearest one, and again when its value is missing",
+         {"-i", "x.ppm", "-o", "y.ppm", "-outputWidht", "64"}, 1, kHelp,
+         "Unknown option -outputWidht is ignored; did you mean -outputWidth?\n"
+         "Unsupported output image width - 0. Minimum width is 1; did you mean -outputWidth?\n"},
         {"both refused", {"-i", "x.gif", "-o", "y.webp", "-outputWidth", "64"}, 255, "report",
          "Input and output file has unappropriate format.\nInput and output files should be ppm/bmp/tiff.\n"},
     };
@@ -161,6 +166,33 @@ TEST(Program, HostBackendChoice)
     }
 }
 #endif
+
+// -version names the SDK's version and the executor the start-up chose, and
+// nothing else: no device report, no check of the other options.
+TEST(Program, VersionNamesTheSdkAndItsExecutor)
+{
+    const std::string version = "quor_resize " + std::to_string(QUOR_VERSION_MAJOR) + "." +
+                                std::to_string(QUOR_VERSION_MINOR) + "." + std::to_string(QUOR_VERSION_PATCH);
+#if defined(QUOR_CUDA)
+    const quor_test::ProgramResult result = quor_test::runProgram(QUOR_RESIZE_BINARY, {"-version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(version + " \\((cuda|native) executor\\)\n"))) << result.out;
+    EXPECT_EQ(result.err, "");
+#else
+    for (const char* executor : {"native", "engine"}) {
+        SCOPED_TRACE(executor);
+        ASSERT_EQ(setenv("QUOR_HOST_BACKEND", executor, 1), 0);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"-version"}, std::vector<std::string>{"--VERSION", "-i", "absent.ppm"}}) {
+            const quor_test::ProgramResult result = quor_test::runProgram(QUOR_RESIZE_BINARY, args);
+            EXPECT_EQ(result.exitCode, 0);
+            EXPECT_EQ(result.out, version + " (" + executor + " executor)\n");
+            EXPECT_EQ(result.err, "");
+        }
+        unsetenv("QUOR_HOST_BACKEND");
+    }
+#endif
+}
 
 namespace {
 
@@ -334,4 +366,78 @@ TEST_F(ProgramRun, FailedRunsEndWithWhereAndWhy)
     EXPECT_EQ(success.exitCode, 0);
     EXPECT_EQ(success.err, "");
     EXPECT_TRUE(exists("out.ppm"));
+}
+
+// The reader is chosen by a file's first bytes: a file saved under another
+// type's name resizes to the same bytes as under its own. A file whose bytes
+// name no reader is refused as before, by its extension's reader.
+TEST_F(ProgramRun, FilesAreReadByTheirContent)
+{
+    quor_test::writePnm(path("source.ppm"), quor_test::pattern(64, 48, 3));
+    for (const char* type : {"png", "jpg"}) {
+        const std::string name = std::string("source.") + type;
+        ASSERT_EQ(run({"-i", "source.ppm", "-o", name, "-outputWidth", "64"}).exitCode, 0) << name;
+    }
+    struct Case {
+        const char* source;
+        const char* misnamed;
+    };
+    const Case cases[] = {{"source.png", "png.jpg"}, {"source.jpg", "jpg.png"}, {"source.ppm", "ppm.tif"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.misnamed);
+        std::filesystem::copy_file(path(c.source), path(c.misnamed));
+        ASSERT_EQ(run({"-i", c.source, "-o", "expected.ppm", "-outputWidth", "32"}).exitCode, 0);
+        const quor_test::ProgramResult result = run({"-i", c.misnamed, "-o", "out.ppm", "-outputWidth", "32"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(quor_test::readFile(path("out.ppm")), quor_test::readFile(path("expected.ppm")));
+    }
+
+    quor_test::writeBytes(path("text.png"), "hello, not an image\n", {});
+    const quor_test::ProgramResult text = run({"-i", "text.png", "-o", "out2.ppm", "-outputWidth", "32"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_NE(text.err.find("Input file has unappropriate format\nInput image file text.png is damaged or truncated\n"),
+              std::string::npos)
+        << text.err;
+    EXPECT_FALSE(exists("out2.ppm"));
+}
+
+// -quiet leaves the standard output empty on success, in either mode and with
+// -info; failures still end with their line on stderr.
+TEST_F(ProgramRun, QuietRunsPrintNothingButTheirFailures)
+{
+    quor_test::writePnm(path("small.ppm"), quor_test::pattern(64, 48, 3));
+    std::filesystem::create_directory(path("in"));
+    std::filesystem::create_directory(path("out"));
+    quor_test::writePnm(path("in/a.ppm"), quor_test::pattern(40, 30, 3));
+    quor_test::writePnm(path("in/b.ppm"), quor_test::pattern(30, 40, 3));
+    const std::vector<std::string> good[] = {
+        {"-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "32", "-quiet"},
+        {"--QUIET", "-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "32", "-info", "-repeat", "2"},
+        {"-if", "in/*.ppm", "-o", "out/*.ppm", "-maxWidth", "64", "-maxHeight", "64", "-outputWidth", "16", "-quiet",
+         "-info"},
+    };
+    for (const std::vector<std::string>& args : good) {
+        SCOPED_TRACE(args[1]);
+        const quor_test::ProgramResult result = run(args);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_TRUE(exists("out.ppm"));
+    EXPECT_TRUE(exists("out/0.ppm"));
+    EXPECT_TRUE(exists("out/1.ppm"));
+
+    const quor_test::ProgramResult failed = run({"-i", "absent.ppm", "-o", "out2.ppm", "-outputWidth", "32", "-quiet"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err,
+              "Can not open input file\nInput image file absent.ppm has not been found!\n"
+              "Run failed at the load step for absent.ppm: QUOR_IO_ERROR (the file does not exist)\n");
+
+    // Without it the report is there.
+    const quor_test::ProgramResult loud = run({"-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "32"});
+    EXPECT_EQ(loud.exitCode, 0);
+    EXPECT_NE(loud.out.find("Processing unit: "), std::string::npos) << loud.out;
+    EXPECT_NE(loud.out.find("Output image: out.ppm\n"), std::string::npos) << loud.out;
 }
