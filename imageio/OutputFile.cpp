@@ -162,6 +162,7 @@ void OutputFile::discardTemporary()
 bool OutputFile::write(const void* bytes, size_t count)
 {
     if (file_ == nullptr || failed_) return false;
+    if (count == 0) return true;  // an empty block (no metadata) may come without an address
     failed_ = std::fwrite(bytes, 1, count, file_) != count;
     return !failed_;
 }
