@@ -26,6 +26,19 @@ bool takesOutputName(const char* name)
     return type != nullptr && type->write != nullptr;
 }
 
+std::string commandLineExtensions(bool output)
+{
+    std::string names;
+    for (const quor_io::ImageFileType* type : quor_io::imageFileTypes()) {
+        if (!type->commandLineName || (output ? type->write == nullptr : type->read == nullptr)) continue;
+        for (const char* extension : type->extensions) {
+            if (extension == nullptr) continue;
+            names += (names.empty() ? "" : "/") + std::string(extension + 1);
+        }
+    }
+    return names;
+}
+
 int checkFileTypes(const char* inputName, const char* outputName)
 {
     // Absent names are judged on presence alone, before any extension is looked at.

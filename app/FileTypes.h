@@ -2,6 +2,8 @@
 // image-file table marks them.
 #pragma once
 
+#include <string>
+
 namespace quor_app {
 
 // True when the extension of name (from its last '.', any letter case) is one
@@ -9,6 +11,10 @@ namespace quor_app {
 // output one it writes.
 bool takesInputName(const char* name);
 bool takesOutputName(const char* name);
+
+// The extensions the command line takes for an input (or an output), without
+// their dots, joined by '/': "bmp/ppm/..." in the table's order.
+std::string commandLineExtensions(bool output);
 
 // 0 when both names are acceptable, 1 when only the input is not, 2 when only
 // the output is not, 3 when neither is. A null name is not acceptable.

@@ -374,7 +374,8 @@ bool ResizerSampleOptions::parse(int argc, char** argv)
     reportUnknownOptions(argc, argv, suggested_);
     if (!refuseMissingValues(argc, argv)) return false;
     if (!BaseOptions::parse(argc, argv)) return false;
-    if (Version) return true;
+    // The help and the version are printed alone, whatever else the line holds.
+    if (Version || Help) return true;
 
     // Checked even when help is asked for, but not without arguments; a
     // height alone gives the width from the aspect ratio.

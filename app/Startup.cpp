@@ -61,12 +61,16 @@ bool startup(int argc, char** argv, ResizerSampleOptions& options, int& exitCode
 
 int refuseUnsupportedFileTypes(const BaseOptions& options)
 {
+    // The types named are those the command line really takes (every type
+    // written is read too).
+    const std::string inputs = commandLineExtensions(false), outputs = commandLineExtensions(true);
     switch (checkFileTypes(options.InputPath, options.OutputPath)) {
     case 0: return kExitSuccess;
-    case 1: std::fprintf(stderr, "Input file has unappropriate format.\nShould be ppm/bmp/tiff.\n"); break;
-    case 2: std::fprintf(stderr, "Output file has unappropriate format.\nShould be ppm/bmp/tiff.\n"); break;
+    case 1: std::fprintf(stderr, "Input file has unappropriate format.\nShould be %s.\n", inputs.c_str()); break;
+    case 2: std::fprintf(stderr, "Output file has unappropriate format.\nShould be %s.\n", outputs.c_str()); break;
     default:
-        std::fprintf(stderr, "Input and output file has unappropriate format.\nInput and output files should be ppm/bmp/tiff.\n");
+        std::fprintf(stderr, "Input and output file has unappropriate format.\nInput and output files should be %s.\n",
+                     outputs.c_str());
         break;
     }
     return kExitUnsupportedFileType;

@@ -61,6 +61,13 @@ const ImageFileType* imageFileTypeOf(const char* name)
     return nullptr;
 }
 
+std::vector<const ImageFileType*> imageFileTypes()
+{
+    std::vector<const ImageFileType*> types;
+    for (const ImageFileType& type : kImageFileTypes) types.push_back(&type);
+    return types;
+}
+
 const ImageFileType* imageFileTypeOfHead(std::string_view head)
 {
     for (const ImageFileType& type : kImageFileTypes) {

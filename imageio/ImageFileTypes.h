@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "imageio/ImageFile.h"
 
@@ -21,6 +22,9 @@ struct ImageFileType {
     bool commandLineName;        // the program takes these extensions in its -i and -o names
     std::string_view signatures[5];  // first bytes of files this reader takes; none: chosen by extension only
 };
+
+// Every type of the table, in its order.
+std::vector<const ImageFileType*> imageFileTypes();
 
 // The longest signature of the table, in bytes.
 constexpr size_t kLongestSignature = 8;

@@ -70,10 +70,12 @@ TEST(Options, ParseCases)
 
     const Case cases[] = {
         {"no arguments", {}, true, "", "", [](const auto& o) { EXPECT_TRUE(o.Help); }},
-        {"help alone checks the width first", {"-help"}, false, widthError(0), "",
-         [](const auto& o) { EXPECT_TRUE(o.Help); }},
+        {"help alone", {"-help"}, true, "", "", [](const auto& o) { EXPECT_TRUE(o.Help); }},
         {"help with a width", {"--HELP", "-outputWidth", "64"}, true, "", "",
-         [](const auto& o) { EXPECT_TRUE(o.Help); EXPECT_EQ(o.OutputWidth, 64u); }},
+         [](const auto& o) { EXPECT_TRUE(o.Help); }},
+        // The help is printed alone: the size options are not judged then.
+        {"help with a wrong width", {"-help", "-outputWidth", "64x"}, true, "", "",
+         [](const auto& o) { EXPECT_TRUE(o.Help); }},
         {"dashes and case do not matter", {"--I", "in.ppm", "-O", "out.ppm", "outputwidth", "640"}, true, "", "",
          [](const auto& o) {
              EXPECT_STREQ(o.InputPath, "in.ppm");
@@ -256,8 +258,6 @@ TEST(Options, NumbersAreReadStrictly)
         {{"-outputWidth", "64", "-thread", "two"}, incorrect("thread", "two", u32)},
         {{"-outputWidth", "64", "-threadR", "-2"}, incorrect("threadR", "-2", u32)},
         {{"-outputWidth", "64", "-threadW", "4294967296"}, incorrect("threadW", "4294967296", u32)},
-        // Help is still granted, but the width is checked first.
-        {{"-help", "-outputWidth", "64x"}, incorrect("outputWidth", "64x", u32)},
     };
     for (const Refused& c : refused) {
         std::vector<std::string> words = {"-i", "in.ppm", "-o", "out.ppm"};

@@ -30,21 +30,36 @@ const std::string kHelp =
     "\n"
     "\n"
     "Supported parameters\n"
-    " -i <file> - input file in BMP/PGM/PPM/TIFF formats.\n"
-    " -o <file> - output file in BMP/PGM/PPM/TIFF formats, must be the same as input file extension.\n"
+    "Input and output\n"
+    " -i <file> - input image, read by its content: PNG, JPEG, TIFF, BMP, PGM/PPM (8 or 16 bits);"
+    " the name must end in .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm or .ppm16.\n"
+    " -o <file> - output image, its type from its extension: .png, .jpg, .jpeg, .tif, .tiff, .bmp or .ppm"
+    " (gray results are written as PGM).\n"
+    " -quality <1-100> - JPEG output quality, default is 90.\n"
+    " -exactDecode - decode JPEG images whole; by default one with a small result is decoded at 1/2, 1/4 or 1/8.\n"
+    " -maxPixels <n> - largest image read, in pixels, default is 250000000; 0 for no limit.\n"
+    "Size and fit\n"
     " -outputWidth <width> - output image width in pixels.\n"
-    " -outputHeight <width> - output image height in pixels.\n"
+    " -outputHeight <height> - output image height in pixels; given alone, the width keeps the aspect ratio.\n"
     " -fit <inside|cover|pad> - with -outputWidth and -outputHeight: fit inside that size keeping the aspect ratio,"
     " cover it and crop the centre, or fit inside and pad to it with the background.\n"
     " -onlyShrink - an image already within the output size keeps its size and pixels.\n"
     " -background <r,g,b> - background of -fit pad, in the output's sample range, default is 0,0,0.\n"
-    " -d <device ID> - GPU device ID to work, default is 0.\n"
-    " -info - time / performance output is on, default is off.\n"
-    " -quality <1-100> - JPEG output quality, default is 90.\n"
-    " -maxPixels <n> - largest image read, in pixels, default is 250000000; 0 for no limit.\n"
-    " -exactDecode - decode JPEG images whole; by default one with a small result is decoded at 1/2, 1/4 or 1/8.\n"
+    "Colour and metadata\n"
     " -strip - write no colour profile and no Exif metadata; by default JPEG, PNG and TIFF results keep them.\n"
     " -toSRGB - convert the pixels from the embedded colour profile to sRGB and write no profile (reads CMYK JPEG).\n"
+    "Folder mode\n"
+    " -if <mask> - every file that matches the mask ('*' and '?' in its last part) instead of -i; -o is then a name"
+    " pattern whose '*' becomes each image's position.\n"
+    " -maxWidth <width> -maxHeight <height> - the largest image of the folder, in pixels (both needed with -if).\n"
+    "Device, timing and report\n"
+    " -d <device ID> - GPU device ID to work, default is 0.\n"
+    " -info - time / performance output is on, default is off.\n"
+    " -repeat <n> - resize every image n times, for timing; default is 1.\n"
+    " -log <file> - write a trace of every SDK call to the file.\n"
+    " -quiet - print nothing on success; warnings and failures still go to the error stream.\n"
+    " -version - print the version and the executor, and end.\n"
+    " -help - print this help, and end.\n"
     "\n"
     "Command line for image resize:\n"
     "quor_resize -i <input image> -o <output image> -outputWidth <width> -d <device ID> -info\n"
@@ -85,7 +100,7 @@ TEST(Program, CommandLineRefusalsAndHelp)
     };
     const Case cases[] = {
         {"no arguments", {}, 0, kHelp, ""},
-        {"help", {"-help"}, 0, kHelp, "Unsupported output image width - 0. Minimum width is 1\n"},
+        {"help alone", {"-help"}, 0, kHelp, ""},
         {"help with a width", {"-help", "-outputWidth", "64"}, 0, kHelp, ""},
         {"missing output", {"-i", "a.ppm", "-outputWidth", "64"}, 1, kHelp, "Output file parameter is not found\n"},
         {"missing input", {"-o", "a.ppm", "-outputWidth", "64"}, 1, kHelp, "Input path parameter is not found\n"},
@@ -94,13 +109,13 @@ TEST(Program, CommandLineRefusalsAndHelp)
         {"folder without maxima", {"-if", "*.ppm", "-o", "b.ppm", "-outputWidth", "64"}, 1, kHelp,
          "maxWidth or maxHeight option was not set\n"},
         {"pgm input refused", {"-i", "x.pgm", "-o", "y.ppm", "-outputWidth", "64"}, 255, "report",
-         "Input file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
+         "Input file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg.\n"},
         {"raw input refused", {"-i", "x.raw", "-o", "y.bmp", "-outputWidth", "64"}, 255, "report",
-         "Input file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
+         "Input file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg.\n"},
         {"gif output refused", {"-i", "x.ppm", "-o", "y.gif", "-outputWidth", "64"}, 255, "report",
-         "Output file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
+         "Output file has unappropriate format.\nShould be bmp/ppm/tif/tiff/png/jpg/jpeg.\n"},
         {"device beyond the installed ones", {"-i", "x.gif", "-o", "y.ppm", "-outputWidth", "64", "-d", "5"}, 255,
-         "report", "Device id 5 is not found. Set to default\nInput file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
+         "report", "Device id 5 is not found. Set to default\nInput file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg.\n"},
         {"device id -1 is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64", "-d", "-1"}, 1, kHelp,
          "Incorrect -d option (-d -1): a number from 0 to 2147483647 is expected\n"},
         {"device id past 32 bits is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64", "-d", "4294967296"},
@@ -115,13 +130,13 @@ TEST(Program, CommandLineRefusalsAndHelp)
         {"width with trailing letters is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64abc"}, 1, kHelp,
          "Incorrect -outputWidth option (-outputWidth 64abc): a number from 0 to 4294967295 is expected\n"},
         {"unknown option named, the program goes on", {"-i", "x.gif", "-o", "y.ppm", "-outputWidth", "64", "-bogus", "3"},
-         255, "report", "Unknown option -bogus is ignored\nInput file has unappropriate format.\nShould be ppm/bmp/tiff.\n"},
+         255, "report", "Unknown option -bogus is ignored\nInput file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg.\n"},
         {"a mistyped key is named with the nearest one, and again when its value is missing",
          {"-i", "x.ppm", "-o", "y.ppm", "-outputWidht", "64"}, 1, kHelp,
          "Unknown option -outputWidht is ignored; did you mean -outputWidth?\n"
          "Unsupported output image width - 0. Minimum width is 1; did you mean -outputWidth?\n"},
         {"both refused", {"-i", "x.gif", "-o", "y.webp", "-outputWidth", "64"}, 255, "report",
-         "Input and output file has unappropriate format.\nInput and output files should be ppm/bmp/tiff.\n"},
+         "Input and output file has unappropriate format.\nInput and output files should be bmp/ppm/tif/tiff/png/jpg/jpeg.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -360,7 +375,7 @@ TEST_F(ProgramRun, FailedRunsEndWithWhereAndWhy)
     // An output type the program reads but does not write is refused before anything is read.
     const quor_test::ProgramResult readOnly = run({"-i", "absent.ppm", "-o", "out.ppm16", "-outputWidth", "48"});
     EXPECT_EQ(readOnly.exitCode, 255);
-    EXPECT_EQ(readOnly.err, "Output file has unappropriate format.\nShould be ppm/bmp/tiff.\n");
+    EXPECT_EQ(readOnly.err, "Output file has unappropriate format.\nShould be bmp/ppm/tif/tiff/png/jpg/jpeg.\n");
 
     const quor_test::ProgramResult success = run({"-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "48"});
     EXPECT_EQ(success.exitCode, 0);
