@@ -101,10 +101,22 @@ std::optional<OutputOverInput> findOutputOverInput(const std::vector<std::string
         if (const std::optional<FileId> id = fileId(inputs[i])) inputIndex.emplace(*id, i);
     }
     for (size_t output = 0; output < inputs.size(); ++output) {
-        const std::optional<FileId> id = fileId(outputNameFor(pattern, output));
+        const std::optional<FileId> id = fileId(outputNameFor(pattern, output, inputs[output]));
         if (!id) continue;
         if (const auto found = inputIndex.find(*id); found != inputIndex.end())
             return OutputOverInput{output, found->second};
+    }
+    return std::nullopt;
+}
+
+std::optional<SharedOutput> findSharedOutput(const std::vector<std::string>& outputs)
+{
+    // Compared as absolute, normalised paths: "out/a.jpg" and "./out/a.jpg" are one file.
+    std::map<std::filesystem::path, size_t> firstWith;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(outputs[i], error).lexically_normal();
+        if (const auto [found, added] = firstWith.emplace(path, i); !added) return SharedOutput{found->second, i};
     }
     return std::nullopt;
 }
@@ -116,18 +128,25 @@ bool checkRunPaths(const BaseOptions& options)
     std::vector<std::string> outputs;
     if (options.IsFolder) {
         const std::string pattern = options.OutputPath;
-        // Without '*' every image would be written to the one name, each replacing the one before.
-        if (pattern.find('*') == std::string::npos) {
+        // Without '*' or "%s" every image would be written to the one name, each replacing the one before.
+        if (pattern.find('*') == std::string::npos && pattern.find("%s") == std::string::npos) {
             std::fprintf(stderr, "Output name pattern %s should contain '*' in folder mode\n", pattern.c_str());
             return false;
         }
         enumerateFiles(options.InputPath, inputs);
         if (const std::optional<OutputOverInput> clash = findOutputOverInput(inputs, pattern)) {
             std::fprintf(stderr, "Output file %s would overwrite input file %s\n",
-                         outputNameFor(pattern, clash->output).c_str(), inputs[clash->input].c_str());
+                         outputNameFor(pattern, clash->output, inputs[clash->output]).c_str(),
+                         inputs[clash->input].c_str());
             return false;
         }
-        for (size_t i = 0; i < inputs.size(); ++i) outputs.push_back(outputNameFor(pattern, i));
+        for (size_t i = 0; i < inputs.size(); ++i) outputs.push_back(outputNameFor(pattern, i, inputs[i]));
+        if (const std::optional<SharedOutput> shared = findSharedOutput(outputs)) {
+            std::fprintf(stderr, "Input files %s and %s would both be written to %s\n",
+                         inputs[shared->first].c_str(), inputs[shared->second].c_str(),
+                         outputs[shared->second].c_str());
+            return false;
+        }
     } else {
         inputs.emplace_back(options.InputPath);
         outputs.emplace_back(options.OutputPath);

@@ -18,7 +18,7 @@ namespace quor_app {
 bool sameFile(const std::string& first, const std::string& second);
 
 // An output of a folder batch that is one of its inputs: indices into the
-// batch (the output's name is outputNameFor(pattern, output)).
+// batch (the output's name is outputNameFor(pattern, output, inputs[output])).
 struct OutputOverInput {
     size_t output = 0;
     size_t input = 0;
@@ -30,9 +30,21 @@ struct OutputOverInput {
 std::optional<OutputOverInput> findOutputOverInput(const std::vector<std::string>& inputs,
                                                    const std::string& pattern);
 
+// Two images of a batch that would be written to one file (a pattern's "%s"
+// with two inputs of the same name and different extensions or folders):
+// indices into the batch, first < second.
+struct SharedOutput {
+    size_t first = 0;
+    size_t second = 0;
+};
+
+// The first pair of outputs, in batch order, that name one file; none when
+// every output is a file of its own.
+std::optional<SharedOutput> findSharedOutput(const std::vector<std::string>& outputs);
+
 // Refuses, with a message on stderr, a run that would lose a file: in folder
-// mode an output pattern without '*' or an output over an input of the batch;
-// in either mode a trace log that is an input or an output of the run. True
+// mode an output pattern without '*' or "%s", an output over an input of the
+// batch or two inputs that would be written to one name; in either mode a trace log that is an input or an output of the run. True
 // when the run may go on.
 bool checkRunPaths(const BaseOptions& options);
 

@@ -104,7 +104,7 @@ public:
 private:
     std::string outputName(size_t index) const
     {
-        return plan_.folder ? quor_io::outputNameFor(plan_.output, index) : plan_.output;
+        return plan_.folder ? quor_io::outputNameFor(plan_.output, index, inputs_[index]) : plan_.output;
     }
     // The SDK's refusal of the sizes: its status and reason become the run's failure.
     bool sized(quorStatus_t status);

@@ -14,7 +14,7 @@ namespace quor_app {
 struct RunPlan {
     bool folder = false;       // every file matching a mask, or one file
     std::string input;         // the file, or the mask
-    std::string output;        // the file, or the name pattern with its '*'
+    std::string output;        // the file, or the name pattern with its '*' or "%s"
     // The largest source the components take; 0 until the first image of a
     // single-file run, whose own size it then is.
     uint32_t maxWidth = 0;

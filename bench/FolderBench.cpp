@@ -142,7 +142,7 @@ void BM_FolderOneAfterAnother(benchmark::State& state)
         sample.startImages();
         for (size_t i = 0; i < paths.size(); ++i) {
             quor_io::HostImage image;
-            const std::string outputName = quor_io::outputNameFor(plan.output, i);
+            const std::string outputName = quor_io::outputNameFor(plan.output, i, paths[i]);
             quor_app::ResultLayout layout;
             if (quor_io::loadImage(paths[i], outputName, image, 0, 0, 0) != QUOR_OK ||
                 sample.resizeImage(image, output.data(), layout, step) != QUOR_OK ||

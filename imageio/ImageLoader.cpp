@@ -156,16 +156,28 @@ void enumerateFiles(const std::string& mask, std::vector<std::string>& names)
         std::error_code typeError;
         const file_type type = entries->status(typeError).type();
         if (name[0] == '.' || (type != file_type::regular && type != file_type::not_found)) continue;
-        if (fnmatch(namePattern.c_str(), name.c_str(), FNM_NOESCAPE) == 0) names.push_back(directory + name);
+        if (fnmatch(namePattern.c_str(), name.c_str(), FNM_NOESCAPE | FNM_CASEFOLD) == 0) names.push_back(directory + name);
     }
     std::sort(names.begin(), names.end());
 }
 
-std::string outputNameFor(const std::string& pattern, size_t index)
+std::string outputNameFor(const std::string& pattern, size_t index, const std::string& inputPath)
 {
-    std::string name = pattern;
-    const size_t star = name.find('*');
-    if (star != std::string::npos) name.replace(star, 1, std::to_string(index));
+    const std::string stem = std::filesystem::path(inputPath).stem().string();
+    std::string name;
+    bool starUsed = false;
+    // One pass, so that a '*' or "%s" inside the input's name is kept as it is.
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.compare(i, 2, "%s") == 0) {
+            name += stem;
+            ++i;
+        } else if (pattern[i] == '*' && !starUsed) {
+            name += std::to_string(index);
+            starUsed = true;
+        } else {
+            name += pattern[i];
+        }
+    }
     return name;
 }
 

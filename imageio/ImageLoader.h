@@ -28,11 +28,13 @@ quorStatus_t loadImage(const std::string& inputPath, const std::string& outputNa
                        const DecodeScale& decodeScale = {}, bool toSrgb = false);
 
 // Replaces names with the files that match mask ('*' and '?' in its last
-// component; '\' accepted as '/'), sorted byte-wise. Hidden entries, folders
+// component, letters in any case, as cameras write "IMG_0001.JPG"; '\'
+// accepted as '/'), sorted byte-wise. Hidden entries, folders
 // and special files (pipes, sockets, devices) are skipped.
 void enumerateFiles(const std::string& mask, std::vector<std::string>& names);
 
-// pattern with its first '*' replaced by index.
-std::string outputNameFor(const std::string& pattern, size_t index);
+// pattern with its first '*' replaced by index and every "%s" by the name of
+// inputPath without its folder and extension.
+std::string outputNameFor(const std::string& pattern, size_t index, const std::string& inputPath = {});
 
 }  // namespace quor_io

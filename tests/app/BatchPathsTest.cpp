@@ -13,6 +13,8 @@
 using quor_app::findOutputOverInput;
 using quor_app::OutputOverInput;
 using quor_app::sameFile;
+using quor_app::findSharedOutput;
+using quor_app::SharedOutput;
 
 namespace {
 
@@ -61,6 +63,8 @@ TEST_F(BatchPaths, FindsTheFirstOutputThatIsAnInput)
         {path("in/out_*.ppm"), std::nullopt},
         {path("*.ppm"), std::nullopt},
         {path("in/1.ppm"), 0},          // without a star every output is that one input
+        {path("in/%s.ppm"), 0},         // each input's own name
+        {path("in/%s_*.ppm"), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -71,4 +75,27 @@ TEST_F(BatchPaths, FindsTheFirstOutputThatIsAnInput)
         EXPECT_EQ(clash->input, 0u);
     }
     EXPECT_FALSE(findOutputOverInput({}, path("in/*.ppm")).has_value());
+}
+
+TEST(SharedOutputs, FindsTheFirstTwoImagesWrittenToOneFile)
+{
+    struct Case {
+        std::vector<std::string> outputs;
+        std::optional<SharedOutput> expected;
+    };
+    const Case cases[] = {
+        {{"out/a.jpg", "out/b.jpg", "out/c.jpg"}, std::nullopt},
+        {{"out/a.jpg", "out/b.jpg", "out/a.jpg"}, SharedOutput{0, 2}},
+        {{"out/a.jpg", "out/b.jpg", "out/./b.jpg", "out/a.jpg"}, SharedOutput{1, 2}},
+        {{"out/x/../a.jpg", "out/a.jpg"}, SharedOutput{0, 1}},
+        {{"out/a.jpg", "out/A.jpg"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<SharedOutput> shared = findSharedOutput(c.outputs);
+        ASSERT_EQ(shared.has_value(), c.expected.has_value()) << testing::PrintToString(c.outputs);
+        if (!shared) continue;
+        EXPECT_EQ(shared->first, c.expected->first);
+        EXPECT_EQ(shared->second, c.expected->second);
+    }
 }

@@ -270,3 +270,25 @@ TEST_F(FolderMode, MixedPixelFormatsEachResizeLikeTheirOwnRun)
         }
     }
 }
+
+// "%s" keeps each input's name, whatever the case of its extension; two
+// inputs that would share one output name stop the run before it starts.
+TEST_F(FolderMode, OutputsKeepTheInputNames)
+{
+    const FileImage camera = pattern(120, 90, 3), other = pattern(100, 80, 3);
+    writePnm(path("IMG_0001.PPM"), camera);
+    writePnm(path("b.Ppm"), other);
+    const auto result = run({"-if", "*.ppm", "-o", "%s_64_*.ppm", "-maxWidth", "120", "-maxHeight", "90",
+                             "-outputWidth", "64"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    quor_test::expectMatchesReference(camera, readPnm(path("IMG_0001_64_0.ppm")));
+    quor_test::expectMatchesReference(other, readPnm(path("b_64_1.ppm")));
+
+    writePnm(path("b.ppm"), camera);
+    const auto shared = run({"-if", "*.ppm", "-o", "%s.pgm", "-maxWidth", "120", "-maxHeight", "90",
+                             "-outputWidth", "64"});
+    EXPECT_EQ(shared.exitCode, 1);
+    EXPECT_EQ(shared.err, "Input files b.Ppm and b.ppm would both be written to b.pgm\n");
+    EXPECT_EQ(shared.out, "");
+    EXPECT_FALSE(std::filesystem::exists(path("b.pgm")));
+}

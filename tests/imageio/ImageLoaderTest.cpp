@@ -177,7 +177,7 @@ TEST(EnumerateFiles, SortedVisibleFilesThatMatch)
 {
     TempDir dir;
     std::filesystem::create_directories(dir.path() / "in" / "x.ppm");
-    for (const char* name : {"b.ppm", "a.ppm", ".hidden.ppm", "c.bmp", "B.ppm", "ab.ppm"})
+    for (const char* name : {"b.ppm", "a.ppm", ".hidden.ppm", "c.bmp", "B.ppm", "ab.ppm", "d.PPM", "e.Ppm"})
         writeFile(dir.file(std::string("in/") + name), "x");
     const std::string in = dir.file("in");
     // A pipe would hang the batch; a broken link is listed, to be reported when it fails to load.
@@ -185,13 +185,18 @@ TEST(EnumerateFiles, SortedVisibleFilesThatMatch)
     std::filesystem::create_symlink(in + "/gone.ppm", in + "/l.ppm");
     std::vector<std::string> names = {"stale"};
 
-    quor_io::enumerateFiles(in + "/*.ppm", names);
-    EXPECT_EQ(names, (std::vector<std::string>{in + "/B.ppm", in + "/a.ppm", in + "/ab.ppm", in + "/b.ppm",
-                                               in + "/l.ppm"}));
+    // Letters match in any case, in the mask as in the names.
+    for (const char* mask : {"/*.ppm", "/*.PPM"}) {
+        quor_io::enumerateFiles(in + mask, names);
+        EXPECT_EQ(names, (std::vector<std::string>{in + "/B.ppm", in + "/a.ppm", in + "/ab.ppm", in + "/b.ppm",
+                                                   in + "/d.PPM", in + "/e.Ppm", in + "/l.ppm"}))
+            << mask;
+    }
 
     std::string backslashed = in + "\\?.ppm";
     quor_io::enumerateFiles(backslashed, names);
-    EXPECT_EQ(names, (std::vector<std::string>{in + "/B.ppm", in + "/a.ppm", in + "/b.ppm", in + "/l.ppm"}));
+    EXPECT_EQ(names, (std::vector<std::string>{in + "/B.ppm", in + "/a.ppm", in + "/b.ppm", in + "/d.PPM",
+                                               in + "/e.Ppm", in + "/l.ppm"}));
 
     quor_io::enumerateFiles(in + "/*.tif", names);
     EXPECT_TRUE(names.empty());
@@ -206,12 +211,28 @@ TEST(EnumerateFiles, SortedVisibleFilesThatMatch)
     EXPECT_EQ(names, (std::vector<std::string>{"a.ppm", "ab.ppm"}));
 }
 
-TEST(OutputNameFor, FirstStarBecomesTheIndex)
+TEST(OutputNameFor, FirstStarBecomesTheIndexAndPercentSTheInputName)
 {
-    EXPECT_EQ(quor_io::outputNameFor("out/*.ppm", 0), "out/0.ppm");
-    EXPECT_EQ(quor_io::outputNameFor("out/*.ppm", 12), "out/12.ppm");
-    EXPECT_EQ(quor_io::outputNameFor("out/result.ppm", 3), "out/result.ppm");
-    EXPECT_EQ(quor_io::outputNameFor("out/*_*.ppm", 1), "out/1_*.ppm");
+    struct Case {
+        const char* pattern;
+        size_t index;
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"out/*.ppm", 0, "in/a.ppm", "out/0.ppm"},
+        {"out/*.ppm", 12, "in/a.ppm", "out/12.ppm"},
+        {"out/result.ppm", 3, "in/a.ppm", "out/result.ppm"},
+        {"out/*_*.ppm", 1, "in/a.ppm", "out/1_*.ppm"},
+        {"thumbs/%s_256.jpg", 4, "photos/IMG_0001.JPG", "thumbs/IMG_0001_256.jpg"},
+        // Only the last extension goes; both markers, each used.
+        {"%s-*-%s.png", 2, "a/b.tar.gz", "b.tar-2-b.tar.png"},
+        {"out/%s.ppm", 0, "noextension", "out/noextension.ppm"},
+        // A marker inside the input's name is not replaced again.
+        {"out/%s_*.ppm", 7, "in/x*%s.ppm", "out/x*%s_7.ppm"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(quor_io::outputNameFor(c.pattern, c.index, c.input), c.expected) << c.pattern << " " << c.input;
 }
 
 }  // namespace
