@@ -133,7 +133,10 @@ bool checkRunPaths(const BaseOptions& options)
             std::fprintf(stderr, "Output name pattern %s should contain '*' in folder mode\n", pattern.c_str());
             return false;
         }
-        enumerateFiles(options.InputPath, inputs);
+        if (options.InputFiles.empty())
+            enumerateFiles(options.InputPath, inputs);
+        else
+            inputs = options.InputFiles;
         if (const std::optional<OutputOverInput> clash = findOutputOverInput(inputs, pattern)) {
             std::fprintf(stderr, "Output file %s would overwrite input file %s\n",
                          outputNameFor(pattern, clash->output, inputs[clash->output]).c_str(),

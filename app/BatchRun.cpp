@@ -347,11 +347,12 @@ quorStatus_t BatchRun::run(size_t& skipped, StepFailure& failure)
     return endRun(failure);
 }
 
-// The inputs of the plan: the one file, or the files matching the mask; none
-// (after the message) when the mask matches nothing.
+// The inputs of the plan: the one file, the files given, or the files
+// matching the mask; none (after the message) when the mask matches nothing.
 std::vector<std::string> planInputs(const RunPlan& plan, StepFailure& failure)
 {
     if (!plan.folder) return {plan.input};
+    if (!plan.files.empty()) return plan.files;
     std::vector<std::string> paths;
     quor_io::enumerateFiles(plan.input, paths);
     if (paths.empty()) {

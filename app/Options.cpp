@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imageio/ImageFileTypes.h"
@@ -65,6 +66,22 @@ std::vector<const char*> valuesOf(int argc, char** argv, const char* key)
         if (equalsKey(rest, std::strlen(rest), key)) values.push_back(argv[i + 1]);
     }
     return values;
+}
+
+// The last -if's value and the arguments after it that are not options, as
+// [first, end) indices into argv: more than one is the list of files a shell
+// made of an unquoted mask. Empty (0, 0) when no -if has a value.
+std::pair<int, int> listedFiles(int argc, char** argv)
+{
+    int first = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const char* rest = skipDashes(argv[i]);
+        if (equalsKey(rest, std::strlen(rest), "if")) first = i + 1;
+    }
+    if (first == 0) return {0, 0};
+    int end = first + 1;
+    while (end < argc && argv[end][0] != '-') ++end;
+    return {first, end};
 }
 
 // The last of several values wins, with a notice, so that a later correction
@@ -161,6 +178,9 @@ void reportUnknownOptions(int argc, char** argv, std::vector<const char*>& sugge
             if (i + 1 < argc) used[i + 1] = true;
         }
     }
+    // The files listed after -if's value are the batch, not unknown options.
+    const auto [firstListed, endListed] = listedFiles(argc, argv);
+    for (int i = firstListed; i < endListed; ++i) used[static_cast<size_t>(i)] = true;
     suggested.clear();
     for (int i = 1; i < argc; ++i) {
         if (used[i]) continue;
@@ -307,6 +327,9 @@ bool BaseOptions::parse(int argc, char** argv)
     }
 
     IsFolder = findFlag(argc, argv, "if");
+    InputFiles.clear();
+    if (const auto [first, end] = listedFiles(argc, argv); IsFolder && end - first > 1)
+        InputFiles.assign(argv + first, argv + end);
     if (Width != 0 && MaxWidth < Width) MaxWidth = Width;
     if (Height != 0 && MaxHeight < Height) MaxHeight = Height;
     if (IsFolder && !IgnoreMaxDimension && (MaxWidth == 0 || MaxHeight == 0)) {

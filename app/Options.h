@@ -22,6 +22,9 @@ public:
     const char* InputPath = nullptr;
     const char* OutputPath = nullptr;
     bool IsFolder = false;
+    // Folder mode: the names given after -if when there are several (a mask
+    // the shell expanded), the batch in their order; empty: InputPath is a mask.
+    std::vector<std::string> InputFiles;
     bool Async = false;
     uint32_t Width = 0;
     uint32_t Height = 0;

@@ -9,6 +9,7 @@ RunPlan makeRunPlan(const ResizerSampleOptions& options)
     RunPlan plan;
     plan.folder = options.IsFolder;
     plan.input = options.InputPath != nullptr ? options.InputPath : "";
+    plan.files = options.InputFiles;
     plan.output = options.OutputPath != nullptr ? options.OutputPath : "";
     plan.maxWidth = options.MaxWidth;
     plan.maxHeight = options.MaxHeight;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Options.h"
 
@@ -14,6 +15,7 @@ namespace quor_app {
 struct RunPlan {
     bool folder = false;       // every file matching a mask, or one file
     std::string input;         // the file, or the mask
+    std::vector<std::string> files;  // a folder's files given one by one, in order; empty: the mask's
     std::string output;        // the file, or the name pattern with its '*' or "%s"
     // The largest source the components take; 0 until the first image of a
     // single-file run, whose own size it then is.

@@ -292,3 +292,21 @@ TEST_F(FolderMode, OutputsKeepTheInputNames)
     EXPECT_EQ(shared.out, "");
     EXPECT_FALSE(std::filesystem::exists(path("b.pgm")));
 }
+
+// An unquoted mask reaches the program as the names the shell found: they
+// are the batch, in the order given.
+TEST_F(FolderMode, FilesListedAfterIfAreTheBatchInTheirOrder)
+{
+    const FileImage first = pattern(120, 90, 3), second = pattern(100, 80, 1);
+    writePnm(path("z.ppm"), first);
+    writePnm(path("a.pgm"), second);
+    writePnm(path("m.ppm"), pattern(90, 90, 3));  // not listed: not read
+    const auto result = run({"-if", "z.ppm", "a.pgm", "-o", "out_*.ppm", "-maxWidth", "120", "-maxHeight", "90",
+                             "-outputWidth", "64", "-info"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(linesStarting(result.out, "Input image: "), (std::vector<std::string>{"z.ppm", "a.pgm"}));
+    quor_test::expectMatchesReference(first, readPnm(path("out_0.ppm")));
+    quor_test::expectMatchesReference(second, readPnm(path("out_1.pgm")));
+    EXPECT_FALSE(std::filesystem::exists(path("out_2.ppm")));
+    EXPECT_NE(result.out.find("2 of 2 images resized, 0 skipped\n"), std::string::npos);
+}

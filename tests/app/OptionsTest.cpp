@@ -410,3 +410,37 @@ TEST(Options, LookupsMatchTheWholeKey)
     EXPECT_TRUE(BaseOptions::findUInt(args.argc(), args.argv(), "missing", number, 7));
     EXPECT_EQ(number, 7u);
 }
+
+// Names after -if's value that are not options (a mask the shell expanded)
+// are the batch, in their order; one name is a mask as always.
+TEST(Options, FilesListedAfterIfAreTheBatch)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        std::vector<std::string> files;
+        std::string err;
+    };
+    const std::vector<std::string> sizes = {"-maxWidth", "100", "-maxHeight", "100", "-outputWidth", "64"};
+    const Case cases[] = {
+        {"an expanded mask", {"-if", "c.jpg", "a.jpg", "b.JPG", "-o", "o_*.jpg"}, {"c.jpg", "a.jpg", "b.JPG"}, ""},
+        {"a quoted mask", {"-if", "*.jpg", "-o", "o_*.jpg"}, {}, ""},
+        {"the list ends the command line", {"-o", "o_*.jpg", "-if", "b.jpg", "a.jpg"}, {"b.jpg", "a.jpg"}, ""},
+        {"the last -if decides", {"-if", "x.jpg", "y.jpg", "-if", "a.jpg", "b.jpg", "-o", "o_*.jpg"},
+         {"a.jpg", "b.jpg"}, "Option -if is given 2 times: the last value, a.jpg, is used\n"},
+        {"a word not right after the value is still unknown", {"-if", "a.jpg", "-o", "o_*.jpg", "stray"}, {},
+         "Unknown option stray is ignored\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResizerSampleOptions options;
+        std::vector<std::string> words = c.words;
+        words.insert(words.end(), sizes.begin(), sizes.end());
+        Args args(words);
+        const ParseResult result = parse(options, args);
+        ASSERT_TRUE(result.ok) << result.err;
+        EXPECT_TRUE(options.IsFolder);
+        EXPECT_EQ(options.InputFiles, c.files);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
