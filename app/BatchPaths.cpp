@@ -1,11 +1,13 @@
 #include "BatchPaths.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "imageio/ImageFileTypes.h"
@@ -121,6 +123,22 @@ std::optional<SharedOutput> findSharedOutput(const std::vector<std::string>& out
     return std::nullopt;
 }
 
+std::optional<std::string> prepareOutputFolders(const std::vector<std::string>& outputs)
+{
+    std::set<std::filesystem::path> folders;
+    for (const std::string& output : outputs) {
+        const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+        folders.insert(folder.empty() ? std::filesystem::path(".") : folder);
+    }
+    for (const std::filesystem::path& folder : folders) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        // Search permission too: a file is created in a folder by its name.
+        if (error || access(folder.c_str(), W_OK | X_OK) != 0) return folder.string();
+    }
+    return std::nullopt;
+}
+
 bool checkRunPaths(const BaseOptions& options)
 {
     if (options.InputPath == nullptr || options.OutputPath == nullptr) return true;
@@ -154,7 +172,15 @@ bool checkRunPaths(const BaseOptions& options)
         inputs.emplace_back(options.InputPath);
         outputs.emplace_back(options.OutputPath);
     }
-    return options.LogFile == nullptr || !logClashes(options.LogFile, inputs, outputs);
+    if (options.LogFile != nullptr && logClashes(options.LogFile, inputs, outputs)) return false;
+    // Known before the first image is decoded, not after the last.
+    if (options.IsFolder) {
+        if (const std::optional<std::string> folder = prepareOutputFolders(outputs)) {
+            std::fprintf(stderr, "Output folder %s cannot be created or written\n", folder->c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace quor_app

@@ -1,6 +1,7 @@
 // Checks on the files a run reads and writes, made before anything is loaded
 // or written: no output may replace an input of its own batch, and the trace
-// log may never be opened over a file of the run.
+// log may never be opened over a file of the run; a folder batch's output
+// folders are made ready.
 #pragma once
 
 #include <cstddef>
@@ -42,9 +43,15 @@ struct SharedOutput {
 // every output is a file of its own.
 std::optional<SharedOutput> findSharedOutput(const std::vector<std::string>& outputs);
 
+// Creates the folders the outputs go to, with their parents, as mkdir -p
+// does; the first that cannot be created or written, none when every one is
+// ready.
+std::optional<std::string> prepareOutputFolders(const std::vector<std::string>& outputs);
+
 // Refuses, with a message on stderr, a run that would lose a file: in folder
 // mode an output pattern without '*' or "%s", an output over an input of the
-// batch or two inputs that would be written to one name; in either mode a trace log that is an input or an output of the run. True
+// batch, two inputs that would be written to one name or an output folder
+// that cannot be created or written; in either mode a trace log that is an input or an output of the run. True
 // when the run may go on.
 bool checkRunPaths(const BaseOptions& options);
 

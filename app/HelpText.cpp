@@ -55,8 +55,9 @@ const char* const kHelpPieces[] = {
     " -strip - write no colour profile and no Exif metadata; by default JPEG, PNG and TIFF results keep them.\n",
     " -toSRGB - convert the pixels from the embedded colour profile to sRGB and write no profile (reads CMYK JPEG).\n",
     "Folder mode\n",
-    " -if <mask> - every file that matches the mask ('*' and '?' in its last part) instead of -i; -o is then a name"
-    " pattern whose '*' becomes each image's position.\n",
+    " -if <mask> - every file that matches the mask ('*' and '?' in its last part, letters in any case), or the"
+    " files listed after it, instead of -i; -o is then a name pattern whose '*' becomes each image's position and"
+    " '%s' its file name without the extension.\n",
     " -maxWidth <width> -maxHeight <height> - the largest image of the folder, in pixels (both needed with -if).\n",
     "Device, timing and report\n",
     " -d <device ID> - GPU device ID to work, default is 0.\n",

@@ -13,6 +13,7 @@
 using quor_app::findOutputOverInput;
 using quor_app::OutputOverInput;
 using quor_app::sameFile;
+using quor_app::prepareOutputFolders;
 using quor_app::findSharedOutput;
 using quor_app::SharedOutput;
 
@@ -97,5 +98,25 @@ TEST(SharedOutputs, FindsTheFirstTwoImagesWrittenToOneFile)
         if (!shared) continue;
         EXPECT_EQ(shared->first, c.expected->first);
         EXPECT_EQ(shared->second, c.expected->second);
+    }
+}
+
+TEST_F(BatchPaths, OutputFoldersAreCreatedOrNamed)
+{
+    std::ofstream(path("plain")) << "a file, not a folder";
+    struct Case {
+        std::vector<std::string> outputs;
+        std::optional<std::string> refused;
+        std::vector<std::string> created;
+    };
+    const Case cases[] = {
+        {{path("in/a.ppm"), path("in/b.ppm")}, std::nullopt, {}},
+        {{path("new/deeper/a.ppm"), path("other/b.ppm")}, std::nullopt, {"new/deeper", "other"}},
+        {{path("made/a.ppm"), path("plain/sub/b.ppm")}, path("plain/sub"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outputs.back());
+        EXPECT_EQ(prepareOutputFolders(c.outputs), c.refused);
+        for (const std::string& folder : c.created) EXPECT_TRUE(std::filesystem::is_directory(path(folder))) << folder;
     }
 }

@@ -310,3 +310,22 @@ TEST_F(FolderMode, FilesListedAfterIfAreTheBatchInTheirOrder)
     EXPECT_FALSE(std::filesystem::exists(path("out_2.ppm")));
     EXPECT_NE(result.out.find("2 of 2 images resized, 0 skipped\n"), std::string::npos);
 }
+
+// The output folder is ready before the first image is read: a missing one is
+// created, one that cannot be is named at once.
+TEST_F(FolderMode, TheOutputFolderIsMadeReadyFirst)
+{
+    const FileImage image = pattern(120, 90, 3);
+    writePnm(path("a.ppm"), image);
+    const auto made = run({"-if", "*.ppm", "-o", "thumbs/small/%s_64.ppm", "-maxWidth", "120", "-maxHeight", "90",
+                           "-outputWidth", "64"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    quor_test::expectMatchesReference(image, readPnm(path("thumbs/small/a_64.ppm")));
+
+    quor_test::writeBytes(path("blocker"), "a file where a folder should be", {});
+    const auto refused = run({"-if", "*.ppm", "-o", "blocker/out/*.ppm", "-maxWidth", "120", "-maxHeight", "90",
+                              "-outputWidth", "64"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "Output folder blocker/out cannot be created or written\n");
+    EXPECT_EQ(refused.out, "");
+}
