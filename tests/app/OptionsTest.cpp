@@ -427,7 +427,9 @@ TEST(Options, FilesListedAfterIfAreTheBatch)
         {"a quoted mask", {"-if", "*.jpg", "-o", "o_*.jpg"}, {}, ""},
         {"the list ends the command line", {"-o", "o_*.jpg", "-if", "b.jpg", "a.jpg"}, {"b.jpg", "a.jpg"}, ""},
         {"the last -if decides", {"-if", "x.jpg", "y.jpg", "-if", "a.jpg", "b.jpg", "-o", "o_*.jpg"},
-         {"a.jpg", "b.jpg"}, "Option -if is given 2 times: the last value, a.jpg, is used\n"},
+         {"a.jpg", "b.jpg"},
+         "Unknown option y.jpg is ignored\n"
+         "Option -if is given 2 times: the last value, a.jpg, is used\n"},
         {"a word not right after the value is still unknown", {"-if", "a.jpg", "-o", "o_*.jpg", "stray"}, {},
          "Unknown option stray is ignored\n"},
     };

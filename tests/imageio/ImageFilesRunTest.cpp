@@ -286,6 +286,8 @@ TEST_F(ImageFilesRun, FolderMaskOfJpegFiles)
     const quor_test::ProgramResult result = run({"-if", "*.jpg", "-o", "out_*.png", "-maxWidth", "96", "-maxHeight",
                                                  "64", "-outputWidth", "48"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
+    // Letters match in any case, as cameras name files: b.JPG is taken, c.png is not.
     EXPECT_EQ(quor_test::readWithPillow(path("out_0.png")).width, 48u);
-    EXPECT_FALSE(std::filesystem::exists(path("out_1.png")));  // the mask's letter case is the file system's
+    EXPECT_EQ(quor_test::readWithPillow(path("out_1.png")).width, 48u);
+    EXPECT_FALSE(std::filesystem::exists(path("out_2.png")));
 }
