@@ -156,7 +156,8 @@ void enumerateFiles(const std::string& mask, std::vector<std::string>& names)
         std::error_code typeError;
         const file_type type = entries->status(typeError).type();
         if (name[0] == '.' || (type != file_type::regular && type != file_type::not_found)) continue;
-        if (fnmatch(namePattern.c_str(), name.c_str(), FNM_NOESCAPE | FNM_CASEFOLD) == 0) names.push_back(directory + name);
+        if (fnmatch(namePattern.c_str(), name.c_str(), FNM_NOESCAPE | FNM_CASEFOLD) == 0)
+            names.push_back(directory + name);
     }
     std::sort(names.begin(), names.end());
 }
