@@ -1,5 +1,6 @@
 #include "BatchPaths.h"
 
+#include "FileTypes.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <set>
 #include <utility>
 
+#include "FileTypes.h"
 #include "imageio/ImageFileTypes.h"
 #include "imageio/ImageLoader.h"
 
@@ -173,8 +175,9 @@ bool checkRunPaths(const BaseOptions& options)
         outputs.emplace_back(options.OutputPath);
     }
     if (options.LogFile != nullptr && logClashes(options.LogFile, inputs, outputs)) return false;
-    // Known before the first image is decoded, not after the last.
-    if (options.IsFolder) {
+    // Known before the first image is decoded, not after the last; a run that
+    // its file types will refuse leaves the file system as it was.
+    if (options.IsFolder && checkFileTypes(options.InputPath, options.OutputPath) == 0) {
         if (const std::optional<std::string> folder = prepareOutputFolders(outputs)) {
             std::fprintf(stderr, "Output folder %s cannot be created or written\n", folder->c_str());
             return false;

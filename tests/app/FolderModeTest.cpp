@@ -328,4 +328,10 @@ TEST_F(FolderMode, TheOutputFolderIsMadeReadyFirst)
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err, "Output folder blocker/out cannot be created or written\n");
     EXPECT_EQ(refused.out, "");
+
+    // A run refused for its file type makes no folder.
+    const auto wrongType = run({"-if", "*.ppm", "-o", "made/*.gif", "-maxWidth", "120", "-maxHeight", "90",
+                                "-outputWidth", "64"});
+    EXPECT_EQ(wrongType.exitCode, 255);
+    EXPECT_FALSE(std::filesystem::exists(path("made")));
 }
