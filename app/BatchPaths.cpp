@@ -1,6 +1,5 @@
 #include "BatchPaths.h"
 
-#include "FileTypes.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
