@@ -70,19 +70,13 @@ void checkMaximum(const char* what, uint32_t value)
                         value, kMaxComponentDimension);
 }
 
-// A result side of at least one pixel, at most the maxima.
-void checkResult(const char* what, uint32_t value)
+// The four sizes of a layout, each an image side.
+void checkLayoutSizes(const quorResizeLayout_t& layout)
 {
-    checkMaximum(what, value);
-    QUOR_REQUIRE_REASON(value != 0, QUOR_INVALID_VALUE, "%s 0 is below the minimum of 1", what);
-}
-
-void checkSource(uint32_t srcWidth, uint32_t srcHeight)
-{
-    for (const auto& [what, value] : {std::pair{"input width", srcWidth}, std::pair{"input height", srcHeight}}) {
-        QUOR_REQUIRE_REASON(value != 0, QUOR_INVALID_VALUE, "%s 0 is below the minimum of 1", what);
-        checkMaximum(what, value);
-    }
+    checkImageSide("output width", layout.width);
+    checkImageSide("output height", layout.height);
+    checkImageSide("scaled width", layout.scaledWidth);
+    checkImageSide("scaled height", layout.scaledHeight);
 }
 
 }  // namespace
@@ -94,26 +88,21 @@ quorResizeLayout_t fitLayout(uint32_t srcWidth, uint32_t srcHeight, uint32_t wid
                         "fit %d is not a value of quorFit_t", static_cast<int>(fit));
     QUOR_REQUIRE_REASON((flags & ~QUOR_FIT_ONLY_SHRINK) == 0, QUOR_INVALID_VALUE,
                         "flags 0x%x hold a flag other than QUOR_FIT_ONLY_SHRINK", flags);
-    checkSource(srcWidth, srcHeight);
+    checkImageSide("input width", srcWidth);
+    checkImageSide("input height", srcHeight);
     checkMaximum("output width", width);
     checkMaximum("output height", height);
     QUOR_REQUIRE_REASON(width != 0 || height != 0, QUOR_INVALID_VALUE,
                         "output width and height are both 0: at least one is needed");
 
     const quorResizeLayout_t layout = computeLayout(srcWidth, srcHeight, width, height, fit, flags);
-    checkResult("output width", layout.width);
-    checkResult("output height", layout.height);
-    checkResult("scaled width", layout.scaledWidth);
-    checkResult("scaled height", layout.scaledHeight);
+    checkLayoutSizes(layout);
     return layout;
 }
 
 void checkLayout(const quorResizeLayout_t& layout)
 {
-    checkResult("output width", layout.width);
-    checkResult("output height", layout.height);
-    checkResult("scaled width", layout.scaledWidth);
-    checkResult("scaled height", layout.scaledHeight);
+    checkLayoutSizes(layout);
     // 64-bit sums: a window or a place beyond 32 bits is outside as well.
     const auto within = [](uint32_t start, uint32_t size, uint32_t whole) { return uint64_t{start} + size <= whole; };
     const bool noPad = layout.padX == 0 && layout.padY == 0;

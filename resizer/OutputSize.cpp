@@ -9,17 +9,13 @@
 
 namespace quor {
 
-namespace {
-
-void checkLimits(const char* what, uint32_t value)
+void checkImageSide(const char* what, uint32_t value)
 {
     QUOR_REQUIRE_REASON(value <= kMaxComponentDimension, QUOR_INVALID_SIZE, "%s %u is above the maximum of %u", what,
                         value, kMaxComponentDimension);
     QUOR_REQUIRE_REASON(value >= kMinOutputDimension, QUOR_INVALID_VALUE, "%s %u is below the minimum of %u", what,
                         value, kMinOutputDimension);
 }
-
-}  // namespace
 
 uint32_t derivedHeight(uint32_t width, uint32_t height, uint32_t resizedWidth)
 {
@@ -38,13 +34,13 @@ double shrinkRatio(uint32_t width, uint32_t height, uint32_t resizedWidth, uint3
 
 OutputSize resizeOutputSize(uint32_t srcWidth, uint32_t srcHeight, uint32_t width, uint32_t height)
 {
-    checkLimits("input width", srcWidth);
-    checkLimits("input height", srcHeight);
-    checkLimits("output width", width);
+    checkImageSide("input width", srcWidth);
+    checkImageSide("input height", srcHeight);
+    checkImageSide("output width", width);
     // A kept size passes through the resize untouched.
     if (width == srcWidth && (height == 0 || height == srcHeight)) return {srcWidth, srcHeight};
     const OutputSize size{width, height != 0 ? height : derivedHeight(srcWidth, srcHeight, width)};
-    checkLimits("output height", size.height);
+    checkImageSide("output height", size.height);
     return size;
 }
 

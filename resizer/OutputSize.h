@@ -7,6 +7,10 @@
 
 namespace quor {
 
+// Raises, with the reason, a side of an image (source or result) outside
+// 1 ... 65535: QUOR_INVALID_SIZE above, QUOR_INVALID_VALUE below.
+void checkImageSide(const char* what, uint32_t value);
+
 // trunc(height x (resizedWidth / width) + 0.5) in double precision, as the
 // transform derives it; at least 1, UINT32_MAX when it does not fit.
 uint32_t derivedHeight(uint32_t width, uint32_t height, uint32_t resizedWidth);
