@@ -62,6 +62,11 @@ constexpr FormatTraits kFormats[] = {
      QUOR_RGB12},
     {QUOR_RGB16_PLANAR, "RGB16_PLANAR", "Other", 3, 16, 2, 2, true, true, IC::Unsupported, QUOR_RGB16_PLANAR, true,
      QUOR_RGB16},
+    // Colour or gray with straight alpha; no component carries them yet.
+    {QUOR_RGBA8, "RGBA8", "Other", 4, 8, 1, 4, true, false, IC::Unsupported, QUOR_RGBA8, false, QUOR_RGBA8},
+    {QUOR_RGBA16, "RGBA16", "Other", 4, 16, 2, 8, true, false, IC::Unsupported, QUOR_RGBA16, false, QUOR_RGBA16},
+    {QUOR_IA8, "IA8", "Other", 2, 8, 1, 2, true, false, IC::Unsupported, QUOR_IA8, false, QUOR_IA8},
+    {QUOR_IA16, "IA16", "Other", 2, 16, 2, 4, true, false, IC::Unsupported, QUOR_IA16, false, QUOR_IA16},
 };
 constexpr FormatTraits kUnknown = {QUOR_I8, "unknown", "Other", 0, 0, 0, 0, false, false, IC::Unsupported,
                                    QUOR_I8, false, QUOR_I8};

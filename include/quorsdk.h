@@ -117,7 +117,11 @@ typedef enum quorSurfaceFormat_t QUOR_ENUM_BASE {
     QUOR_YCbCr = 11,         /**< not supported by the components */
     QUOR_RGB32 = 12,         /**< not supported by the components */
     QUOR_RGB12_PLANAR = 13,  /**< device only: three 16-bit planes holding 12 bits */
-    QUOR_RGB16_PLANAR = 14   /**< device only: three 16-bit planes */
+    QUOR_RGB16_PLANAR = 14,  /**< device only: three 16-bit planes */
+    QUOR_RGBA8 = 15,         /**< red, green, blue, alpha bytes; straight (not premultiplied) alpha */
+    QUOR_RGBA16 = 16,        /**< red, green, blue, alpha 16-bit words; straight alpha */
+    QUOR_IA8 = 17,           /**< gray and alpha bytes; straight alpha */
+    QUOR_IA16 = 18           /**< gray and alpha 16-bit words; straight alpha */
 } quorSurfaceFormat_t;
 
 /**

@@ -89,8 +89,8 @@ TEST(SurfaceFormatInfo, TraitsOfEveryFormat)
         EXPECT_EQ(info.bytesPerPixel, c.info.bytesPerPixel) << c.info.name;
     }
     quorSurfaceFormatInfo_t untouched{"kept", 9, 9, 9, 9};
-    EXPECT_EQ(quorGetSurfaceFormatInfo(static_cast<quorSurfaceFormat_t>(15), &untouched), QUOR_INVALID_VALUE);
-    EXPECT_STREQ(quorGetLastError(), "format 15 is no surface format");
+    EXPECT_EQ(quorGetSurfaceFormatInfo(static_cast<quorSurfaceFormat_t>(19), &untouched), QUOR_INVALID_VALUE);
+    EXPECT_STREQ(quorGetLastError(), "format 19 is no surface format");
     EXPECT_STREQ(untouched.name, "kept");
     EXPECT_EQ(quorGetSurfaceFormatInfo(QUOR_I8, nullptr), QUOR_INVALID_VALUE);
     EXPECT_STREQ(quorGetLastError(), "info is null");

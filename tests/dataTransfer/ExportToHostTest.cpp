@@ -254,7 +254,7 @@ TEST(ExportToHost, CreateRefusesSourcesWithoutAHostLayout)
     DeviceSurface bgrx(QUOR_BGRX8, 4, 2, 1);
     DeviceSurface crcby(QUOR_CrCbY, 4, 2, 1);
     quorDeviceSurfaceBuffer unknown;
-    unknown.init(4, 2, static_cast<quorSurfaceFormat_t>(15));
+    unknown.init(4, 2, static_cast<quorSurfaceFormat_t>(19));
     quorDeviceSurfaceBuffer huge;
     huge.init(65536, 1, QUOR_I8);
     const struct {

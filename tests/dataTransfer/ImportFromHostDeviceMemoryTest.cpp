@@ -37,7 +37,7 @@ TEST(ImportFromHost, CreateRefusesSizesAndFormatsWithoutADeviceLayout)
         {QUOR_RGB32, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
         {QUOR_RGB12_PLANAR, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
         {QUOR_RGB16_PLANAR, 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
-        {static_cast<quorSurfaceFormat_t>(15), 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
+        {static_cast<quorSurfaceFormat_t>(19), 32, 32, QUOR_UNSUPPORTED_SURFACE, "\tUnsupported surface format: Other"},
     };
     const size_t blocksBefore = quor::gpu::host::deviceAllocationCount();
     for (const auto& c : cases) {
