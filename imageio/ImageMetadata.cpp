@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <optional>
 #include <set>
 
 #include "imageio/FileMessages.h"
@@ -28,11 +27,14 @@ uint32_t typeBytes(uint16_t type)
     return type < std::size(kBytes) ? kBytes[type] : 0;
 }
 
-// Copies the directories reachable from the first one into a new block of the
-// same byte order, each entry's data after the directory that names it.
-class ExifRebuild {
+// Checks the directories reachable from the first one and makes the block
+// fit for a result where it stands: the orientation set to 1, the link to the
+// second directory (the thumbnail's) cut, every byte no entry reaches zeroed
+// and the block ended after the last byte one does. Nothing moves, so the
+// offsets inside values (a maker note's own directories) stay right.
+class ExifPatch {
 public:
-    ExifRebuild(const uint8_t* tiff, size_t size) : in_(tiff), size_(size) {}
+    ExifPatch(const uint8_t* tiff, size_t size) : in_(tiff), size_(size), reached_(size, false) {}
 
     bool run()
     {
@@ -40,10 +42,17 @@ public:
         little_ = in_[0] == 'I' && in_[1] == 'I';
         if (!little_ && !(in_[0] == 'M' && in_[1] == 'M')) return false;
         if (read16(2) != 42) return false;
-        out_.assign(in_, in_ + 8);
-        uint32_t first = 0;
-        if (!copyDirectory(read32(4), 0, first)) return false;
-        put32(4, first);
+        reach(0, 8);
+        const uint32_t first = read32(4);
+        if (!checkDirectory(first, 0)) return false;
+
+        out_.assign(in_, in_ + size_);
+        for (const uint64_t at : orientations_) put16(at, 1);
+        put32(first + 2 + 12 * uint64_t{read16(first)}, 0);
+        for (size_t i = 0; i < size_; ++i)
+            if (!reached_[i]) out_[i] = 0;
+        const auto last = std::find(reached_.rbegin(), reached_.rend(), true);
+        out_.resize(static_cast<size_t>(reached_.rend() - last));
         return true;
     }
 
@@ -58,70 +67,56 @@ private:
     {
         return little_ ? read16(at) | read16(at + 2) << 16 : read16(at) << 16 | read16(at + 2);
     }
-    void put16(size_t at, uint32_t value)
+    void put16(uint64_t at, uint32_t value)
     {
         out_[at + (little_ ? 0 : 1)] = static_cast<uint8_t>(value);
         out_[at + (little_ ? 1 : 0)] = static_cast<uint8_t>(value >> 8);
     }
-    void put32(size_t at, uint32_t value)
+    void put32(uint64_t at, uint32_t value)
     {
         put16(at + (little_ ? 0 : 2), value & 0xFFFF);
         put16(at + (little_ ? 2 : 0), value >> 16);
     }
-    // Appends bytes at a word boundary, as TIFF wants offsets; their offset.
-    // Entries that all name the same large value must not multiply it: the
-    // copy may not outgrow twice the source.
-    std::optional<uint32_t> append(const uint8_t* bytes, size_t count)
+    // Marks bytes an entry or a directory takes (within the block: checked by the callers).
+    void reach(uint64_t from, uint64_t count)
     {
-        if (out_.size() + count > 2 * size_ + 64) return std::nullopt;
-        if (out_.size() % 2 != 0) out_.push_back(0);
-        const auto at = static_cast<uint32_t>(out_.size());
-        out_.insert(out_.end(), bytes, bytes + count);
-        return at;
+        std::fill_n(reached_.begin() + static_cast<std::ptrdiff_t>(from), count, true);
     }
 
-    bool copyDirectory(uint64_t offset, int depth, uint32_t& copied)
+    bool checkDirectory(uint64_t offset, int depth)
     {
-        // A directory named twice would be copied without end.
+        // A directory named twice would be walked without end.
         if (depth > kMaxDepth || offset + 2 > size_ || !visited_.insert(offset).second) return false;
         const uint32_t entries = read16(offset);
         if (entries > kMaxEntries || offset + 2 + 12 * uint64_t{entries} + 4 > size_) return false;
-        if (out_.size() % 2 != 0) out_.push_back(0);
-        const size_t at = out_.size();
-        // The entries as they stand, then each one's value fixed; the next-directory offset stays 0.
-        out_.insert(out_.end(), in_ + offset, in_ + offset + 2 + 12 * uint64_t{entries});
-        out_.insert(out_.end(), 4, 0);
+        reach(offset, 2 + 12 * uint64_t{entries} + 4);
         for (uint32_t i = 0; i < entries; ++i) {
-            const uint64_t source = offset + 2 + 12 * uint64_t{i};
-            const size_t entry = at + 2 + 12 * size_t{i};
-            const uint32_t tag = read16(source);
-            const auto type = static_cast<uint16_t>(read16(source + 2));
-            const uint32_t count = read32(source + 4);
+            const uint64_t entry = offset + 2 + 12 * uint64_t{i};
+            const uint32_t tag = read16(entry);
+            const auto type = static_cast<uint16_t>(read16(entry + 2));
+            const uint32_t count = read32(entry + 4);
             const uint64_t bytes = uint64_t{count} * typeBytes(type);
             if (typeBytes(type) == 0 || bytes > size_) return false;
             const bool pointer = std::find(std::begin(kDirectoryTags), std::end(kDirectoryTags), tag) !=
                                  std::end(kDirectoryTags);
             if (pointer && (type == kTypeLong || type == kTypeIfd) && count == 1) {
-                uint32_t child = 0;
-                if (!copyDirectory(read32(source + 8), depth + 1, child)) return false;
-                put32(entry + 8, child);
+                if (!checkDirectory(read32(entry + 8), depth + 1)) return false;
             } else if (depth == 0 && tag == kOrientationTag && type == kTypeShort && count == 1) {
-                put16(entry + 8, 1);
+                orientations_.push_back(entry + 8);
             } else if (bytes > 4) {
-                const uint64_t from = read32(source + 8);
+                const uint64_t from = read32(entry + 8);
                 if (from + bytes > size_) return false;
-                const std::optional<uint32_t> copy = append(in_ + from, static_cast<size_t>(bytes));
-                if (!copy) return false;
-                put32(entry + 8, *copy);
+                reach(from, bytes);
             }
         }
-        copied = static_cast<uint32_t>(at);
         return true;
     }
 
     const uint8_t* in_;
     size_t size_;
     bool little_ = true;
+    std::vector<bool> reached_;
+    std::vector<uint64_t> orientations_;
     std::vector<uint8_t> out_;
     std::set<uint64_t> visited_;
 };
@@ -145,12 +140,14 @@ void takeIccProfile(ImageMetadata& metadata, const uint8_t* profile, size_t size
 void takeExif(ImageMetadata& metadata, const uint8_t* tiff, size_t size, const char* fileType)
 {
     metadata.exif.clear();
-    ExifRebuild rebuild(tiff, size);
-    if (size > kMaxExifBytes || !rebuild.run()) {
-        fileMessage("%s Exif block is damaged: dropped\n", fileType);
-        return;
+    if (size <= kMaxExifBytes) {
+        ExifPatch patch(tiff, size);
+        if (patch.run()) {
+            metadata.exif = std::move(patch.block());
+            return;
+        }
     }
-    metadata.exif = std::move(rebuild.block());
+    fileMessage("%s Exif block is damaged: dropped\n", fileType);
 }
 
 bool iccChunkOf(const uint8_t* body, size_t size, IccChunk& chunk)

@@ -29,11 +29,12 @@ constexpr size_t kIccChunkBytes = 65519;
 void takeIccProfile(ImageMetadata& metadata, const uint8_t* profile, size_t size, const char* fileType);
 
 // The Exif block as a reader found it (a TIFF structure, either byte order),
-// rebuilt for a result: the orientation of the first directory set to 1 (the
-// pixels are turned upright when read) and the second directory, with the
-// thumbnail it points at, left out. A block with offsets outside it, a
-// directory reached twice, or an unknown entry type is dropped with a
-// one-line notice.
+// made fit for a result in place: the orientation of the first directory set
+// to 1 (the pixels are turned upright when read), the link to the second
+// directory (the thumbnail's) cut and the bytes no entry reaches zeroed, the
+// thumbnail among them. Nothing moves, so offsets inside a maker note stay
+// right. A block with offsets outside it, a directory reached twice, or an
+// unknown entry type is dropped with a one-line notice.
 void takeExif(ImageMetadata& metadata, const uint8_t* tiff, size_t size, const char* fileType);
 
 // The body of a JPEG APP2 segment when it is a piece of an ICC profile.

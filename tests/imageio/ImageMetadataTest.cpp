@@ -69,6 +69,21 @@ TEST(ExifRebuild, SetsOrientationAndDropsThumbnailInEitherByteOrder)
     }
 }
 
+TEST(ExifRebuild, MakerNoteStaysWhereItsOwnOffsetsPoint)
+{
+    for (const bool little : {true, false}) {
+        SCOPED_TRACE(little ? "little-endian" : "big-endian");
+        const std::vector<uint8_t> block = quor_test::exifBlock(little, 6, ExifDamage::None, true);
+        quor_io::ImageMetadata metadata;
+        quor_io::takeExif(metadata, block.data(), block.size(), "JPEG");
+        ASSERT_EQ(metadata.exif.size(), block.size());
+        const auto note = block.begin() + quor_test::kMakerNoteAt;
+        EXPECT_TRUE(std::equal(note, block.end(), metadata.exif.begin() + quor_test::kMakerNoteAt));
+        EXPECT_EQ(firstDirectoryOf(metadata.exif).orientation, 1u);
+        EXPECT_FALSE(contains(metadata.exif, quor_test::kThumbnail));
+    }
+}
+
 TEST(ExifRebuild, DamagedBlocksAreDroppedWithANotice)
 {
     const ExifDamage damages[] = {ExifDamage::MakeOutOfRange, ExifDamage::DirectoryLoop,

@@ -151,8 +151,12 @@ enum class ExifDamage { None, MakeOutOfRange, DirectoryLoop, TruncatedDirectory,
 
 // An Exif block (a TIFF structure): the first directory with Make, the
 // orientation, DateTime and a pointer to an Exif directory (DateTimeOriginal),
-// then a second directory with a thumbnail.
-inline std::vector<uint8_t> exifBlock(bool little, uint32_t orientation, ExifDamage damage = ExifDamage::None)
+// then a second directory with a thumbnail. With a maker note, the Exif
+// directory (at 200) also names one at kMakerNoteAt whose first word is an
+// absolute offset into the block, as some cameras write them.
+constexpr uint32_t kMakerNoteAt = 240;
+inline std::vector<uint8_t> exifBlock(bool little, uint32_t orientation, ExifDamage damage = ExifDamage::None,
+                                      bool makerNote = false)
 {
     TiffBytes tiff(little);
     tiff.bytes.assign(200, 0);
@@ -177,6 +181,15 @@ inline std::vector<uint8_t> exifBlock(bool little, uint32_t orientation, ExifDam
     tiff.entry(112, 0x0201, 4, 1, 140);
     tiff.entry(124, 0x0202, 4, 1, sizeof kThumbnail);
     tiff.text(140, kThumbnail);
+    if (makerNote) {
+        tiff.bytes.resize(kMakerNoteAt + 16, 0);
+        tiff.u32(54, 200);
+        tiff.u16(200, 2);
+        tiff.entry(202, 0x9003, 2, sizeof kDateTime, 70);
+        tiff.entry(214, 0x927C, 7, 16, kMakerNoteAt);
+        tiff.u32(kMakerNoteAt, kMakerNoteAt + 4);
+        tiff.text(kMakerNoteAt + 4, "MAKERNOTE12");
+    }
     if (damage == ExifDamage::TruncatedDirectory) tiff.bytes.resize(40);
     return tiff.bytes;
 }
