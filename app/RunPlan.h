@@ -21,6 +21,9 @@ struct RunPlan {
     // single-file run, whose own size it then is.
     uint32_t maxWidth = 0;
     uint32_t maxHeight = 0;
+    // A folder's maxima (either or both) were read from its files' headers:
+    // an image beyond them was left out for the pixel limit, not for them.
+    bool maximaFromFiles = false;
     uint32_t outputWidth = 0;   // given by -outputWidth, else 0: derived per image
     uint32_t outputHeight = 0;  // given by -outputHeight, else 0: derived per image
     quorFit_t fit = QUOR_FIT_STRETCH;  // how an image fits the output size (quorResizeGetLayout)

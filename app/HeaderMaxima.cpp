@@ -1,0 +1,31 @@
+#include "HeaderMaxima.h"
+
+#include <algorithm>
+
+#include "DecodeShrink.h"
+#include "imageio/FileMessages.h"
+#include "imageio/ImageLoader.h"
+
+namespace quor_app {
+
+void maximaFromHeaders(RunPlan& plan, const std::vector<std::string>& inputs)
+{
+    if (plan.maxWidth != 0 && plan.maxHeight != 0) return;
+    const quor_io::ImageLimits limits{plan.maxWidth, plan.maxHeight, plan.maxPixels};
+    const quor_io::DecodeScale decodeScale = decodeScaleFor(plan);
+    uint32_t widest = 0, tallest = 0;
+    for (const std::string& input : inputs) {
+        uint32_t width = 0, height = 0;
+        // The reader's complaints come again when the batch loads the file.
+        std::string ignored;
+        const quor_io::MessageCapture capture(ignored);
+        if (quor_io::probeImage(input, width, height, limits, decodeScale, plan.toSrgb) != QUOR_OK) continue;
+        widest = std::max(widest, width);
+        tallest = std::max(tallest, height);
+    }
+    if (plan.maxWidth == 0) plan.maxWidth = widest;
+    if (plan.maxHeight == 0) plan.maxHeight = tallest;
+    plan.maximaFromFiles = true;
+}
+
+}  // namespace quor_app
