@@ -18,7 +18,8 @@ struct RunPlan {
     std::vector<std::string> files;  // a folder's files given one by one, in order; empty: the mask's
     std::string output;        // the file, or the name pattern with its '*' or "%s"
     // The largest source the components take; 0 until the first image of a
-    // single-file run, whose own size it then is.
+    // single-file run, whose own size it then is, and in a folder run that
+    // leaves them out, until its files' headers are read.
     uint32_t maxWidth = 0;
     uint32_t maxHeight = 0;
     // A folder's maxima (either or both) were read from its files' headers:
