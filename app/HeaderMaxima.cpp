@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DecodeShrink.h"
+#include "OutputSizing.h"
 #include "imageio/FileMessages.h"
 #include "imageio/ImageLoader.h"
 
@@ -20,6 +21,13 @@ void maximaFromHeaders(RunPlan& plan, const std::vector<std::string>& inputs)
         std::string ignored;
         const quor_io::MessageCapture capture(ignored);
         if (quor_io::probeImage(input, width, height, limits, decodeScale, plan.toSrgb) != QUOR_OK) continue;
+        // An image enlarged to the one size given has a longer derived side
+        // than its own, which the components must hold too.
+        quorResizeLayout_t layout{};
+        if (fileLayout(plan, width, height, layout) == QUOR_OK) {
+            if (!plan.heightGiven()) height = std::max(height, layout.height);
+            if (!plan.widthGiven()) width = std::max(width, layout.width);
+        }
         widest = std::max(widest, width);
         tallest = std::max(tallest, height);
     }

@@ -340,8 +340,9 @@ TEST_F(FolderMode, TheOutputFolderIsMadeReadyFirst)
 // Without -maxWidth and -maxHeight the maxima are the largest sizes the
 // files' headers give, at the size each image is decoded at: upright after
 // its Exif orientation, and reduced where a JPEG is decoded at a reduced
-// size. A file whose header cannot be read, or whose size is beyond the
-// pixel limit, is skipped with its message and takes no part in the maxima.
+// size; an enlarged image's derived side counts at its result's length. A
+// file whose header cannot be read, or whose size is beyond the pixel limit,
+// is skipped with its message and takes no part in the maxima.
 TEST_F(FolderMode, MaximaComeFromTheHeadersWhenNotGiven)
 {
     std::filesystem::create_directory(path("in"));
@@ -350,15 +351,19 @@ TEST_F(FolderMode, MaximaComeFromTheHeadersWhenNotGiven)
     ASSERT_TRUE(quor_test::writeWithPillow(path("in/big.jpg"), "RGB", 800, 600, "{'quality': 90}"));
     // Stored 220 x 100, upright 100 x 220: the tallest.
     ASSERT_TRUE(quor_test::writeWithPillow(path("in/turned.jpg"), "RGB", 100, 220, "{'quality': 90, 'orientation': 6}"));
-    const auto good = run({"-if", "in/a.ppm", "in/big.jpg", "in/turned.jpg", "-o", "out_%s.ppm", "-outputWidth", "64"});
+    // Enlarged to 64 x 256: its result is taller than any image.
+    writePnm(path("in/narrow.ppm"), pattern(30, 120, 3));
+    const auto good = run({"-if", "in/a.ppm", "in/big.jpg", "in/turned.jpg", "in/narrow.ppm", "-o", "out_%s.ppm",
+                           "-outputWidth", "64"});
     ASSERT_EQ(good.exitCode, 0) << good.err;
     // 200 / 64 with the margin: not 800 (the whole decode) nor 220 (the stored width).
     EXPECT_NE(good.out.find("Maximum scale factor: 3.156\n"), std::string::npos) << good.out;
-    EXPECT_NE(good.out.find("3 of 3 images resized, 0 skipped\n"), std::string::npos) << good.out;
+    EXPECT_NE(good.out.find("4 of 4 images resized, 0 skipped\n"), std::string::npos) << good.out;
     const struct {
         const char* name;
         uint32_t width, height;
-    } results[] = {{"out_a.ppm", 64, 48}, {"out_big.ppm", 64, 48}, {"out_turned.ppm", 64, 141}};
+    } results[] = {
+        {"out_a.ppm", 64, 48}, {"out_big.ppm", 64, 48}, {"out_turned.ppm", 64, 141}, {"out_narrow.ppm", 64, 256}};
     for (const auto& result : results) {
         SCOPED_TRACE(result.name);
         const FileImage image = readPnm(path(result.name));
