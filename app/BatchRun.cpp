@@ -12,6 +12,7 @@
 #include "BatchProgress.h"
 #include "BatchStream.h"
 #include "DecodeShrink.h"
+#include "HeaderMaxima.h"
 #include "Interrupts.h"
 #include "OutputSizing.h"
 #include "Report.h"
@@ -132,6 +133,7 @@ private:
     // Owned by the resizing thread. True once the first set of components exists.
     bool created_ = false;
     size_t processed_ = 0;
+    size_t resized_ = 0;  // images the components resized: the summary's rate counts these alone
     quorStatus_t status_ = QUOR_OK;
     StepFailure failure_;
     // Written by the saving thread, read once it has ended.
@@ -274,6 +276,7 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
     result.format = image.surfaceFmt;
     result.maxValue = image.maxValue;
     result.metadata = plan_.strip ? quor_io::ImageMetadata{} : std::move(item.image.metadata);
+    ++resized_;
     return BatchStep::Save;
 }
 
@@ -338,7 +341,7 @@ quorStatus_t BatchRun::run(size_t& skipped, StepFailure& failure)
 
     const size_t total = inputs_.size();
     skipped = total - saved_;
-    if (created_) sample_.finishImages(total);
+    if (created_) sample_.finishImages(resized_);
     if (plan_.folder) {
         report("%zu of %zu images resized, %zu skipped\n", saved_.load(), total, skipped);
         if (interruptRequested())
@@ -366,15 +369,18 @@ std::vector<std::string> planInputs(const RunPlan& plan, StepFailure& failure)
 
 RunOutcome runResize(const ResizerSampleOptions& options)
 {
-    const RunPlan plan = makeRunPlan(options);
+    RunPlan plan = makeRunPlan(options);
     RunOutcome outcome;
     StepFailure failure;
     std::vector<std::string> inputs = planInputs(plan, failure);
+    if (plan.folder) maximaFromHeaders(plan, inputs);
+    // Without a file whose header tells a size, each is skipped as it loads.
+    const bool sizedForFolder = plan.folder && plan.maxWidth != 0 && plan.maxHeight != 0;
     if (inputs.empty()) {
         outcome.status = failure.status;
     } else {
         BatchRun batch(plan, std::move(inputs));
-        if (plan.folder && !batch.sizeForFolder(failure))
+        if (sizedForFolder && !batch.sizeForFolder(failure))
             outcome.status = failure.status;
         else
             outcome.status = batch.run(outcome.skippedImages, failure);

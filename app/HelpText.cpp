@@ -58,7 +58,8 @@ const char* const kHelpPieces[] = {
     " -if <mask> - every file that matches the mask ('*' and '?' in its last part, letters in any case), or the"
     " files listed after it, instead of -i; -o is then a name pattern whose '*' becomes each image's position and"
     " '%s' its file name without the extension.\n",
-    " -maxWidth <width> -maxHeight <height> - the largest image of the folder, in pixels (both needed with -if).\n",
+    " -maxWidth <width> -maxHeight <height> - the largest image of the folder, in pixels; without them, the largest"
+    " sizes its files' headers give.\n",
     "Device, timing and report\n",
     " -d <device ID> - GPU device ID to work, default is 0.\n",
     " -info - time / performance output is on, default is off.\n",

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imageio/ImageFileTypes.h"
+#include "imageio/ImageLoader.h"
 
 namespace quor_app {
 
@@ -280,6 +281,8 @@ bool BaseOptions::parse(int argc, char** argv)
     // The version is all that is asked for: no other option is needed or checked.
     Version = findFlag(argc, argv, "version");
     if (Version) return true;
+    // Before any notice of the parse: -quiet silences them wherever it stands.
+    Quiet = findFlag(argc, argv, "quiet");
     MultiProcess = findFlag(argc, argv, "multiprocess");
     Async = findFlag(argc, argv, "async");
     InputPath = nullptr;
@@ -332,7 +335,12 @@ bool BaseOptions::parse(int argc, char** argv)
         InputFiles.assign(argv + first, argv + end);
     if (Width != 0 && MaxWidth < Width) MaxWidth = Width;
     if (Height != 0 && MaxHeight < Height) MaxHeight = Height;
-    if (IsFolder && !IgnoreMaxDimension && (MaxWidth == 0 || MaxHeight == 0)) {
+    // Without maxima a folder's are read from its files' headers, which
+    // headerless files do not have.
+    auto headerless = [](const std::string& name) { return quor_io::isHeaderless(name); };
+    const bool namesHeaderless = InputPath != nullptr && (headerless(InputPath) ||
+                                                          std::any_of(InputFiles.begin(), InputFiles.end(), headerless));
+    if (IsFolder && !IgnoreMaxDimension && (MaxWidth == 0 || MaxHeight == 0) && namesHeaderless) {
         std::fprintf(stderr, "maxWidth or maxHeight option was not set%s\n",
                      suggestionFor({"maxWidth", "maxHeight"}).c_str());
         return false;
@@ -354,13 +362,12 @@ bool BaseOptions::parse(int argc, char** argv)
     findValue(argc, argv, "lut", Lut);
     Exclusive = findFlag(argc, argv, "exclusive");
     Info = findFlag(argc, argv, "info");
-    Quiet = findFlag(argc, argv, "quiet");
     BenchmarkInfo = findFlag(argc, argv, "binfo");
     findValue(argc, argv, "log", LogFile);
     Discard = findFlag(argc, argv, "discard");
 
     if (BatchSize == 0) {
-        std::printf("The specified batch size is invalid. Setting it to default.\n");
+        if (!Quiet) std::printf("The specified batch size is invalid. Setting it to default.\n");
         BatchSize = 1;
     }
     if (QueueSize == 0) QueueSize = 16;

@@ -135,7 +135,10 @@ quorStatus_t sizeForMaxima(const RunPlan& plan, double runScale, ComponentSizes&
 StepFailure loadLimitRefusal(const RunPlan& plan, uint32_t width, uint32_t height)
 {
     const std::string size = "input size " + std::to_string(width) + "x" + std::to_string(height);
-    if ((plan.maxWidth != 0 && width > plan.maxWidth) || (plan.maxHeight != 0 && height > plan.maxHeight)) {
+    const bool aboveMaxima =
+        (plan.maxWidth != 0 && width > plan.maxWidth) || (plan.maxHeight != 0 && height > plan.maxHeight);
+    const bool abovePixelLimit = plan.maxPixels != 0 && uint64_t{width} * height > plan.maxPixels;
+    if (aboveMaxima && !(plan.maximaFromFiles && abovePixelLimit)) {
         return {"", RunStep::Import, QUOR_INVALID_SIZE,
                 size + " is above the maxima " + std::to_string(plan.maxWidth) + "x" + std::to_string(plan.maxHeight)};
     }

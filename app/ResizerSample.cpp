@@ -217,7 +217,7 @@ quorStatus_t ResizerSample::saveResult(std::string outputName, quorSurfaceFormat
 void ResizerSample::finishImages(size_t imageCount)
 {
     Timers& timers = *timers_;
-    // Skipped images count too: n is what was asked for.
+    // Only the images resized count: a batch cut short or with skips gives the rate it reached.
     const double n = static_cast<double>(plan_.repeat) * static_cast<double>(imageCount);
     const double total = timers.totalTime;
     const int count = static_cast<int>(n);

@@ -84,8 +84,8 @@ public:
     quorStatus_t saveResult(std::string outputName, quorSurfaceFormat_t format, uint32_t maxValue,
                             const void* output, const ResultLayout& result,
                             const quor_io::ImageMetadata* metadata) const;
-    // Prints the summary for imageCount images (repetitions and skipped images
-    // included) and destroys the timers.
+    // Prints the summary for the imageCount images resized (each repetition
+    // counts) and destroys the timers.
     void finishImages(size_t imageCount);
 
     // Destroys resize, import and export of every set, in this order; the first failure is returned.

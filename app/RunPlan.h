@@ -18,9 +18,13 @@ struct RunPlan {
     std::vector<std::string> files;  // a folder's files given one by one, in order; empty: the mask's
     std::string output;        // the file, or the name pattern with its '*' or "%s"
     // The largest source the components take; 0 until the first image of a
-    // single-file run, whose own size it then is.
+    // single-file run, whose own size it then is, and in a folder run that
+    // leaves them out, until its files' headers are read.
     uint32_t maxWidth = 0;
     uint32_t maxHeight = 0;
+    // A folder's maxima (either or both) were read from its files' headers:
+    // an image beyond them was left out for the pixel limit, not for them.
+    bool maximaFromFiles = false;
     uint32_t outputWidth = 0;   // given by -outputWidth, else 0: derived per image
     uint32_t outputHeight = 0;  // given by -outputHeight, else 0: derived per image
     quorFit_t fit = QUOR_FIT_STRETCH;  // how an image fits the output size (quorResizeGetLayout)

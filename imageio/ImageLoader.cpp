@@ -55,24 +55,57 @@ const ImageFileType* readerTypeOf(const std::string& path)
     return byContent != nullptr ? byContent : byName;
 }
 
+// The reader readerTypeOf chooses; null, after the message, when the file's
+// type has none.
+ImageReader readerOf(const std::string& path)
+{
+    const ImageFileType* type = readerTypeOf(path);
+    if (type == nullptr || type->read == nullptr) {
+        fileMessage("Input file has inappropriate extension\n");
+        return nullptr;
+    }
+    return type->read;
+}
+
+// What a load and a probe both ask of the reader.
+LoadedPixels readRequest(const ImageLimits& limits, const DecodeScale& decodeScale, bool toSrgb)
+{
+    LoadedPixels pixels;
+    pixels.limits = limits;
+    pixels.decodeScale = decodeScale;
+    pixels.takesCmyk = toSrgb;
+    return pixels;
+}
+
+// Runs read on a file that can be opened; the file's own refusal when it
+// cannot, or when memory runs out on the way.
+template <typename Read>
+quorStatus_t readableFile(const std::string& path, const Read& read)
+{
+    if (access(path.c_str(), R_OK) != 0) {
+        fileMessage("Can not open input file\n");
+        return QUOR_IO_ERROR;
+    }
+    try {
+        return read();
+    } catch (const std::bad_alloc& error) {
+        fileMessage("Memory allocation failed: %s\n", error.what());
+        return QUOR_INSUFFICIENT_HOST_MEMORY;
+    }
+}
+
 // Reads with the reader readerTypeOf chooses; the status of the reader's
 // failure after its message.
 quorStatus_t readByType(const std::string& path, HostImage& image, uint32_t rawHeight, uint32_t rawWidth,
                         uint32_t rawBits, const ImageLimits& limits, const DecodeScale& decodeScale, bool toSrgb)
 {
-    const ImageFileType* type = readerTypeOf(path);
-    if (type == nullptr || type->read == nullptr) {
-        fileMessage("Input file has inappropriate extension\n");
-        return QUOR_UNSUPPORTED_FORMAT;
-    }
-    LoadedPixels pixels;
-    pixels.limits = limits;
-    pixels.decodeScale = decodeScale;
+    const ImageReader read = readerOf(path);
+    if (read == nullptr) return QUOR_UNSUPPORTED_FORMAT;
+    LoadedPixels pixels = readRequest(limits, decodeScale, toSrgb);
     pixels.width = rawWidth;
     pixels.height = rawHeight;
     pixels.bits = rawBits;
-    pixels.takesCmyk = toSrgb;
-    if (const quorStatus_t status = type->read(path, pixels); status != QUOR_OK) {
+    if (const quorStatus_t status = read(path, pixels); status != QUOR_OK) {
         if (status == QUOR_INVALID_SIZE) {
             // Nothing wrong with the file: the caller names the size it refuses.
             image.width = pixels.width;
@@ -96,7 +129,7 @@ quorStatus_t readByType(const std::string& path, HostImage& image, uint32_t rawH
     image.height = pixels.height;
     image.pitch = pixels.pitch;
     image.maxValue = pixels.maxValue;
-    image.isRaw = type->read == loadRaw;
+    image.isRaw = read == loadRaw;
     const bool scaled = pixels.fullWidth != 0;
     image.fullWidth = scaled ? pixels.fullWidth : pixels.width;
     image.fullHeight = scaled ? pixels.fullHeight : pixels.height;
@@ -115,19 +148,11 @@ quorStatus_t loadImage(const std::string& inputPath, const std::string& outputNa
                        const DecodeScale& decodeScale, bool toSrgb)
 {
     image.data.reset();
-    if (access(inputPath.c_str(), R_OK) != 0) {
-        fileMessage("Can not open input file\n");
-        return QUOR_IO_ERROR;
-    }
-    image.inputFileName = inputPath;
-    image.outputFileName = outputName;
-    quorStatus_t status = QUOR_OK;
-    try {
-        status = readByType(inputPath, image, rawHeight, rawWidth, rawBits, limits, decodeScale, toSrgb);
-    } catch (const std::bad_alloc& error) {
-        fileMessage("Memory allocation failed: %s\n", error.what());
-        status = QUOR_INSUFFICIENT_HOST_MEMORY;
-    }
+    const quorStatus_t status = readableFile(inputPath, [&] {
+        image.inputFileName = inputPath;
+        image.outputFileName = outputName;
+        return readByType(inputPath, image, rawHeight, rawWidth, rawBits, limits, decodeScale, toSrgb);
+    });
     if (status != QUOR_OK) {
         image.data.reset();
         return status;
@@ -135,6 +160,33 @@ quorStatus_t loadImage(const std::string& inputPath, const std::string& outputNa
     // The format, not the file, decides the significant bits: a 9-bit gray file becomes I10 with 10 bits.
     image.bitsPerChannel = formatTraits(image.surfaceFmt).bitsPerChannel;
     return QUOR_OK;
+}
+
+quorStatus_t probeImage(const std::string& inputPath, uint32_t& width, uint32_t& height, const ImageLimits& limits,
+                        const DecodeScale& decodeScale, bool toSrgb)
+{
+    width = height = 0;
+    return readableFile(inputPath, [&] {
+        const ImageReader read = readerOf(inputPath);
+        // A headerless file has no size of its own to tell.
+        if (read == nullptr || read == loadRaw) return QUOR_UNSUPPORTED_FORMAT;
+        // Every reader checks the limits as soon as its header gives the
+        // size, before it allocates or decodes: held to one pixel, it stops
+        // there and names the size (an image of one pixel is read whole, at
+        // no cost). The caller's limits are applied to that size here.
+        LoadedPixels pixels = readRequest(ImageLimits{0, 0, 1}, decodeScale, toSrgb);
+        const quorStatus_t status = read(inputPath, pixels);
+        if (status != QUOR_OK && status != QUOR_INVALID_SIZE) return status;
+        width = pixels.width;
+        height = pixels.height;
+        return limits.admits(width, height) ? QUOR_OK : QUOR_INVALID_SIZE;
+    });
+}
+
+bool isHeaderless(const std::string& path)
+{
+    const ImageFileType* type = imageFileTypeOf(path.c_str());
+    return type != nullptr && type->read == loadRaw;
 }
 
 void enumerateFiles(const std::string& mask, std::vector<std::string>& names)

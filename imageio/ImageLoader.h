@@ -27,6 +27,19 @@ quorStatus_t loadImage(const std::string& inputPath, const std::string& outputNa
                        uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits, const ImageLimits& limits = {},
                        const DecodeScale& decodeScale = {}, bool toSrgb = false);
 
+// The size at which loadImage, given the same limits, decodeScale and toSrgb,
+// would load the image of inputPath, read from the file's header alone:
+// nothing is allocated for the pixels or decoded (the reader stops where it
+// holds the header to the limits). QUOR_INVALID_SIZE, with the size, for an
+// image beyond the limits; QUOR_UNSUPPORTED_FORMAT for a headerless ".raw"
+// file, which has no size of its own; otherwise the reader's failure, after
+// its messages.
+quorStatus_t probeImage(const std::string& inputPath, uint32_t& width, uint32_t& height,
+                        const ImageLimits& limits = {}, const DecodeScale& decodeScale = {}, bool toSrgb = false);
+
+// True for the names of headerless files (".raw"), whose size only the caller can give.
+bool isHeaderless(const std::string& path);
+
 // Replaces names with the files that match mask ('*' and '?' in its last
 // component, letters in any case, as cameras write "IMG_0001.JPG"; '\'
 // accepted as '/'), sorted byte-wise. Hidden entries, folders

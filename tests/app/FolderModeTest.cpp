@@ -97,7 +97,8 @@ TEST_F(FolderMode, BadFilesAreSkippedAndTheBatchGoesOn)
     const std::string summary = "4 of 7 images resized, 3 skipped\n";
     ASSERT_GE(result.out.size(), summary.size());
     EXPECT_EQ(result.out.substr(result.out.size() - summary.size()), summary);
-    EXPECT_NE(result.out.find("Processing time on GPU for 7 images excluding"), std::string::npos);
+    // The rate counts the images resized, not the ones skipped.
+    EXPECT_NE(result.out.find("Processing time on GPU for 4 images excluding"), std::string::npos);
 
     quor_test::expectMatchesReference(first, readPnm(path("out_0.pgm")));  // the older file replaced
     quor_test::expectMatchesReference(square, readPnm(path("out_1.pgm")));
@@ -334,4 +335,56 @@ TEST_F(FolderMode, TheOutputFolderIsMadeReadyFirst)
                                 "-outputWidth", "64"});
     EXPECT_EQ(wrongType.exitCode, 255);
     EXPECT_FALSE(std::filesystem::exists(path("made")));
+}
+
+// Without -maxWidth and -maxHeight the maxima are the largest sizes the
+// files' headers give, at the size each image is decoded at: upright after
+// its Exif orientation, and reduced where a JPEG is decoded at a reduced
+// size; an enlarged image's derived side counts at its result's length. A
+// file whose header cannot be read, or whose size is beyond the pixel limit,
+// is skipped with its message and takes no part in the maxima.
+TEST_F(FolderMode, MaximaComeFromTheHeadersWhenNotGiven)
+{
+    std::filesystem::create_directory(path("in"));
+    writePnm(path("in/a.ppm"), pattern(120, 90, 3));
+    // Decoded at 1/4 for a 64-pixel result: 200 x 150, the widest.
+    ASSERT_TRUE(quor_test::writeWithPillow(path("in/big.jpg"), "RGB", 800, 600, "{'quality': 90}"));
+    // Stored 220 x 100, upright 100 x 220: the tallest.
+    ASSERT_TRUE(quor_test::writeWithPillow(path("in/turned.jpg"), "RGB", 100, 220, "{'quality': 90, 'orientation': 6}"));
+    // Enlarged to 64 x 256: its result is taller than any image.
+    writePnm(path("in/narrow.ppm"), pattern(30, 120, 3));
+    const auto good = run({"-if", "in/a.ppm", "in/big.jpg", "in/turned.jpg", "in/narrow.ppm", "-o", "out_%s.ppm",
+                           "-outputWidth", "64"});
+    ASSERT_EQ(good.exitCode, 0) << good.err;
+    // 200 / 64 with the margin: not 800 (the whole decode) nor 220 (the stored width).
+    EXPECT_NE(good.out.find("Maximum scale factor: 3.156\n"), std::string::npos) << good.out;
+    EXPECT_NE(good.out.find("4 of 4 images resized, 0 skipped\n"), std::string::npos) << good.out;
+    const struct {
+        const char* name;
+        uint32_t width, height;
+    } results[] = {
+        {"out_a.ppm", 64, 48}, {"out_big.ppm", 64, 48}, {"out_turned.ppm", 64, 141}, {"out_narrow.ppm", 64, 256}};
+    for (const auto& result : results) {
+        SCOPED_TRACE(result.name);
+        const FileImage image = readPnm(path(result.name));
+        EXPECT_EQ(image.width, result.width);
+        EXPECT_EQ(image.height, result.height);
+    }
+
+    // A damaged header, and a tiny file that claims 60000 x 60000 pixels.
+    quor_test::writeBytes(path("bad.png"), "\x89PNG\r\n\x1a\n", {0, 0, 0, 13, 'I', 'H', 'D', 'R', 1, 2});
+    quor_test::writeBytes(path("huge.ppm"), "P6\n60000 60000\n255\n", {1, 2, 3});
+    const auto mixed = run({"-if", "in/a.ppm", "bad.png", "huge.ppm", "in/turned.jpg", "-o", "mixed_%s.ppm",
+                            "-outputWidth", "64"});
+    EXPECT_EQ(mixed.exitCode, 1);
+    EXPECT_EQ(linesStarting(mixed.err, "Skipped "),
+              (std::vector<std::string>{
+                  "bad.png at the load step: QUOR_INVALID_FORMAT (the file is not a valid image of its type)",
+                  "huge.ppm at the load step: QUOR_INVALID_SIZE (input size 60000x60000 (3600000000 pixels) is "
+                  "above the limit of 250000000 pixels of -maxPixels)"}));
+    // The maxima are 120 x 220, of the two files that load.
+    EXPECT_NE(mixed.out.find("Maximum scale factor: 1.894\n"), std::string::npos) << mixed.out;
+    EXPECT_NE(mixed.out.find("2 of 4 images resized, 2 skipped\n"), std::string::npos) << mixed.out;
+    EXPECT_TRUE(exists("mixed_a.ppm"));
+    EXPECT_TRUE(exists("mixed_turned.ppm"));
 }

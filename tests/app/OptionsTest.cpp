@@ -156,8 +156,14 @@ TEST(Options, ParseCases)
          [](const auto& o) { EXPECT_EQ(o.Fit, QUOR_FIT_STRETCH); EXPECT_FALSE(o.OnlyShrink); }},
         {"background above 16 bits", minimalWith({"-background", "65536"}), false,
          "Incorrect -background option (-background 65536): 65536 is outside the range 0 to 65535\n", "", nullptr},
-        {"folder without maxima", {"-if", "dir/*.ppm", "-o", "out.ppm", "-outputWidth", "64"}, false,
+        // Headerless files have no size for the maxima to come from.
+        {"folder of raw files without maxima", {"-if", "dir/*.raw", "-o", "out.ppm", "-outputWidth", "64"}, false,
          "maxWidth or maxHeight option was not set\n", "", nullptr},
+        {"raw file listed without a maximum", {"-if", "a.ppm", "b.RAW", "-o", "out.ppm", "-outputWidth", "64",
+                                               "-maxWidth", "100"}, false,
+         "maxWidth or maxHeight option was not set\n", "", nullptr},
+        {"folder without maxima reads them from the files", {"-if", "dir/*.ppm", "-o", "out.ppm", "-outputWidth", "64"},
+         true, "", "", [](const auto& o) { EXPECT_EQ(o.MaxWidth, 0u); EXPECT_EQ(o.MaxHeight, 0u); }},
         {"folder with maxima", {"-if", "dir/*.ppm", "-o", "out.ppm", "-outputWidth", "64", "-maxWidth", "100",
                                 "-maxHeight", "50"}, true, "", "",
          [](const auto& o) {
@@ -185,6 +191,11 @@ TEST(Options, ParseCases)
         {"batch 0 notice on stdout", minimalWith({"-b", "0"}), true, "",
          "The specified batch size is invalid. Setting it to default.\n",
          [](const auto& o) { EXPECT_EQ(o.BatchSize, 1u); }},
+        // -quiet silences the notice, before or after it on the command line.
+        {"batch 0 under a later -quiet", minimalWith({"-b", "0", "-quiet"}), true, "", "",
+         [](const auto& o) { EXPECT_EQ(o.BatchSize, 1u); }},
+        {"batch 0 under an earlier -quiet", {"--QUIET", "-b", "0", "-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "64"},
+         true, "", "", [](const auto& o) { EXPECT_EQ(o.BatchSize, 1u); }},
         {"batch key last is silent", minimalWith({"-b"}), true, "", "",
          [](const auto& o) { EXPECT_EQ(o.BatchSize, 1u); }},
         {"flags", minimalWith({"-info=1", "--ASYNC", "-exclusive", "-binfo", "-discard", "-cpu", "-multiprocess"}), true,
@@ -368,7 +379,7 @@ TEST(Options, SuggestionsAreTheNearestKeyWithinTwoEdits)
          "Unknown option -ii is ignored; did you mean -i?\nInput path parameter is not found; did you mean -i?\n"},
         {{"-i", "in.ppm", "-oo", "out.ppm", "-outputWidth", "64"},
          "Unknown option -oo is ignored; did you mean -o?\nOutput file parameter is not found; did you mean -o?\n"},
-        {{"-if", "*.ppm", "-o", "*.ppm", "-outputWidth", "64", "-maxWidht", "9", "-maxHeight", "9"},
+        {{"-if", "*.raw", "-o", "*.ppm", "-outputWidth", "64", "-maxWidht", "9", "-maxHeight", "9"},
          "Unknown option -maxWidht is ignored; did you mean -maxWidth?\n"
          "maxWidth or maxHeight option was not set; did you mean -maxWidth?\n"},
         // A suggestion for another key leaves the failure line as it is.

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -117,6 +118,36 @@ TEST_F(ProgramSignals, SignalDuringASaveRemovesItsTemporaryFile)
         EXPECT_FALSE(exists("out.png"));
         EXPECT_FALSE(exists("out_0.png"));
     }
+}
+
+// An interrupted batch ends with its summary, whose rate counts the images
+// resized before the interrupt, not the ones planned.
+TEST_F(ProgramSignals, InterruptedBatchCountsTheImagesResized)
+{
+    // Outputs of 36 megapixels in PNG: the first save is still under way when the interrupt comes.
+    for (const char* name : {"a.ppm", "b.ppm", "c.ppm", "d.ppm"}) writePnm(path(name), pattern(1000, 1000, 1));
+    const int report = open(path("report.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = start({"-if", "*.ppm", "-o", "out_*.png", "-outputWidth", "6000"}, report);
+    close(report);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_TRUE(waitForSave(pid, status)) << "the program ended before it saved: status " << status;
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+
+    const std::string out = quor_test::readFile(path("report.txt"));
+    size_t resized = 0, total = 0, rateCount = 0;
+    const size_t summary = out.find(" images resized, ");
+    ASSERT_NE(summary, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + out.rfind('\n', summary) + 1, "%zu of %zu", &resized, &total), 2) << out;
+    const size_t rate = out.find("Processing time on GPU for ");
+    ASSERT_NE(rate, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + rate, "Processing time on GPU for %zu images", &rateCount), 1) << out;
+    EXPECT_EQ(total, 4u);
+    EXPECT_LT(resized, total);
+    EXPECT_EQ(rateCount, resized);
+    EXPECT_NE(quor_test::readFile(path("errors.txt")).find("Interrupted: "), std::string::npos);
 }
 
 TEST_F(ProgramSignals, ClosedStandardOutputIsAWriteError)

@@ -52,7 +52,8 @@ const std::string kHelp =
     " -if <mask> - every file that matches the mask ('*' and '?' in its last part, letters in any case), or the"
     " files listed after it, instead of -i; -o is then a name pattern whose '*' becomes each image's position and"
     " '%s' its file name without the extension.\n"
-    " -maxWidth <width> -maxHeight <height> - the largest image of the folder, in pixels (both needed with -if).\n"
+    " -maxWidth <width> -maxHeight <height> - the largest image of the folder, in pixels; without them, the largest"
+    " sizes its files' headers give.\n"
     "Device, timing and report\n"
     " -d <device ID> - GPU device ID to work, default is 0.\n"
     " -info - time / performance output is on, default is off.\n"
@@ -107,7 +108,7 @@ TEST(Program, CommandLineRefusalsAndHelp)
         {"missing input", {"-o", "a.ppm", "-outputWidth", "64"}, 1, kHelp, "Input path parameter is not found\n"},
         {"width 0", {"-i", "a.ppm", "-o", "b.ppm", "-outputWidth", "0"}, 1, kHelp,
          "Unsupported output image width - 0. Minimum width is 1\n"},
-        {"folder without maxima", {"-if", "*.ppm", "-o", "b.ppm", "-outputWidth", "64"}, 1, kHelp,
+        {"raw folder without maxima", {"-if", "*.raw", "-o", "b.ppm", "-outputWidth", "64"}, 1, kHelp,
          "maxWidth or maxHeight option was not set\n"},
         {"pgm input refused", {"-i", "x.pgm", "-o", "y.ppm", "-outputWidth", "64"}, 255, "report",
          "Input file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg.\n"},
@@ -432,6 +433,7 @@ TEST_F(ProgramRun, QuietRunsPrintNothingButTheirFailures)
         {"--QUIET", "-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "32", "-info", "-repeat", "2"},
         {"-if", "in/*.ppm", "-o", "out/*.ppm", "-maxWidth", "64", "-maxHeight", "64", "-outputWidth", "16", "-quiet",
          "-info"},
+        {"-b", "0", "-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "32", "-quiet"},
     };
     for (const std::vector<std::string>& args : good) {
         SCOPED_TRACE(args[1]);

@@ -216,7 +216,7 @@ TEST_F(ResizeRun, ImagesAboveTheMaximaAreSkipped)
                           "Unappropriate output file format. Set to PGM\n");
     EXPECT_FALSE(exists("out_0.pgm"));
     EXPECT_EQ(readPnm(path("out_1.pgm")).width, 50u);
-    // The skipped image still counts in the summary.
-    EXPECT_NE(result.out.find("Processing time on GPU for 2 images excluding"), std::string::npos);
+    // The rate is that of the image resized: the skipped one does not count.
+    EXPECT_NE(result.out.find("Processing time on GPU for 1 images excluding"), std::string::npos);
     EXPECT_NE(result.out.find("1 of 2 images resized, 1 skipped\n"), std::string::npos);
 }

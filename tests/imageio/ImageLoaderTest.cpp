@@ -279,3 +279,57 @@ TEST(LoadImage, EveryReaderHoldsItsHeaderToTheLimits)
         }
     }
 }
+
+// A probe tells the size a load would decode the image at, from its header
+// alone: a file claiming a huge size in a few bytes is sized, not decoded.
+TEST(ProbeImage, GivesTheLoadedSizeFromTheHeaderAlone)
+{
+    const TempDir dir;
+    for (const char* name : {"a.png", "a.jpg", "a.tif", "a.bmp"})
+        ASSERT_TRUE(quor_test::writeWithPillow(dir.file(name), "RGB", 40, 30));
+    writeFile(dir.file("a.ppm"), "P6\n40 30\n255\n" + std::string(40 * 30 * 3, '\x40'));
+    // Stored 30 x 40, upright 40 x 30.
+    ASSERT_TRUE(quor_test::writeWithPillow(dir.file("turned.jpg"), "RGB", 40, 30, "{'orientation': 6}"));
+    ASSERT_TRUE(quor_test::writeWithPillow(dir.file("big.jpg"), "RGB", 160, 120));
+    writeFile(dir.file("huge.ppm"), "P6\n60000 60000\n255\n");
+    // a.png with 60000 x 60000 in its header (at bytes 16 to 23).
+    const std::string hugeSize("\0\0\xea\x60\0\0\xea\x60", 8);
+    writeFile(dir.file("huge.png"), quor_test::readFile(dir.file("a.png")).replace(16, 8, hugeSize));
+    writeFile(dir.file("damaged.png"), "\x89PNG\r\n\x1a\n" + std::string(8, '\0'));
+    writeFile(dir.file("a.raw"), std::string(1200, '\0'));
+    const quor_io::DecodeScale quarter = [](uint32_t, uint32_t) { return 4u; };
+
+    struct Case {
+        const char* name;
+        quor_io::ImageLimits limits;
+        quor_io::DecodeScale decodeScale;
+        quorStatus_t status;
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        {"a.png", {}, {}, QUOR_OK, 40, 30},
+        {"a.jpg", {}, {}, QUOR_OK, 40, 30},
+        {"a.tif", {}, {}, QUOR_OK, 40, 30},
+        {"a.bmp", {}, {}, QUOR_OK, 40, 30},
+        {"a.ppm", {40, 30, 1200}, {}, QUOR_OK, 40, 30},
+        {"a.ppm", {0, 0, 1199}, {}, QUOR_INVALID_SIZE, 40, 30},
+        {"turned.jpg", {}, {}, QUOR_OK, 40, 30},
+        {"big.jpg", {}, quarter, QUOR_OK, 40, 30},
+        {"big.jpg", {40, 30, 0}, {}, QUOR_INVALID_SIZE, 160, 120},
+        {"huge.ppm", {}, {}, QUOR_OK, 60000, 60000},
+        {"huge.png", {}, {}, QUOR_OK, 60000, 60000},
+        {"huge.ppm", {0, 0, 250000000}, {}, QUOR_INVALID_SIZE, 60000, 60000},
+        {"damaged.png", {}, {}, QUOR_INVALID_FORMAT, 0, 0},
+        {"a.raw", {}, {}, QUOR_UNSUPPORTED_FORMAT, 0, 0},
+        {"absent.ppm", {}, {}, QUOR_IO_ERROR, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t width = 7, height = 7;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(quor_io::probeImage(dir.file(c.name), width, height, c.limits, c.decodeScale), c.status);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    }
+}
