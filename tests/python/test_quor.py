@@ -83,8 +83,10 @@ GRAY = np.zeros((64, 64), np.uint8)
     [
         (GRAY.astype(np.float32), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image dtype float32 is neither uint8 nor uint16"),
         (GRAY.astype(">u2"), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image dtype >u2 is neither uint8 nor uint16"),
-        (np.zeros((64, 64, 4), np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (64, 64, 4) is neither"),
-        (np.zeros(64, np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (64,) is neither"),
+        (np.zeros((64, 64, 5), np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE",
+         "image shape (64, 64, 5) is none of H x W, H x W x 2, H x W x 3 and H x W x 4"),
+        (np.zeros(64, np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (64,) is none of"),
+        (np.zeros((2, 64, 64), np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (2, 64, 64) is none of"),
         # The SDK's reasons (quorGetLastError).
         (GRAY, 0, None, "QUOR_INVALID_VALUE", "output width 0 is below the minimum of 1"),
         (GRAY, -5, None, "QUOR_INVALID_VALUE", "output width -5 is negative"),
