@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -196,6 +197,10 @@ py::array resize(const py::array& image, std::optional<int64_t> width, std::opti
     return resizeRows<uint16_t>(image, format, layout, backgroundSamples);
 }
 
+// What the file library said about a file that it still read or wrote (a
+// dropped profile, a renamed output), passed on to stderr as the program does.
+void passOn(const std::string& messages) { std::fputs(messages.c_str(), stderr); }
+
 // The first line of what the file library said, without its newline.
 std::string firstLine(const std::string& messages, const char* otherwise)
 {
@@ -217,6 +222,7 @@ void loadFile(const std::string& path, quor_io::HostImage& image, const quor_io:
         throw Failure{status, "image " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                                   " of " + path + " is beyond the limits"};
     if (status != QUOR_OK) throw FileFailure{path + ": " + firstLine(messages, quorGetStatusName(status))};
+    passOn(messages);
 }
 
 // Writes rows with the writer the path's extension names; throws FileFailure
@@ -235,6 +241,7 @@ void saveFile(std::string path, const void* rows, quorSurfaceFormat_t format, ui
     const std::string reason = named + ": " + firstLine(messages, quorGetStatusName(status));
     if (status == QUOR_UNSUPPORTED_FORMAT) throw Failure{status, reason};
     if (status != QUOR_OK) throw FileFailure{reason};
+    passOn(messages);
 }
 
 py::bytes bytesOf(const std::vector<uint8_t>& data)
