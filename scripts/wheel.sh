@@ -29,16 +29,17 @@ python -m build --wheel --outdir "$work/raw" "${config[@]}" .
 rm -f "$dist"/quor_resize-*.whl
 auditwheel repair --wheel-dir "$dist" "$work"/raw/quor_resize-*.whl
 
-# Every library the repaired extension resolves is in the wheel, or the C/C++ runtime.
+# Every library the repaired extension resolves is in the wheel, or the C/C++
+# runtime (and zlib, which every manylinux system has: auditwheel leaves it out).
 wheel=$(ls "$dist"/quor_resize-*.whl)
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 python -m zipfile -e "$wheel" "$unpacked"
 extension=$(ls "$unpacked"/quor/_quor*.so)
-runtime='^(linux-vdso\.so|ld-linux-x86-64\.so|libc\.so|libm\.so|libstdc\+\+\.so|libgcc_s\.so|libpthread\.so|libdl\.so|librt\.so)'
+runtime='^(linux-vdso|ld-linux-x86-64|libc|libm|libstdc\+\+|libgcc_s|libpthread|libdl|librt|libz)\.so'
 outside=$(ldd "$extension" | awk '{print $1, $3}' | while read -r name path; do
   case "$path" in "$unpacked"/*) continue ;; esac
-  [[ "$name" =~ $runtime ]] || echo "$name $path"
+  [[ "$(basename "$name")" =~ $runtime ]] || echo "$name $path"
 done)
 if [ -n "$outside" ]; then
   echo "the repaired extension needs libraries outside the wheel:" >&2
