@@ -216,11 +216,13 @@ void loadFile(const std::string& path, quor_io::HostImage& image, const quor_io:
     quorStatus_t status = QUOR_OK;
     {
         const quor_io::MessageCapture capture(messages);
-        status = quor_io::loadImage(path, path, image, 0, 0, 0, {}, decodeScale);
+        // The program's default pixel limit: a small file cannot claim a huge buffer.
+        status = quor_io::loadImage(path, path, image, 0, 0, 0, {0, 0, quor_io::kDefaultMaxPixels}, decodeScale);
     }
     if (status == QUOR_INVALID_SIZE)
         throw Failure{status, "image " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                                  " of " + path + " is beyond the limits"};
+                                  " of " + path + " is beyond the limit of " +
+                                  std::to_string(quor_io::kDefaultMaxPixels) + " pixels"};
     if (status != QUOR_OK) throw FileFailure{path + ": " + firstLine(messages, quorGetStatusName(status))};
     passOn(messages);
 }

@@ -108,7 +108,8 @@ def read(path):
     significant bits per sample), "max_value" (the largest sample value the
     file allows) and, when the file has them, "icc_profile" and "exif" (the
     TIFF structure of the Exif block, its orientation set to 1) as bytes.
-    Raises OSError when the file cannot be read.
+    Raises OSError when the file cannot be read, quor.Error for an image of
+    more than 250 million pixels (the program's default limit).
     """
     return _quor.read(_path("path", path))
 

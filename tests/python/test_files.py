@@ -155,6 +155,18 @@ def test_file_failures_are_one_line_os_errors(tmp_path):
     assert not (tmp_path / "out.png").exists()
 
 
+def test_images_beyond_the_pixel_limit_are_refused_from_the_header(tmp_path):
+    """As the program does by default: 20000 x 20000 is refused before anything is allocated."""
+    bomb = tmp_path / "bomb.pgm"
+    bomb.write_bytes(b"P5\n20000 20000\n255\n" + bytes(64))
+    for call in (lambda: quor.read(bomb), lambda: quor.thumbnail(bomb, tmp_path / "out.png", 64)):
+        with pytest.raises(quor.Error) as raised:
+            call()
+        assert raised.value.status == "QUOR_INVALID_SIZE"
+        assert raised.value.reason.startswith("image 20000 x 20000 of ")
+        assert raised.value.reason.endswith(" is beyond the limit of 250000000 pixels")
+
+
 @pytest.mark.parametrize("call,error,message", [
     (lambda d: quor.write(d / "a.png", np.zeros((4, 4), np.float64)), quor.Error, "image dtype float64 is neither"),
     (lambda d: quor.write(d / "a.png", np.zeros((4, 4, 5), np.uint8)), quor.Error, "image shape (4, 4, 5) is none of"),
