@@ -16,6 +16,8 @@ import numpy as np
 from . import _quor
 from ._quor import Error, __version__
 
+Error.__module__ = __name__  # shown as quor.Error
+
 __all__ = ["Error", "__version__", "read", "resize", "result_size", "thumbnail", "write"]
 
 FITS = ("stretch", "inside", "cover", "pad")

@@ -38,6 +38,7 @@ def thumbnail_file(source, destination, width, height=None, fit="inside", qualit
     partial file. Returns None, or the reason the file was skipped."""
     folder, name = os.path.split(destination)
     stem, extension = os.path.splitext(name)
+    os.makedirs(folder or os.curdir, exist_ok=True)
     temporary = os.path.join(folder, f".{stem}.{uuid.uuid4().hex}.part{extension}")
     try:
         quor.thumbnail(source, temporary, width, height, fit=fit, quality=quality, strip=strip)
@@ -62,7 +63,7 @@ def resize_files(paths_or_glob, out_pattern, width, height=None, fit="inside", q
 
     paths_or_glob: a glob pattern ("photos/*.jpg") or a list of paths.
     out_pattern: the output path, "%s" standing for each input's name without
-        its folder and extension ("thumbs/%s.jpg"); its folders must exist.
+        its folder and extension ("thumbs/%s.jpg"); missing folders are made.
     width, height, fit, quality, strip: as for quor.thumbnail().
     client: a distributed.Client; None takes the default one (the last made).
 

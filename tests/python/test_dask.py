@@ -47,8 +47,7 @@ def program_bytes(source, destination, width):
 
 
 def test_resize_files_gives_the_programs_bytes_and_skips_the_damaged(tmp_path, photos, client):
-    out = tmp_path / "thumbs"
-    out.mkdir()
+    out = tmp_path / "thumbs"  # made by the tasks
     summary = resize_files(str(photos / "*.jpg"), str(out / "%s.jpg"), 100, client=client)
 
     names = ["large", "small0", "small1", "small2"]
