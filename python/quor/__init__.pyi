@@ -5,6 +5,7 @@ import numpy as np
 import numpy.typing as npt
 
 __version__: str
+FITS: Tuple[str, ...]
 
 PathLike = Union[str, "os.PathLike[str]"]
 Image = npt.NDArray[Union[np.uint8, np.uint16]]
