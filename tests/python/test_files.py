@@ -186,3 +186,22 @@ def test_argument_refusals_are_one_line(tmp_path, call, error, message):
     with pytest.raises(error) as raised:
         call(tmp_path)
     assert message in str(raised.value) and "\n" not in str(raised.value)
+
+
+# This branch's PNG reader refuses alpha; the alpha file branch reads it and the alpha SDK branch resizes it.
+ALPHA_FILES_PENDING = pytest.mark.xfail(raises=(OSError, quor.Error), strict=True,
+                                        reason="alpha in PNG files not read by this file library yet")
+
+
+@ALPHA_FILES_PENDING
+@pytest.mark.parametrize("mode,channels,dtype", [("LA", 2, np.uint8), ("RGBA", 4, np.uint8)])
+def test_alpha_png_reads_writes_and_resizes_as_the_program(tmp_path, mode, channels, dtype):
+    image = noise((30, 44, channels), dtype, 12)
+    Image.fromarray(image, mode).save(tmp_path / "in.png")
+    pixels, _ = quor.read(tmp_path / "in.png")
+    np.testing.assert_array_equal(pixels, image)
+    quor.write(tmp_path / "copy.png", pixels)
+    np.testing.assert_array_equal(quor.read(tmp_path / "copy.png")[0], image)
+    quor.thumbnail(tmp_path / "in.png", tmp_path / "ours.png", 20)
+    program("-i", tmp_path / "in.png", "-o", tmp_path / "theirs.png", "-outputWidth", 20)
+    assert (tmp_path / "ours.png").read_bytes() == (tmp_path / "theirs.png").read_bytes()
