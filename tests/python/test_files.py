@@ -194,9 +194,9 @@ ALPHA_FILES_PENDING = pytest.mark.xfail(raises=(OSError, quor.Error), strict=Tru
 
 
 @ALPHA_FILES_PENDING
-@pytest.mark.parametrize("mode,channels,dtype", [("LA", 2, np.uint8), ("RGBA", 4, np.uint8)])
-def test_alpha_png_reads_writes_and_resizes_as_the_program(tmp_path, mode, channels, dtype):
-    image = noise((30, 44, channels), dtype, 12)
+@pytest.mark.parametrize("mode,channels", [("LA", 2), ("RGBA", 4)])
+def test_alpha_png_reads_writes_and_resizes_as_the_program(tmp_path, mode, channels):
+    image = noise((30, 44, channels), np.uint8, 12)
     Image.fromarray(image, mode).save(tmp_path / "in.png")
     pixels, _ = quor.read(tmp_path / "in.png")
     np.testing.assert_array_equal(pixels, image)
