@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "imageio/ImageFile.h"
 #include "quorsdk.h"
 
 namespace quor_app {
@@ -102,7 +103,7 @@ public:
     bool ToSrgb = false;       // key toSRGB: pixels converted from their colour profile to sRGB when read
 
     static constexpr uint32_t kDefaultJpegQuality = 90;
-    static constexpr uint32_t kDefaultMaxPixels = 250000000;
+    static constexpr uint32_t kDefaultMaxPixels = quor_io::kDefaultMaxPixels;
 
 private:
     // Fit and OnlyShrink; false, after a message, for an unknown fit or one

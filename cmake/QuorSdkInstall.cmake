@@ -13,6 +13,8 @@ get_property(QUOR_SDK_EXTERNAL_LIBS GLOBAL PROPERTY QUOR_SDK_PKG_CONFIG_LIBS)
 
 install(TARGETS quor_resize RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(FILES include/quorsdk.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+# The SDK is licensed under the Apache License 2.0: its text goes with every install.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorsdk COMPONENT runtime)
 
 set(QUOR_SDK_FIND_DEPENDENCY_CALLS "")
 if(BUILD_SHARED_LIBS)

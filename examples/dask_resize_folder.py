@@ -1,43 +1,24 @@
 #!/usr/bin/env python3
-"""Resizes every image of a folder with quor, one Dask task per image.
+"""Makes thumbnails of every image of a folder on a Dask cluster, with quor.dask.
 
-    dask_resize_folder.py <input folder> <output folder> <width> [--height H] [--workers N]
+    dask_resize_folder.py <input folder> <output folder> <width> [--scheduler tcp://HOST:8786 | --workers N]
 
-Images (PNG, PPM/PGM, BMP, TIFF, JPEG; 8-bit gray or RGB, 16-bit gray) are
-read and written with Pillow under their own names. The tasks run on Dask's
-local process scheduler, one image per task, so every core works; to spread
-them over several machines, connect a dask.distributed Client to a cluster
-before compute() (the tasks stay the same). A file that cannot be resized is
+Each image (PNG, JPEG, TIFF, BMP, PPM/PGM) becomes one task that runs
+quor.thumbnail(), the quor_resize program's pipeline, and writes the result
+under the image's name. Without --scheduler a LocalCluster of N worker
+processes is started. With a scheduler, both folders must be on storage that
+every worker sees under the same paths. A file that cannot be resized is
 named on stderr and the exit code is 1; the other files are still written.
 """
 import argparse
 import pathlib
 import sys
 
-import dask
-import numpy as np
-from PIL import Image
+from distributed import Client, LocalCluster
+
+from quor.dask import resize_files
 
 SUFFIXES = {".png", ".ppm", ".pgm", ".bmp", ".tif", ".tiff", ".jpg", ".jpeg"}
-
-
-def resize_file(source, destination, width, height):
-    """Runs in a worker process: resizes one file; returns an error text or None."""
-    import quor
-
-    try:
-        with Image.open(source) as image:
-            if image.mode.startswith("I"):  # 16-bit gray, read by Pillow as 32-bit integers
-                pixels = np.asarray(image)
-                if pixels.min() < 0 or pixels.max() > 65535:
-                    return f"{source.name}: samples beyond 16 bits"
-                pixels = pixels.astype(np.uint16)
-            else:
-                pixels = np.asarray(image if image.mode in ("L", "RGB") else image.convert("RGB"))
-        Image.fromarray(quor.resize(pixels, width, height)).save(destination)
-    except (OSError, quor.Error) as error:
-        return f"{source.name}: {error}"
-    return None
 
 
 def main():
@@ -45,22 +26,31 @@ def main():
     parser.add_argument("input", type=pathlib.Path)
     parser.add_argument("output", type=pathlib.Path)
     parser.add_argument("width", type=int)
-    parser.add_argument("--height", type=int, default=None, help="default: keep the aspect ratio")
-    parser.add_argument("--workers", type=int, default=None, help="default: one per core")
+    parser.add_argument("--scheduler", help="a running scheduler's address; default: a LocalCluster")
+    parser.add_argument("--workers", type=int, default=2, help="worker processes of the LocalCluster")
     args = parser.parse_args()
     if not args.input.is_dir():
         parser.error(f"{args.input} is not a folder")
     if args.output.resolve() == args.input.resolve():
         parser.error("the output folder must not be the input folder (the images would be replaced)")
-
-    sources = sorted(p for p in args.input.iterdir() if p.suffix.lower() in SUFFIXES)
     args.output.mkdir(parents=True, exist_ok=True)
-    tasks = [dask.delayed(resize_file)(p, args.output / p.name, args.width, args.height) for p in sources]
-    errors = [e for e in dask.compute(*tasks, scheduler="processes", num_workers=args.workers) if e]
-    for error in errors:
-        print(error, file=sys.stderr)
-    print(f"resized {len(sources) - len(errors)} of {len(sources)} images into {args.output}")
-    return 1 if errors else 0
+
+    sources = sorted(p.resolve() for p in args.input.iterdir() if p.suffix.lower() in SUFFIXES)
+    suffixes = sorted({p.suffix for p in sources})
+    cluster = None if args.scheduler else LocalCluster(n_workers=args.workers, threads_per_worker=1)
+    skipped = []
+    with Client(args.scheduler or cluster) as client:
+        # Each result keeps its input's name: "%s" is the name without its extension.
+        for suffix in suffixes:
+            group = [p for p in sources if p.suffix == suffix]
+            summary = resize_files(group, f"{args.output.resolve()}/%s{suffix}", args.width, client=client)
+            skipped += summary.skipped
+    if cluster is not None:
+        cluster.close()
+    for source, reason in skipped:
+        print(f"{pathlib.Path(source).name}: {reason}", file=sys.stderr)
+    print(f"resized {len(sources) - len(skipped)} of {len(sources)} images into {args.output}")
+    return 1 if skipped else 0
 
 
 if __name__ == "__main__":

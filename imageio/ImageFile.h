@@ -14,6 +14,10 @@ namespace quor_io {
 
 // Pixels as a reader delivers them: height rows of pitch bytes, top row
 // first; samples of 1 byte up to 8 bits, of 2 little-endian bytes above.
+// The largest image read where the caller sets no other limit: far beyond any
+// camera, and a bound on what a small compressed file can make its reader allocate.
+constexpr uint32_t kDefaultMaxPixels = 250000000;
+
 // The largest image the caller takes; 0 leaves a bound open.
 struct ImageLimits {
     uint32_t maxWidth = 0;

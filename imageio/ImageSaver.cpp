@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
+#include "imageio/FileMessages.h"
 #include "imageio/ImageFileTypes.h"
 #include "imageio/PnmFile.h"
 #include "imageio/SampleRange.h"
@@ -25,10 +25,10 @@ void setPnmMiddleLetter(std::string& path, char lower)
 void matchPnmName(std::string& path, uint32_t channels)
 {
     if (hasExtension(path.c_str(), ".ppm") && channels == 1) {
-        std::fputs("Unappropriate output file format. Set to PGM\n", stderr);
+        fileMessage("Unappropriate output file format. Set to PGM\n");
         setPnmMiddleLetter(path, 'g');
     } else if (hasExtension(path.c_str(), ".pgm") && channels != 1) {
-        std::fputs("Unappropriate output file format. Set to PPM\n", stderr);
+        fileMessage("Unappropriate output file format. Set to PPM\n");
         setPnmMiddleLetter(path, 'p');
     }
 }
@@ -40,7 +40,7 @@ quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurface
 {
     const ImageFileType* type = imageFileTypeOf(outputPath.c_str());
     if (type == nullptr || type->write == nullptr) {
-        std::fputs("Input file has inappropriate extension\n", stderr);
+        fileMessage("Input file has inappropriate extension\n");
         return QUOR_UNSUPPORTED_FORMAT;
     }
     PixelsToSave image;
@@ -58,7 +58,7 @@ quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurface
     image.quality = settings.quality;
     image.metadata = settings.metadata;
     if (image.bytesPerSample == 2 && !type->writesTwoByteSamples) {
-        std::fputs(type->twoByteRefusal, stderr);
+        fileMessage("%s", type->twoByteRefusal);
         return QUOR_UNSUPPORTED_FORMAT;
     }
     if (type->write == savePnm) matchPnmName(outputPath, image.channels);
@@ -77,7 +77,7 @@ quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurface
     }
 
     const quorStatus_t status = type->write(outputPath, image);
-    if (status != QUOR_OK) std::fputs("Could not save to file\n", stderr);
+    if (status != QUOR_OK) fileMessage("Could not save to file\n");
     return status == QUOR_OK ? QUOR_OK : QUOR_IO_ERROR;
 }
 

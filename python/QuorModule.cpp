@@ -1,14 +1,18 @@
-// The Python module quor: quor.resize(image, width, height, fit, background)
-// on NumPy arrays, a client of the SDK's public C API: the SDK lays the
-// result out (quorResizeGetLayout), resizes it in one call
-// (quorResizeHostImageLayout, the bytes of the program's chain) and says why
-// it refuses (quorGetLastError).
+// quor._quor: the SDK's C API and the image-file library on NumPy arrays, for
+// the package quor (python/quor), which checks the argument types and
+// documents the functions. The SDK lays results out (quorResizeGetLayout),
+// resizes in one call (quorResizeHostImageLayout, the bytes of the program's
+// chain) and says why it refuses (quorGetLastError); the file library reads,
+// writes and says why a file fails. The GIL is released while either works.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -16,15 +20,25 @@
 #include <utility>
 #include <vector>
 
+#include "imageio/FileMessages.h"
+#include "imageio/HostImage.h"
+#include "imageio/ImageLoader.h"
+#include "imageio/ImageSaver.h"
+#include "imageio/ShrinkOnLoad.h"
 #include "quorsdk.h"
 
 namespace py = pybind11;
 
 namespace {
 
-// A refused call or argument; becomes quor.Error(status, reason) in Python.
+// A refused call or argument; becomes quor.Error(status, reason), a ValueError.
 struct Failure {
     quorStatus_t status;
+    std::string reason;
+};
+
+// A file that cannot be read or written; becomes OSError(reason).
+struct FileFailure {
     std::string reason;
 };
 
@@ -77,13 +91,6 @@ std::array<uint16_t, 3> backgroundValues(const std::array<int64_t, 3>& backgroun
     return values;
 }
 
-// What the caller asked for, in the SDK's terms.
-struct Request {
-    std::optional<int64_t> width, height;
-    quorFit_t fit;
-    std::array<uint16_t, 3> background;
-};
-
 // Selects device 0 once for the process.
 void initialiseDevice()
 {
@@ -97,35 +104,6 @@ void initialiseDevice()
     if (status != QUOR_OK) throw Failure{status, reason};
 }
 
-template <class Sample>
-py::array resizeArray(const py::array& image, quorSurfaceFormat_t format, const Request& request)
-{
-    const uint32_t sourceWidth = sdkSize("input width", image.shape(1));
-    const uint32_t sourceHeight = sdkSize("input height", image.shape(0));
-    quorResizeLayout_t layout{};
-    require(quorResizeGetLayout(sourceWidth, sourceHeight, askedSide("output width", request.width),
-                                askedSide("output height", request.height), request.fit, 0, &layout));
-    const uint32_t resizedWidth = layout.width, resizedHeight = layout.height;
-    // Rows of whole pixels, one after another (a copy only for other strides).
-    auto source = py::array_t<Sample, py::array::c_style>::ensure(image);
-    if (!source) throw py::error_already_set();
-
-    std::vector<py::ssize_t> shape{resizedHeight, resizedWidth};
-    if (image.ndim() == 3) shape.push_back(3);
-    py::array_t<Sample> result(shape);
-    const size_t pixelBytes = (image.ndim() == 3 ? 3 : 1) * sizeof(Sample);
-    // The SDK only reads the source rows.
-    const quorHostImage_t src{format, sourceWidth, sourceHeight, sourceWidth * pixelBytes,
-                              const_cast<Sample*>(source.data())};
-    quorHostImage_t dst{format, resizedWidth, resizedHeight, resizedWidth * pixelBytes, result.mutable_data()};
-    {
-        py::gil_scoped_release release;
-        initialiseDevice();
-        require(quorResizeHostImageLayout(&src, &dst, &layout, request.background.data()));
-    }
-    return std::move(result);
-}
-
 std::string shapeText(const py::array& image)
 {
     std::string text = "(";
@@ -133,27 +111,246 @@ std::string shapeText(const py::array& image)
     return text + (image.ndim() == 1 ? ",)" : ")");
 }
 
-py::array resize(const py::array& image, std::optional<int64_t> width, std::optional<int64_t> height,
-                 const std::string& fit, const std::array<int64_t, 3>& background)
+// The host format of an array by its dtype and channels (the last axis of a
+// three-dimensional one): gray, gray and alpha, RGB, RGBA.
+quorSurfaceFormat_t arrayFormat(const py::array& image)
 {
-    const Request request{width, height, fitNamed(fit), backgroundValues(background)};
-    const bool gray = image.ndim() == 2;
-    if (!gray && !(image.ndim() == 3 && image.shape(2) == 3))
+    constexpr quorSurfaceFormat_t kFormats[2][4] = {{QUOR_I8, QUOR_IA8, QUOR_RGB8, QUOR_RGBA8},
+                                                    {QUOR_I16, QUOR_IA16, QUOR_RGB16, QUOR_RGBA16}};
+    const py::ssize_t channels = image.ndim() == 2 ? 1 : image.ndim() == 3 ? image.shape(2) : 0;
+    if (channels < 1 || channels > 4)
         throw Failure{QUOR_UNSUPPORTED_SURFACE,
-                      "image shape " + shapeText(image) + " is neither H x W (gray) nor H x W x 3 (RGB)"};
-    if (py::isinstance<py::array_t<uint8_t>>(image))
-        return resizeArray<uint8_t>(image, gray ? QUOR_I8 : QUOR_RGB8, request);
-    if (py::isinstance<py::array_t<uint16_t>>(image))
-        return resizeArray<uint16_t>(image, gray ? QUOR_I16 : QUOR_RGB16, request);
+                      "image shape " + shapeText(image) + " is none of H x W, H x W x 2, H x W x 3 and H x W x 4"};
+    if (py::isinstance<py::array_t<uint8_t>>(image)) return kFormats[0][channels - 1];
+    if (py::isinstance<py::array_t<uint16_t>>(image)) return kFormats[1][channels - 1];
     throw Failure{QUOR_UNSUPPORTED_SURFACE,
                   "image dtype " + py::str(image.dtype()).cast<std::string>() + " is neither uint8 nor uint16"};
 }
 
+// The array's rows as the SDK reads them: the array itself when it is
+// C-contiguous with native samples, else a C-contiguous copy (never a
+// misread of other strides).
+template <class Sample>
+py::array_t<Sample, py::array::c_style> contiguousRows(const py::array& image)
+{
+    auto rows = py::array_t<Sample, py::array::c_style>::ensure(image);
+    if (!rows) throw py::error_already_set();
+    return rows;
+}
+
+// An array of height x width pixels of the format's samples: the result's buffer.
+py::array newImage(quorSurfaceFormat_t format, uint32_t width, uint32_t height)
+{
+    const quorSurfaceFormatInfo_t traits = quor_io::formatTraits(format);
+    std::vector<py::ssize_t> shape{height, width};
+    if (traits.channels > 1) shape.push_back(traits.channels);
+    if (traits.bytesPerSample == 1) return py::array_t<uint8_t>(shape);
+    return py::array_t<uint16_t>(shape);
+}
+
+template <class Sample>
+py::array resizeRows(const py::array& image, quorSurfaceFormat_t format, const quorResizeLayout_t& layout,
+                     const std::array<uint16_t, 3>& background)
+{
+    const auto source = contiguousRows<Sample>(image);
+    const size_t pixelBytes = quor_io::formatTraits(format).bytesPerPixel;
+    py::array result = newImage(format, layout.width, layout.height);
+    const uint32_t width = static_cast<uint32_t>(image.shape(1)), height = static_cast<uint32_t>(image.shape(0));
+    // The SDK only reads the source rows.
+    const quorHostImage_t src{format, width, height, width * pixelBytes, const_cast<Sample*>(source.data())};
+    quorHostImage_t dst{format, layout.width, layout.height, layout.width * pixelBytes, result.mutable_data()};
+    {
+        py::gil_scoped_release release;
+        initialiseDevice();
+        require(quorResizeHostImageLayout(&src, &dst, &layout, background.data()));
+    }
+    return result;
+}
+
+// The layout of a source of sourceWidth x sourceHeight for the asked sides and fit.
+quorResizeLayout_t layoutFor(int64_t sourceWidth, int64_t sourceHeight, const std::optional<int64_t>& width,
+                             const std::optional<int64_t>& height, quorFit_t fit)
+{
+    quorResizeLayout_t layout{};
+    require(quorResizeGetLayout(sdkSize("input width", sourceWidth), sdkSize("input height", sourceHeight),
+                                askedSide("output width", width), askedSide("output height", height), fit, 0,
+                                &layout));
+    return layout;
+}
+
+std::pair<uint32_t, uint32_t> resultSize(int64_t sourceWidth, int64_t sourceHeight, std::optional<int64_t> width,
+                                         std::optional<int64_t> height, const std::string& fit)
+{
+    const quorResizeLayout_t layout = layoutFor(sourceWidth, sourceHeight, width, height, fitNamed(fit));
+    return {layout.width, layout.height};
+}
+
+py::array resize(const py::array& image, std::optional<int64_t> width, std::optional<int64_t> height, const std::string& fit,
+                 const std::array<int64_t, 3>& background)
+{
+    const quorFit_t fitKind = fitNamed(fit);
+    const std::array<uint16_t, 3> backgroundSamples = backgroundValues(background);
+    const quorSurfaceFormat_t format = arrayFormat(image);
+    const quorResizeLayout_t layout = layoutFor(image.shape(1), image.shape(0), width, height, fitKind);
+    if (quor_io::formatTraits(format).bytesPerSample == 1)
+        return resizeRows<uint8_t>(image, format, layout, backgroundSamples);
+    return resizeRows<uint16_t>(image, format, layout, backgroundSamples);
+}
+
+// What the file library said about a file that it still read or wrote (a
+// dropped profile, a renamed output), passed on to stderr as the program does.
+void passOn(const std::string& messages) { std::fputs(messages.c_str(), stderr); }
+
+// The first line of what the file library said, without its newline.
+std::string firstLine(const std::string& messages, const char* otherwise)
+{
+    const std::string line = messages.substr(0, messages.find('\n'));
+    return line.empty() ? otherwise : line;
+}
+
+// Loads a file into image, its messages kept for the error; throws FileFailure
+// (a file that cannot be read) or Failure (an image beyond the SDK's limits).
+void loadFile(const std::string& path, quor_io::HostImage& image, const quor_io::DecodeScale& decodeScale)
+{
+    std::string messages;
+    quorStatus_t status = QUOR_OK;
+    {
+        const quor_io::MessageCapture capture(messages);
+        // The program's default pixel limit: a small file cannot claim a huge buffer.
+        status = quor_io::loadImage(path, path, image, 0, 0, 0, {0, 0, quor_io::kDefaultMaxPixels}, decodeScale);
+    }
+    if (status == QUOR_INVALID_SIZE)
+        throw Failure{status, "image " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                                  " of " + path + " is beyond the limit of " +
+                                  std::to_string(quor_io::kDefaultMaxPixels) + " pixels"};
+    if (status != QUOR_OK) throw FileFailure{path + ": " + firstLine(messages, quorGetStatusName(status))};
+    passOn(messages);
+}
+
+// Writes rows with the writer the path's extension names; throws FileFailure
+// when the writer fails and Failure when the file type refuses the format.
+void saveFile(std::string path, const void* rows, quorSurfaceFormat_t format, uint32_t width, uint32_t height,
+              const quor_io::SaveSettings& settings)
+{
+    const std::string named = path;
+    std::string messages;
+    quorStatus_t status = QUOR_OK;
+    {
+        const quor_io::MessageCapture capture(messages);
+        const uint32_t pitch = width * quor_io::formatTraits(format).bytesPerPixel;
+        status = quor_io::saveImage(path, static_cast<const uint8_t*>(rows), format, height, width, pitch, settings);
+    }
+    const std::string reason = named + ": " + firstLine(messages, quorGetStatusName(status));
+    if (status == QUOR_UNSUPPORTED_FORMAT) throw Failure{status, reason};
+    if (status != QUOR_OK) throw FileFailure{reason};
+    passOn(messages);
+}
+
+py::bytes bytesOf(const std::vector<uint8_t>& data)
+{
+    return py::bytes(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
+// A loaded image as a C-contiguous array in red, green, blue order, and what the file carried.
+py::tuple imageAndInfo(const quor_io::HostImage& image)
+{
+    const bool blueFirst = image.surfaceFmt == QUOR_BGR8;
+    const quorSurfaceFormat_t format = blueFirst ? QUOR_RGB8 : image.surfaceFmt;
+    const quorSurfaceFormatInfo_t traits = quor_io::formatTraits(format);
+    py::array pixels = newImage(format, image.width, image.height);
+    auto* out = static_cast<uint8_t*>(pixels.mutable_data());
+    const size_t rowBytes = size_t{image.width} * traits.bytesPerPixel;
+    for (uint32_t y = 0; y < image.height; ++y) {
+        uint8_t* row = out + y * rowBytes;
+        std::memcpy(row, image.data.get() + size_t{y} * image.pitch, rowBytes);
+        if (blueFirst)
+            for (size_t x = 0; x < rowBytes; x += 3) std::swap(row[x], row[x + 2]);
+    }
+    py::dict info;
+    info["bits"] = traits.bitsPerChannel;
+    info["max_value"] = image.maxValue;
+    if (!image.metadata.iccProfile.empty()) info["icc_profile"] = bytesOf(image.metadata.iccProfile);
+    if (!image.metadata.exif.empty()) info["exif"] = bytesOf(image.metadata.exif);
+    return py::make_tuple(std::move(pixels), std::move(info));
+}
+
+py::tuple readFile(const std::string& path)
+{
+    quor_io::HostImage image;
+    {
+        py::gil_scoped_release release;
+        initialiseDevice();
+        loadFile(path, image, {});
+    }
+    return imageAndInfo(image);
+}
+
+// A block given by the caller, taken as the readers take a file's: checked,
+// and dropped with a notice when damaged.
+quor_io::ImageMetadata callerMetadata(const std::string& iccProfile, const std::string& exif)
+{
+    quor_io::ImageMetadata metadata;
+    const auto* profile = reinterpret_cast<const uint8_t*>(iccProfile.data());
+    const auto* tiff = reinterpret_cast<const uint8_t*>(exif.data());
+    if (!iccProfile.empty()) quor_io::takeIccProfile(metadata, profile, iccProfile.size(), "given");
+    if (!exif.empty()) quor_io::takeExif(metadata, tiff, exif.size(), "given");
+    return metadata;
+}
+
+void writeFile(const std::string& path, const py::array& image, int quality, const std::string& iccProfile,
+           const std::string& exif)
+{
+    if (quality < 1 || quality > 100)
+        throw Failure{QUOR_INVALID_VALUE, "quality " + std::to_string(quality) + " is outside 1 to 100"};
+    const quorSurfaceFormat_t format = arrayFormat(image);
+    const uint32_t width = sdkSize("image width", image.shape(1)), height = sdkSize("image height", image.shape(0));
+    if (width == 0 || height == 0) throw Failure{QUOR_INVALID_VALUE, "image shape " + shapeText(image) + " is empty"};
+    const py::array rows = quor_io::formatTraits(format).bytesPerSample == 1 ? py::array(contiguousRows<uint8_t>(image))
+                                                                               : py::array(contiguousRows<uint16_t>(image));
+    const quor_io::ImageMetadata metadata = callerMetadata(iccProfile, exif);
+    quor_io::SaveSettings settings;
+    settings.quality = quality;
+    settings.metadata = &metadata;
+    py::gil_scoped_release release;
+    saveFile(path, rows.data(), format, width, height, settings);
+}
+
+// One file as the program makes it: decoded at a reduced size where the
+// result allows, turned upright, laid out from the file's whole size,
+// resized, and saved with the source's sample range and, unless stripped,
+// its profile and Exif block.
+void thumbnail(const std::string& source, const std::string& destination, std::optional<int64_t> width,
+               std::optional<int64_t> height,
+               const std::string& fit, int quality, bool strip)
+{
+    if (quality < 1 || quality > 100)
+        throw Failure{QUOR_INVALID_VALUE, "quality " + std::to_string(quality) + " is outside 1 to 100"};
+    const uint32_t askedWidth = askedSide("output width", width), askedHeight = askedSide("output height", height);
+    const quorFit_t fitKind = fitNamed(fit);
+    py::gil_scoped_release release;
+    initialiseDevice();
+    quor_io::HostImage image;
+    loadFile(source, image, quor_io::shrinkOnLoad(askedWidth, askedHeight, fitKind, 0));
+    quorResizeLayout_t layout{};
+    require(quorResizeGetLayout(image.fullWidth, image.fullHeight, askedWidth, askedHeight, fitKind, 0, &layout));
+    const size_t pixelBytes = quor_io::formatTraits(image.surfaceFmt).bytesPerPixel;
+    std::vector<uint8_t> rows(size_t{layout.width} * layout.height * pixelBytes);
+    const quorHostImage_t src{image.surfaceFmt, image.width, image.height, image.pitch, image.data.get()};
+    quorHostImage_t dst{image.surfaceFmt, layout.width, layout.height, layout.width * pixelBytes, rows.data()};
+    require(quorResizeHostImageLayout(&src, &dst, &layout, nullptr));
+    quor_io::SaveSettings settings;
+    settings.maxValue = image.maxValue;
+    settings.blueFirst = image.surfaceFmt == QUOR_BGR8;
+    settings.quality = quality;
+    settings.metadata = strip ? nullptr : &image.metadata;
+    saveFile(destination, rows.data(), image.surfaceFmt, layout.width, layout.height, settings);
+}
+
 }  // namespace
 
-PYBIND11_MODULE(quor, module)
+PYBIND11_MODULE(_quor, module)
 {
-    module.doc() = "Lanczos image resizing with the Quor image SDK, on NumPy arrays.";
+    module.doc() = "The Quor image SDK and image-file library on NumPy arrays (use the package quor).";
     int major = 0, minor = 0, patch = 0;
     quorGetVersion(&major, &minor, &patch);
     module.attr("__version__") = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
@@ -169,32 +366,15 @@ PYBIND11_MODULE(quor, module)
             exception.attr("status") = name;
             exception.attr("reason") = failure.reason;
             PyErr_SetObject(error.ptr(), exception.ptr());
+        } catch (const FileFailure& failure) {
+            PyErr_SetString(PyExc_OSError, failure.reason.c_str());
         }
     });
 
-    module.def("resize", &resize, py::arg("image"), py::arg("width") = py::none(), py::arg("height") = py::none(),
-               py::arg("fit") = "stretch", py::arg("background") = std::array<int64_t, 3>{0, 0, 0},
-               R"(Resizes an image with the separable three-lobe Lanczos filter.
-
-image: a NumPy array of uint8 or uint16 samples, H x W (gray) or H x W x 3 (RGB),
-    at least 1 x 1 and at most 65535 x 65535 pixels.
-width: the result width, 1 to 65535; None follows the aspect ratio of height
-    (round(W * height / H)), which must not round to 0.
-height: the result height, 1 to 65535; None follows the aspect ratio of width
-    (round(H * width / W)), which must not round to 0. At least one of width
-    and height is given.
-fit: with both sizes, "stretch" (exactly that size), "inside" (the largest
-    size within it keeping the aspect ratio), "cover" (the size filled keeping
-    the aspect ratio, the centre kept and the rest cropped) or "pad" ("inside"
-    centred on the background). With one size every fit is "stretch".
-background: the pad's colour, (red, green, blue) in the dtype's range; a gray
-    image takes the first value.
-
-Returns a new array of the same dtype and channels, the bytes that quor_resize
-writes for the same image and sizes. It shrinks and enlarges by any factor.
-The GIL is released while the image is resized, so several threads may resize
-at once.
-
-Raises quor.Error (a ValueError) with .status (the SDK status name, for example
-"QUOR_INVALID_VALUE") and .reason on a refused image or size.)");
+    // The package checks the types and documents each function.
+    module.def("resize", &resize);
+    module.def("result_size", &resultSize);
+    module.def("read", &readFile);
+    module.def("write", &writeFile);
+    module.def("thumbnail", &thumbnail);
 }

@@ -18,10 +18,10 @@ packages=(
   libtiff-tools netpbm           # independent readers for the image file round-trip tests
   python3-pil libjpeg-turbo-progs  # Pillow and djpeg: independent PNG and JPEG writers and readers for the tests
   clang libclang-rt-dev          # libFuzzer for the image file fuzz targets
-  python3-dev pybind11-dev       # the Python module quor
+  python3-dev pybind11-dev       # the Python module quor in the build tree (the wheel takes pybind11 from PyPI)
   python3-numpy python3-pytest   # its tests (run with /usr/bin/python3)
-  python3-dask                   # the Dask folder example
-  python3-venv                   # trying `pip install python/` in a virtual environment
+  python3-dask python3-distributed  # quor.dask and its LocalCluster tests
+  python3-venv python3-pip       # scripts/wheel.sh: building and repairing the wheel in a virtual environment
   libvips-tools time             # bench/compare.sh: the peer tool, peak memory (with python3-pil, python3-numpy)
 )
 

@@ -11,6 +11,7 @@
 
 #include "app/DecodeShrink.h"
 #include "imageio/JpegFile.h"
+#include "imageio/ShrinkOnLoad.h"
 #include "support/LanczosReference.h"
 #include "support/ProgramFiles.h"
 #include "support/ReadFile.h"
@@ -140,7 +141,7 @@ TEST(DecodeShrink, LargestScaleThatLeavesTwiceTheResult)
         {64, 64, 1024, 1024, 1},     // an enlargement
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(quor_app::shrinkDenominator(c.fullWidth, c.fullHeight, c.resultWidth, c.resultHeight), c.denominator)
+        EXPECT_EQ(quor_io::shrinkDenominator(c.fullWidth, c.fullHeight, c.resultWidth, c.resultHeight), c.denominator)
             << c.fullWidth << "x" << c.fullHeight << " to " << c.resultWidth << "x" << c.resultHeight;
     }
 }

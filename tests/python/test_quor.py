@@ -83,8 +83,10 @@ GRAY = np.zeros((64, 64), np.uint8)
     [
         (GRAY.astype(np.float32), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image dtype float32 is neither uint8 nor uint16"),
         (GRAY.astype(">u2"), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image dtype >u2 is neither uint8 nor uint16"),
-        (np.zeros((64, 64, 4), np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (64, 64, 4) is neither"),
-        (np.zeros(64, np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (64,) is neither"),
+        (np.zeros((64, 64, 5), np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE",
+         "image shape (64, 64, 5) is none of H x W, H x W x 2, H x W x 3 and H x W x 4"),
+        (np.zeros(64, np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (64,) is none of"),
+        (np.zeros((2, 64, 64), np.uint8), 32, None, "QUOR_UNSUPPORTED_SURFACE", "image shape (2, 64, 64) is none of"),
         # The SDK's reasons (quorGetLastError).
         (GRAY, 0, None, "QUOR_INVALID_VALUE", "output width 0 is below the minimum of 1"),
         (GRAY, -5, None, "QUOR_INVALID_VALUE", "output width -5 is negative"),
@@ -173,3 +175,29 @@ def test_threads_at_once():
     for result, want in zip(results, expected * 4):
         np.testing.assert_array_equal(result, want)
     assert all(r.value.status == "QUOR_INVALID_VALUE" for r in refusals)
+
+
+# The SDK of this branch refuses the alpha formats (IA8/16, RGBA8/16); the alpha branch makes it resize them.
+ALPHA_PENDING = pytest.mark.xfail(raises=quor.Error, strict=True, reason="alpha formats not resized by this SDK yet")
+
+
+@ALPHA_PENDING
+@pytest.mark.parametrize("dtype", [np.uint8, np.uint16])
+@pytest.mark.parametrize("channels", [2, 4])
+def test_alpha_shapes_keep_their_channels(dtype, channels):
+    top = np.iinfo(dtype).max
+    flat = np.full((49, 75, channels), top - 5, dtype)
+    resized = quor.resize(flat, 30)
+    assert (resized.shape, resized.dtype) == ((20, 30, channels), dtype)
+    assert np.all(resized == top - 5)
+
+
+@ALPHA_PENDING
+@pytest.mark.parametrize("channels", [2, 4])
+def test_transparent_pixels_do_not_bleed(channels):
+    """Opaque dark pixels beside fully transparent bright ones: the bright colour never shows."""
+    image = np.zeros((40, 80, channels), np.uint8)
+    image[:, 40:, :-1] = 255  # bright, but transparent
+    image[:, :40, -1] = 255   # dark and opaque
+    resized = quor.resize(image, 20)
+    assert np.all(resized[..., :-1][resized[..., -1] > 0] == 0)
