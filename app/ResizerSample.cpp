@@ -209,7 +209,7 @@ quorStatus_t ResizerSample::saveResult(std::string outputName, quorSurfaceFormat
                                        const void* output, const ResultLayout& result,
                                        const quor_io::ImageMetadata* metadata) const
 {
-    SaveSettings settings{maxValue, plan_.blueFirst, plan_.quality, metadata, std::nullopt};
+    SaveSettings settings{maxValue, plan_.blueFirst, plan_.quality, metadata};
     if (plan_.backgroundGiven)
         settings.flattenBackground = {plan_.background[0], plan_.background[1], plan_.background[2]};
     return saveImage(outputName, static_cast<const uint8_t*>(output), format, result.height, result.width,

@@ -34,11 +34,10 @@ void matchPnmName(std::string& path, uint32_t channels)
     }
 }
 
-// The channels of a format's pixels that are alpha: the last of two or four.
+// The formats whose last channel is alpha (BGRX8's fourth byte is unused).
 bool hasAlpha(quorSurfaceFormat_t format)
 {
-    const uint32_t channels = formatTraits(format).channels;
-    return channels == 2 || channels == 4;
+    return format == QUOR_RGBA8 || format == QUOR_RGBA16 || format == QUOR_IA8 || format == QUOR_IA16;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct SaveSettings {
     const ImageMetadata* metadata = nullptr;
     // What an image with alpha is flattened onto for a file type without it,
     // in the range of maxValue (gray takes the first value); nothing: white.
-    std::optional<std::array<uint16_t, 3>> flattenBackground;
+    std::optional<std::array<uint16_t, 3>> flattenBackground = std::nullopt;
 };
 
 // Whether saving an image of the format to outputPath flattens its alpha

@@ -184,6 +184,8 @@ TEST(IccProfile, ProfilesTooShortOrTooLargeAreDroppedWithANotice)
         {"short.tif", 40, "TIFF colour profile of 40 bytes is damaged or too large: dropped\n"},
         {"large.tif", (size_t{16} << 20) + 1,
          "TIFF colour profile of 16777217 bytes is damaged or too large: dropped\n"},
+        // libspng refuses the chunk itself: the image is read again without it.
+        {"large.png", (size_t{16} << 20) + 1, "PNG colour profile or Exif block is damaged or too large: dropped\n"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.file);
