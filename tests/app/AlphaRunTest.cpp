@@ -106,8 +106,9 @@ TEST_F(AlphaRun, PngKeepsAlphaWithNoHiddenColourInAnyVisiblePixel)
             if (pixel[3] > 0) {
                 EXPECT_EQ(pixel[1], 0) << x << "," << y;
             }
-            if (x < 8 || x > 12) {
-                EXPECT_EQ(pixel[3], x < 8 ? 255 : 0) << x << "," << y;
+            // Beyond the filter's reach of the edge (output column 10), alpha is flat.
+            if (x < 6 || x > 13) {
+                EXPECT_EQ(pixel[3], x < 6 ? 255 : 0) << x << "," << y;
             }
         }
 }
