@@ -124,14 +124,19 @@ TEST_F(AlphaRun, FolderOfMixedFormatsResizesEveryImage)
     };
     const File files[] = {
         {"a.png", "L", "{}", "L"},       {"b.png", "RGB", "{}", "RGB"},       {"c.png", "RGBA", "{}", "RGBA"},
-        {"d.png", "I;16", "{}", "I;16"}, {"e.png", "LA", "{}", "LA"},         {"f.png", "RGB", "{}", "RGB"},
+        {"d.png", "I;16", "{}", "I"}, {"e.png", "LA", "{}", "LA"},         {"f.png", "RGB", "{}", "RGB"},
         {"g.png", "P", "{'transparency': 3}", "RGBA"},
     };
     for (const File& file : files) ASSERT_TRUE(quor_test::writeWithPillow(path(file.name), file.mode, 48, 32, file.options));
+    // And 16-bit RGBA, which Pillow does not write.
+    std::vector<uint8_t> deep(48 * 32 * 8);
+    for (size_t i = 0; i < deep.size(); ++i) deep[i] = static_cast<uint8_t>(i * 7);
+    ASSERT_EQ(quor_io::savePng(path("h.png"), quor_test::pixelsOf(deep.data(), 48, 32, 48 * 8, 4, 16)), QUOR_OK);
     const quor_test::ProgramResult result =
         run({"-if", "*.png", "-o", "out_%s.png", "-maxWidth", "48", "-maxHeight", "32", "-outputWidth", "24"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("7 of 7 images resized, 0 skipped"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("8 of 8 images resized, 0 skipped"), std::string::npos) << result.out;
+    EXPECT_EQ(quor_test::readWithPillow(path("out_h.png")).mode, "RGBA");
     for (const File& file : files) {
         SCOPED_TRACE(file.name);
         const quor_test::PillowImage image = quor_test::readWithPillow(path(std::string("out_") + file.name));
