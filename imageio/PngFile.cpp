@@ -249,6 +249,7 @@ quorStatus_t loadPng(const std::string& path, LoadedPixels& result)
             retry = decodePng(file.get(), result, false);
         }
         if (retry == QUOR_OK) {
+            if (!retryMessages.empty()) fileMessage("%s", retryMessages.c_str());
             fileMessage("PNG colour profile or Exif block is damaged or too large: dropped\n");
             return QUOR_OK;
         }
