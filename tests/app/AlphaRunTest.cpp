@@ -89,6 +89,20 @@ TEST_F(AlphaRun, JpegGetsTheImageFlattenedOntoWhiteOrTheBackgroundReportedOnce)
     }
 }
 
+TEST_F(AlphaRun, BackgroundOutsideTheOutputsRangeIsRefusedOnlyWhenItIsUsed)
+{
+    if (!sdkResizesAlpha()) GTEST_SKIP() << "needs the alpha formats in the SDK";
+    writeRedAndTransparentGreen(path("a.png"));
+    const quor_test::ProgramResult flattened =
+        run({"-i", "a.png", "-o", "out.jpg", "-outputWidth", "20", "-background", "300,0,0"});
+    EXPECT_EQ(flattened.exitCode, 1);
+    EXPECT_NE(flattened.err.find("background value 300 is outside the output's range 0 to 255"), std::string::npos)
+        << flattened.err;
+    EXPECT_FALSE(exists("out.jpg"));
+    // A PNG keeps the alpha: the background is not used.
+    EXPECT_EQ(run({"-i", "a.png", "-o", "out.png", "-outputWidth", "20", "-background", "300,0,0"}).exitCode, 0);
+}
+
 TEST_F(AlphaRun, PngKeepsAlphaWithNoHiddenColourInAnyVisiblePixel)
 {
     if (!sdkResizesAlpha()) GTEST_SKIP() << "needs the alpha formats in the SDK";
