@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -21,6 +22,7 @@
 #include "RunPlan.h"
 #include "imageio/FileMessages.h"
 #include "imageio/ImageLoader.h"
+#include "imageio/ImageSaver.h"
 
 namespace quor_app {
 
@@ -42,6 +44,7 @@ struct BatchResult {
     uint32_t maxValue = 0;  // the source's largest sample value: the range the result keeps
     ResultLayout layout;
     quor_io::ImageMetadata metadata;  // the source's, for the result; empty with -strip
+    bool flattened = false;  // its alpha is flattened onto the background when saved
 };
 
 // Results being filled while others are saved.
@@ -65,13 +68,14 @@ SourceSize sourceSizeOf(const HostImage& image)
     return {image.width, image.height, image.fullWidth, image.fullHeight};
 }
 
-// Why a padded result cannot have the plan's background: a value outside the
-// output's range (the source's sample range, which the result keeps). Gray
-// images use the first value only.
+// Why a padded or flattened result cannot have the plan's background: a
+// value outside the output's range (the source's sample range, which the
+// result keeps). Gray images use the first value only.
 StepFailure backgroundRefusal(const RunPlan& plan, const HostImage& image)
 {
-    if (plan.fit != QUOR_FIT_PAD) return {};
-    const uint32_t channels = quor_io::formatTraits(image.surfaceFmt).channels == 1 ? 1 : 3;
+    const bool flattened = plan.backgroundGiven && quor_io::flattensAlpha(image.outputFileName, image.surfaceFmt);
+    if (plan.fit != QUOR_FIT_PAD && !flattened) return {};
+    const uint32_t channels = quor_io::formatTraits(image.surfaceFmt).channels <= 2 ? 1 : 3;
     for (uint32_t c = 0; c < channels; ++c) {
         if (plan.background[c] <= image.maxValue) continue;
         return {image.inputFileName, RunStep::Resize, QUOR_INVALID_VALUE,
@@ -115,6 +119,7 @@ private:
     BatchStep resize(LoadedImage& item, BatchResult& result);
     void save(BatchResult& result);
     void skip(const StepFailure& reason);
+    void reportFlattening(const BatchResult& result) const;
     quorStatus_t endRun(StepFailure& failure);
 
     // A copy: a single-file run fills in its maxima at its image.
@@ -138,6 +143,7 @@ private:
     StepFailure failure_;
     // Written by the saving thread, read once it has ended.
     std::atomic<size_t> saved_{0};
+    std::atomic<bool> flattenReported_{false};  // the flattening is reported once a run
     StepFailure saveFailure_;
 };
 
@@ -214,6 +220,19 @@ LoadedImage BatchRun::load(size_t index) const
 
 void BatchRun::skip(const StepFailure& reason) { progress_.message(skippedImageLine(reason)); }
 
+// Once a run, at the first result saved flattened: the background in the
+// result's range (white, its largest value, unless one was given).
+void BatchRun::reportFlattening(const BatchResult& result) const
+{
+    uint32_t background[3] = {result.maxValue, result.maxValue, result.maxValue};
+    if (plan_.backgroundGiven) std::copy(plan_.background, plan_.background + 3, background);
+    if (quor_io::formatTraits(result.format).channels == 2)
+        report("Transparent pixels flattened onto the background %u (the output type has no alpha)\n", background[0]);
+    else
+        report("Transparent pixels flattened onto the background %u,%u,%u (the output type has no alpha)\n",
+               background[0], background[1], background[2]);
+}
+
 BatchStep BatchRun::process(LoadedImage& item, BatchResult& result)
 {
     if (interruptRequested()) return BatchStep::Stop;
@@ -277,6 +296,7 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
     result.maxValue = image.maxValue;
     result.metadata = plan_.strip ? quor_io::ImageMetadata{} : std::move(item.image.metadata);
     ++resized_;
+    result.flattened = quor_io::flattensAlpha(result.outputName, result.format);
     return BatchStep::Save;
 }
 
@@ -288,6 +308,7 @@ void BatchRun::save(BatchResult& result)
         try {
             status = sample_.saveResult(result.outputName, result.format, result.maxValue, result.output.data(),
                                         result.layout, &result.metadata);
+            if (status == QUOR_OK && result.flattened && !flattenReported_.exchange(true)) reportFlattening(result);
         } catch (const std::bad_alloc&) {
         }
     });

@@ -50,7 +50,8 @@ const char* const kHelpPieces[] = {
     " -fit <inside|cover|pad> - with -outputWidth and -outputHeight: fit inside that size keeping the aspect ratio,"
     " cover it and crop the centre, or fit inside and pad to it with the background.\n",
     " -onlyShrink - an image already within the output size keeps its size and pixels.\n",
-    " -background <r,g,b> - background of -fit pad, in the output's sample range, default is 0,0,0.\n",
+    " -background <r,g,b> - in the output's sample range: the background of -fit pad, default is 0,0,0, and the"
+    " colour images with alpha are flattened onto for BMP, PGM/PPM and JPEG results, default is white.\n",
     "Colour and metadata\n",
     " -strip - write no colour profile and no Exif metadata; by default JPEG, PNG and TIFF results keep them.\n",
     " -toSRGB - convert the pixels from the embedded colour profile to sRGB and write no profile (reads CMYK JPEG).\n",

@@ -209,7 +209,13 @@ quorStatus_t ResizerSample::saveResult(std::string outputName, quorSurfaceFormat
                                        const void* output, const ResultLayout& result,
                                        const quor_io::ImageMetadata* metadata) const
 {
-    const SaveSettings settings{maxValue, plan_.blueFirst, plan_.quality, metadata};
+    // The export turns colour of 8-bit samples alone blue first (RGB8 on the
+    // device); results with alpha come back red first.
+    const quorSurfaceFormatInfo_t traits = quor_io::formatTraits(format);
+    const bool blueFirst = plan_.blueFirst && traits.channels == 3 && traits.bytesPerSample == 1;
+    SaveSettings settings{maxValue, blueFirst, plan_.quality, metadata};
+    if (plan_.backgroundGiven)
+        settings.flattenBackground = {plan_.background[0], plan_.background[1], plan_.background[2]};
     return saveImage(outputName, static_cast<const uint8_t*>(output), format, result.height, result.width,
                      result.pitch, settings);
 }

@@ -18,6 +18,7 @@ RunPlan makeRunPlan(const ResizerSampleOptions& options)
     plan.fit = options.Fit;
     plan.fitFlags = options.OnlyShrink ? QUOR_FIT_ONLY_SHRINK : 0;
     if (options.BackgroundEnabled) std::copy(options.Background, options.Background + 3, plan.background);
+    plan.backgroundGiven = options.BackgroundEnabled;
     plan.maxPixels = options.MaxPixels;
     plan.repeat = options.RepeatCount;
     plan.info = options.Info;

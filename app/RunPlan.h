@@ -29,7 +29,11 @@ struct RunPlan {
     uint32_t outputHeight = 0;  // given by -outputHeight, else 0: derived per image
     quorFit_t fit = QUOR_FIT_STRETCH;  // how an image fits the output size (quorResizeGetLayout)
     uint32_t fitFlags = 0;             // QUOR_FIT_ONLY_SHRINK or 0
-    uint16_t background[3] = {0, 0, 0};  // the colour around a padded image
+    // The colour around a padded image, and (when given) the colour images
+    // with alpha are flattened onto for an output type without alpha, which
+    // is white otherwise.
+    uint16_t background[3] = {0, 0, 0};
+    bool backgroundGiven = false;
     uint32_t maxPixels = 0;     // the largest image read, in pixels; 0: any
     uint32_t repeat = 1;        // upload, resize and download this many times per image
     bool info = false;          // time the transfers too

@@ -41,6 +41,14 @@ std::optional<Layouts> layoutsOf(const LoadedPixels& image)
     const cmsUInt32Number rgb = sixteen ? cmsUInt32Number{TYPE_RGB_16} : cmsUInt32Number{TYPE_RGB_8};
     // Adobe's writers store CMYK inverted, 0 for full ink.
     const cmsUInt32Number cmyk = image.invertedCmyk ? cmsUInt32Number{TYPE_CMYK_8_REV} : cmsUInt32Number{TYPE_CMYK_8};
+    // Alpha is carried over as it is (cmsFLAGS_COPY_ALPHA).
+    if (image.alpha) {
+        const cmsUInt32Number grayAlpha = sixteen ? cmsUInt32Number{TYPE_GRAYA_16} : cmsUInt32Number{TYPE_GRAYA_8};
+        const cmsUInt32Number rgba = sixteen ? cmsUInt32Number{TYPE_RGBA_16} : cmsUInt32Number{TYPE_RGBA_8};
+        if (image.channels == 2) return Layouts{grayAlpha, grayAlpha, cmsSigGrayData, 2};
+        if (image.channels == 4) return Layouts{rgba, rgba, cmsSigRgbData, 4};
+        return std::nullopt;
+    }
     switch (image.channels) {
     case 1: return Layouts{gray, gray, cmsSigGrayData, 1};
     case 3: return Layouts{rgb, rgb, cmsSigRgbData, 3};
@@ -65,7 +73,7 @@ bool convertToSrgb(LoadedPixels& image, const std::vector<uint8_t>& profile)
     const Profile target = layouts->space == cmsSigGrayData ? srgbGray()
                                                             : Profile(cmsCreate_sRGBProfile(), &cmsCloseProfile);
     const Transform transform(target ? cmsCreateTransform(source.get(), layouts->input, target.get(),
-                                                          layouts->output, INTENT_PERCEPTUAL, 0)
+                                                          layouts->output, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA)
                                      : nullptr,
                               &cmsDeleteTransform);
     if (!transform) {

@@ -50,7 +50,8 @@ struct LoadedPixels {
     uint32_t height = 0;
     uint32_t pitch = 0;
     uint32_t bits = 0;      // significant bits per sample, as the file declares them
-    uint32_t channels = 0;  // 1 (gray) or 3 (colour); 4 for CMYK when takesCmyk
+    uint32_t channels = 0;  // 1 (gray) or 3 (colour), one more with alpha; 4 for CMYK when takesCmyk
+    bool alpha = false;     // the last channel is alpha, straight (not premultiplied)
     bool invertedCmyk = false;  // CMYK stored as Adobe's writers store it, 0 for full ink
     uint32_t maxValue = 0;  // the largest sample value the file allows (a PNM maxval, else 2^bits - 1)
     bool blueFirst = false; // colour channels are blue, green, red
@@ -69,7 +70,7 @@ struct PixelsToSave {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t pitch = 0;
-    uint32_t channels = 0;        // 1 or 3, in the channel order the file type asks for
+    uint32_t channels = 0;        // 1 or 3, in the channel order the file type asks for; 2 or 4 with alpha last
     uint32_t bytesPerSample = 1;  // 1, or 2 for little-endian 16-bit samples
     uint32_t maxValue = 255;      // the largest sample value; PNM writes it as the maxval
     int quality = 90;             // JPEG quality, 1 to 100

@@ -20,24 +20,24 @@ const char kBmpTwoBytes[] = "BMP file is not support two byte per channel format
 const char kJpegTwoBytes[] = "JPEG file holds 8-bit samples only: save a result of more than 8 bits as PNG, TIFF or PGM/PPM.\n";
 
 // Extensions, reader, writer, 16-bit samples written (else the refusal),
-// maxval recorded, blue first, taken on the program's command line, the
+// maxval recorded, blue first, alpha written, taken on the program's command line, the
 // signatures that choose the reader whatever the extension (on the first row
 // of a reader).
 const ImageFileType kImageFileTypes[] = {
-    {{".bmp"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true, true, {"BM"sv}},
-    {{".dib"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true, false, {}},
+    {{".bmp"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true, false, true, {"BM"sv}},
+    {{".dib"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true, false, false, {}},
     // Gray and colour, 8 and 16 bits, and our little-endian 16-bit variants.
-    {{".ppm"}, loadPnm, savePnm, true, nullptr, true, false, true, {"P2"sv, "P5"sv, "P6"sv, "P15"sv, "P16"sv}},
-    {{".pgm"}, loadPnm, savePnm, true, nullptr, true, false, false, {}},
+    {{".ppm"}, loadPnm, savePnm, true, nullptr, true, false, false, true, {"P2"sv, "P5"sv, "P6"sv, "P15"sv, "P16"sv}},
+    {{".pgm"}, loadPnm, savePnm, true, nullptr, true, false, false, false, {}},
     // Our 16-bit variants are read only; results are written as ".pgm" or ".ppm".
-    {{".ppm16"}, loadPnm, nullptr, true, nullptr, true, false, true, {}},
-    {{".pgm16"}, loadPnm, nullptr, true, nullptr, true, false, false, {}},
-    {{".tif", ".tiff"}, loadTiff, saveTiff, true, nullptr, false, false, true, {"II*\0"sv, "MM\0*"sv}},
-    {{".png"}, loadPng, savePng, true, nullptr, false, false, true, {"\x89PNG\r\n\x1a\n"sv}},
-    {{".jpg", ".jpeg"}, loadJpeg, saveJpeg, false, kJpegTwoBytes, false, false, true, {"\xff\xd8\xff"sv}},
+    {{".ppm16"}, loadPnm, nullptr, true, nullptr, true, false, false, true, {}},
+    {{".pgm16"}, loadPnm, nullptr, true, nullptr, true, false, false, false, {}},
+    {{".tif", ".tiff"}, loadTiff, saveTiff, true, nullptr, false, false, true, true, {"II*\0"sv, "MM\0*"sv}},
+    {{".png"}, loadPng, savePng, true, nullptr, false, false, true, true, {"\x89PNG\r\n\x1a\n"sv}},
+    {{".jpg", ".jpeg"}, loadJpeg, saveJpeg, false, kJpegTwoBytes, false, false, false, true, {"\xff\xd8\xff"sv}},
     // Headerless samples, read with the size given on the command line: no
     // signature, the extension alone chooses them.
-    {{".raw"}, loadRaw, nullptr, true, nullptr, false, false, false, {}},
+    {{".raw"}, loadRaw, nullptr, true, nullptr, false, false, false, false, {}},
 };
 }  // namespace
 

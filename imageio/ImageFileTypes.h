@@ -19,6 +19,7 @@ struct ImageFileType {
     bool writesMaxValue;         // the file records the sample range (PNM maxval); otherwise samples are
                                  // scaled to the full range of the file's sample size
     bool writesBlueFirst;        // colour pixels go to the writer blue, green, red
+    bool holdsAlpha;             // the writer takes alpha; otherwise images with it are flattened
     bool commandLineName;        // the program takes these extensions in its -i and -o names
     std::string_view signatures[5];  // first bytes of files this reader takes; none: chosen by extension only
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 
+#include "imageio/AlphaFlatten.h"
 #include "imageio/ColourProfile.h"
 #include "imageio/FileMessages.h"
 #include "imageio/ImageFileTypes.h"
@@ -20,8 +21,14 @@ namespace {
 const char kFormatMessage[] = "Input file has unappropriate format\n";
 
 // Surface format of images in red, green, blue order from their significant bits and samples per pixel.
-quorSurfaceFormat_t formatFromSamples(uint32_t bits, uint32_t channels)
+quorSurfaceFormat_t formatFromSamples(uint32_t bits, uint32_t channels, bool alpha)
 {
+    // Alpha comes with 8- and 16-bit samples.
+    if (alpha) {
+        const bool sixteen = bits > 8;
+        if (channels == 2) return sixteen ? QUOR_IA16 : QUOR_IA8;
+        return sixteen ? QUOR_RGBA16 : QUOR_RGBA8;
+    }
     struct Row {
         uint32_t maxBits;
         quorSurfaceFormat_t gray;
@@ -119,7 +126,9 @@ quorStatus_t readByType(const std::string& path, HostImage& image, uint32_t rawH
     // converted cannot be resized.
     if (toSrgb && !pixels.metadata.iccProfile.empty() && convertToSrgb(pixels, pixels.metadata.iccProfile))
         pixels.metadata.iccProfile.clear();
-    if (pixels.channels == 4) {
+    // Alpha that hides nothing costs a channel in every step after: dropped.
+    if (pixels.alpha) dropOpaqueAlpha(pixels);
+    if (pixels.channels == 4 && !pixels.alpha) {
         fileMessage("%s", kFormatMessage);
         return QUOR_UNSUPPORTED_FORMAT;
     }
@@ -137,7 +146,7 @@ quorStatus_t readByType(const std::string& path, HostImage& image, uint32_t rawH
     if (pixels.blueFirst)
         image.surfaceFmt = pixels.channels == 1 ? QUOR_I8 : QUOR_BGR8;
     else
-        image.surfaceFmt = formatFromSamples(pixels.bits, pixels.channels);
+        image.surfaceFmt = formatFromSamples(pixels.bits, pixels.channels, pixels.alpha);
     return QUOR_OK;
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "imageio/FileMessages.h"
+#include "imageio/AlphaFlatten.h"
 #include "imageio/ImageFileTypes.h"
 #include "imageio/PnmFile.h"
 #include "imageio/SampleRange.h"
@@ -33,7 +34,19 @@ void matchPnmName(std::string& path, uint32_t channels)
     }
 }
 
+// The formats whose last channel is alpha (BGRX8's fourth byte is unused).
+bool hasAlpha(quorSurfaceFormat_t format)
+{
+    return format == QUOR_RGBA8 || format == QUOR_RGBA16 || format == QUOR_IA8 || format == QUOR_IA16;
+}
+
 }  // namespace
+
+bool flattensAlpha(const std::string& outputPath, quorSurfaceFormat_t format)
+{
+    const ImageFileType* type = imageFileTypeOf(outputPath.c_str());
+    return type != nullptr && !type->holdsAlpha && hasAlpha(format);
+}
 
 quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurfaceFormat_t format, uint32_t height,
                        uint32_t width, uint32_t pitch, const SaveSettings& settings)
@@ -60,6 +73,16 @@ quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurface
     if (image.bytesPerSample == 2 && !type->writesTwoByteSamples) {
         fileMessage("%s", type->twoByteRefusal);
         return QUOR_UNSUPPORTED_FORMAT;
+    }
+    // A file type without alpha gets the image flattened, in the source's
+    // range before it is fitted to the file's.
+    FlattenedImage flattened;
+    if (image.data != nullptr && formatMax != 0 && flattensAlpha(outputPath, format)) {
+        const auto white = static_cast<uint16_t>(image.maxValue);
+        flattened = flattenAlpha(image, settings.flattenBackground.value_or(std::array<uint16_t, 3>{white, white, white}));
+        image.data = flattened.rows.data();
+        image.pitch = flattened.pitch;
+        image.channels = flattened.channels;
     }
     if (type->write == savePnm) matchPnmName(outputPath, image.channels);
 

@@ -2,7 +2,9 @@
 // sample layout by the surface format.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "imageio/ImageMetadata.h"
@@ -20,12 +22,21 @@ struct SaveSettings {
     int quality = 90;        // JPEG quality, 1 to 100
     // Colour profile and Exif block, written by the file types that hold them; nothing: none.
     const ImageMetadata* metadata = nullptr;
+    // What an image with alpha is flattened onto for a file type without it,
+    // in the range of maxValue (gray takes the first value); nothing: white.
+    std::optional<std::array<uint16_t, 3>> flattenBackground = std::nullopt;
 };
+
+// Whether saving an image of the format to outputPath flattens its alpha
+// onto the background: the format has alpha and the file type does not.
+bool flattensAlpha(const std::string& outputPath, quorSurfaceFormat_t format);
 
 // Writes height rows of pitch bytes to outputPath with the writer its
 // extension names (see ImageFileTypes). A ".ppm" name of a gray image becomes
 // ".pgm" and a ".pgm" name of a colour image ".ppm", in place, with a notice
-// on stderr. QUOR_OK, QUOR_IO_ERROR when the writer fails,
+// on stderr. An image with alpha is written with it by the file types that
+// hold alpha and flattened onto settings.flattenBackground for the others.
+// QUOR_OK, QUOR_IO_ERROR when the writer fails,
 // QUOR_UNSUPPORTED_FORMAT for a refused combination.
 quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurfaceFormat_t format, uint32_t height,
                        uint32_t width, uint32_t pitch, const SaveSettings& settings = {});

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -47,7 +48,8 @@ bool fileCanHold(std::FILE* file, const spng_ihdr& header)
 {
     constexpr uint64_t kDeflateExpansion = 1032;
     constexpr uint64_t kSlack = 1 << 16;
-    const uint64_t samplesPerPixel = header.color_type == kRgb ? 3 : 1;
+    constexpr uint64_t kSamples[] = {1, 0, 3, 1, 2, 0, 4};  // by colour type
+    const uint64_t samplesPerPixel = header.color_type < std::size(kSamples) ? kSamples[header.color_type] : 1;
     const uint64_t rowBytes = (uint64_t{header.width} * samplesPerPixel * header.bit_depth + 7) / 8;
     const uint64_t filteredBytes = (rowBytes + 1) * header.height;
     struct stat status {};
@@ -55,12 +57,105 @@ bool fileCanHold(std::FILE* file, const spng_ihdr& header)
     return filteredBytes <= kDeflateExpansion * static_cast<uint64_t>(status.st_size) + kSlack;
 }
 
-}  // namespace
+// How the reader asks libspng for the pixels of a colour type.
+struct PngDecoding {
+    int format;
+    int flags;
+    uint32_t decodedChannels;  // samples a pixel as decoded
+    uint32_t channels;         // samples a pixel as delivered
+    bool grayFromRgba;         // gray with a tRNS level: decoded as RGBA, kept as gray and alpha
+};
 
-quorStatus_t loadPng(const std::string& path, LoadedPixels& result)
+// Palette and gray below 8 bits are expanded to 8-bit samples; 8- and 16-bit
+// samples are taken as stored, alpha included. A tRNS chunk becomes alpha:
+// libspng applies it only to RGBA output, which gray then leaves again.
+// Nothing for a colour type PNG does not have.
+std::optional<PngDecoding> decodingOf(spng_ctx* png, const spng_ihdr& header)
 {
-    CFile file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return QUOR_IO_ERROR;
+    const bool sixteen = header.bit_depth == 16;
+    spng_trns transparency{};
+    if (spng_get_trns(png, &transparency) == 0) {
+        const int format = sixteen ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
+        const int flags = SPNG_DECODE_PROGRESSIVE | SPNG_DECODE_TRNS;
+        switch (header.color_type) {
+        case kGray: return PngDecoding{format, flags, 4, 2, true};
+        case kRgb:
+        case kPalette: return PngDecoding{format, flags, 4, 4, false};
+        default: break;  // libspng refuses tRNS with an alpha channel
+        }
+    }
+    switch (header.color_type) {
+    case kGray: return PngDecoding{sixteen ? SPNG_FMT_PNG : SPNG_FMT_G8, SPNG_DECODE_PROGRESSIVE, 1, 1, false};
+    case kRgb: return PngDecoding{sixteen ? SPNG_FMT_PNG : SPNG_FMT_RGB8, SPNG_DECODE_PROGRESSIVE, 3, 3, false};
+    case kPalette: return PngDecoding{SPNG_FMT_RGB8, SPNG_DECODE_PROGRESSIVE, 3, 3, false};
+    case kGrayAlpha: return PngDecoding{SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE, 2, 2, false};
+    case kRgba: return PngDecoding{SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE, 4, 4, false};
+    default: return std::nullopt;
+    }
+}
+
+// Turns a decoded row of gray RGBA pixels (red, green and blue equal) into
+// gray and alpha at its start.
+void keepGrayAndAlpha(uint8_t* row, uint32_t width, uint32_t bytesPerSample)
+{
+    for (uint64_t x = 0; x < width; ++x) {
+        std::copy_n(row + 4 * x * bytesPerSample, bytesPerSample, row + 2 * x * bytesPerSample);
+        std::copy_n(row + (4 * x + 3) * bytesPerSample, bytesPerSample, row + (2 * x + 1) * bytesPerSample);
+    }
+}
+
+// The file's bytes for libspng with the metadata chunks (iCCP, eXIf) left
+// out, so that a damaged or oversized profile or Exif block cannot stop the
+// image from loading.
+class MetadataFilter {
+public:
+    explicit MetadataFilter(std::FILE* file) : file_(file) {}
+
+    static int read(spng_ctx*, void* user, void* bytes, size_t length)
+    {
+        return static_cast<MetadataFilter*>(user)->fill(static_cast<uint8_t*>(bytes), length);
+    }
+
+private:
+    int fill(uint8_t* bytes, size_t length)
+    {
+        while (length > 0) {
+            size_t count = 0;
+            if (headerAt_ < sizeof header_) {
+                count = std::min(length, sizeof header_ - headerAt_);
+                std::copy_n(header_ + headerAt_, count, bytes);
+                headerAt_ += count;
+            } else if (left_ > 0) {
+                count = std::fread(bytes, 1, static_cast<size_t>(std::min<uint64_t>(length, left_)), file_);
+                if (count == 0) return SPNG_IO_EOF;
+                left_ -= count;
+            } else {
+                // The next chunk: length (big-endian) and type.
+                if (std::fread(header_, 1, sizeof header_, file_) != sizeof header_) return SPNG_IO_EOF;
+                const uint64_t dataAndCrc =
+                    (uint64_t{header_[0]} << 24 | uint64_t{header_[1]} << 16 | uint64_t{header_[2]} << 8 | header_[3]) + 4;
+                if (std::equal(header_ + 4, header_ + 8, "iCCP") || std::equal(header_ + 4, header_ + 8, "eXIf")) {
+                    if (std::fseek(file_, static_cast<long>(dataAndCrc), SEEK_CUR) != 0) return SPNG_IO_EOF;
+                } else {
+                    headerAt_ = 0;
+                    left_ = dataAndCrc;
+                }
+                continue;
+            }
+            bytes += count;
+            length -= count;
+        }
+        return 0;
+    }
+
+    std::FILE* file_;
+    uint8_t header_[8] = {};
+    size_t headerAt_ = sizeof header_;
+    uint64_t left_ = 8;  // the signature passes as it is
+};
+
+quorStatus_t decodePng(std::FILE* file, LoadedPixels& result, bool withMetadata)
+{
     PngContext context(spng_ctx_new(0), &spng_ctx_free);
     if (!context) throw std::bad_alloc();
     spng_ctx* png = context.get();
@@ -69,27 +164,17 @@ quorStatus_t loadPng(const std::string& path, LoadedPixels& result)
     // Checksums would stop the fuzzer at every byte it changes: let it reach the decoder.
     spng_set_crc_action(png, SPNG_CRC_USE, SPNG_CRC_USE);
 #endif
-    if (const int error = spng_set_png_file(png, file.get())) return damaged(error);
+    MetadataFilter filter(file);
+    const int source = withMetadata ? spng_set_png_file(png, file)
+                                    : spng_set_png_stream(png, MetadataFilter::read, &filter);
+    if (source != 0) return damaged(source);
 
     spng_ihdr header{};
     if (const int error = spng_get_ihdr(png, &header)) return damaged(error);
-    spng_trns transparency{};
-    const bool transparent = spng_get_trns(png, &transparency) == 0;
-    if (header.color_type == kGrayAlpha || header.color_type == kRgba || transparent) {
-        fileMessage("%s", transparent ? "PNG image has transparency (a tRNS chunk), which cannot be resized: no pixel "
-                                        "format carries it\n"
-                                      : "PNG image has an alpha channel, which cannot be resized: no pixel format "
-                                        "carries it\n");
-        return QUOR_UNSUPPORTED_FORMAT;
-    }
-
-    // Palette and gray below 8 bits are expanded to 8-bit samples; 8- and
-    // 16-bit samples are taken as stored.
-    if (header.color_type != kGray && header.color_type != kRgb && header.color_type != kPalette)
-        return damaged(SPNG_ECOLOR_TYPE);
+    const std::optional<PngDecoding> decoding = decodingOf(png, header);
+    if (!decoding) return damaged(SPNG_ECOLOR_TYPE);
     const bool sixteen = header.bit_depth == 16;
-    const uint32_t channels = header.color_type == kGray ? 1 : 3;
-    const int format = sixteen ? SPNG_FMT_PNG : header.color_type == kGray ? SPNG_FMT_G8 : SPNG_FMT_RGB8;
+    const uint32_t channels = decoding->decodedChannels;
     const uint32_t bytesPerSample = sixteen ? 2 : 1;
     if (const quorStatus_t s = checkLimits(result, header.width, header.height); s != QUOR_OK) return s;
     const std::optional<uint32_t> pitch = imagePitch(header.width, header.height, channels, bytesPerSample);
@@ -97,7 +182,7 @@ quorStatus_t loadPng(const std::string& path, LoadedPixels& result)
         fileMessage("PNG image of %u x %u pixels is too large\n", header.width, header.height);
         return QUOR_UNSUPPORTED_FORMAT;
     }
-    if (!fileCanHold(file.get(), header)) {
+    if (!fileCanHold(file, header)) {
         fileMessage("PNG file is damaged or truncated: too short for an image of %u x %u pixels\n",
                      header.width, header.height);
         return QUOR_INVALID_FORMAT;
@@ -105,7 +190,7 @@ quorStatus_t loadPng(const std::string& path, LoadedPixels& result)
     const uint32_t rowBytes = header.width * channels * bytesPerSample;
     ImageBuffer image = allocateImage(*pitch, header.height);
 
-    if (const int error = spng_decode_image(png, nullptr, 0, format, SPNG_DECODE_PROGRESSIVE)) return damaged(error);
+    if (const int error = spng_decode_image(png, nullptr, 0, decoding->format, decoding->flags)) return damaged(error);
     // Rows arrive in file order; the passes of an interlaced file each fill
     // their own pixels of the rows they name.
     int error = 0;
@@ -116,7 +201,9 @@ quorStatus_t loadPng(const std::string& path, LoadedPixels& result)
     }
     if (error != SPNG_EOI) return damaged(error);
     for (uint32_t y = 0; y < header.height; ++y) {
-        clearRowPadding(image.get() + uint64_t{y} * *pitch, rowBytes, *pitch);
+        uint8_t* row = image.get() + uint64_t{y} * *pitch;
+        if (decoding->grayFromRgba) keepGrayAndAlpha(row, header.width, bytesPerSample);
+        clearRowPadding(row, decoding->grayFromRgba ? rowBytes / 2 : rowBytes, *pitch);
     }
 
     // The profile (inflated by libspng) and the Exif block; eXIf may follow the image data.
@@ -132,10 +219,43 @@ quorStatus_t loadPng(const std::string& path, LoadedPixels& result)
     result.height = header.height;
     result.pitch = *pitch;
     result.bits = 8 * bytesPerSample;
-    result.channels = channels;
+    result.channels = decoding->channels;
+    result.alpha = decoding->channels == 2 || decoding->channels == 4;
     result.maxValue = sixteen ? 65535 : 255;
     result.blueFirst = false;
     return QUOR_OK;
+}
+
+}  // namespace
+
+quorStatus_t loadPng(const std::string& path, LoadedPixels& result)
+{
+    CFile file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) return QUOR_IO_ERROR;
+    // A file that fails as damaged is read once more without its metadata:
+    // when that succeeds, the metadata was what was wrong, and is dropped.
+    std::string messages;
+    quorStatus_t status = QUOR_OK;
+    {
+        const MessageCapture capture(messages);
+        status = decodePng(file.get(), result, true);
+    }
+    if (status == QUOR_INVALID_FORMAT && std::fseek(file.get(), 0, SEEK_SET) == 0) {
+        result.metadata = {};
+        std::string retryMessages;
+        quorStatus_t retry = QUOR_OK;
+        {
+            const MessageCapture capture(retryMessages);
+            retry = decodePng(file.get(), result, false);
+        }
+        if (retry == QUOR_OK) {
+            if (!retryMessages.empty()) fileMessage("%s", retryMessages.c_str());
+            fileMessage("PNG colour profile or Exif block is damaged or too large: dropped\n");
+            return QUOR_OK;
+        }
+    }
+    if (!messages.empty()) fileMessage("%s", messages.c_str());
+    return status;
 }
 
 namespace {
@@ -170,7 +290,9 @@ bool setMetadata(spng_ctx* png, const ImageMetadata* metadata)
 quorStatus_t savePng(const std::string& path, const PixelsToSave& image)
 {
     const uint32_t bytes = image.bytesPerSample;
-    if (image.data == nullptr || (image.channels != 1 && image.channels != 3) || (bytes != 1 && bytes != 2) ||
+    // Colour types by samples a pixel: gray, gray and alpha, RGB, RGBA.
+    constexpr uint8_t kColourTypes[] = {0, kGray, kGrayAlpha, kRgb, kRgba};
+    if (image.data == nullptr || image.channels == 0 || image.channels > 4 || (bytes != 1 && bytes != 2) ||
         image.width == 0 || image.height == 0)
         return QUOR_UNSUPPORTED_FORMAT;
     const uint64_t rowBytes = uint64_t{image.width} * image.channels * bytes;
@@ -185,7 +307,7 @@ quorStatus_t savePng(const std::string& path, const PixelsToSave& image)
     header.width = image.width;
     header.height = image.height;
     header.bit_depth = static_cast<uint8_t>(8 * bytes);
-    header.color_type = image.channels == 1 ? kGray : kRgb;
+    header.color_type = kColourTypes[image.channels];
     if (spng_set_png_stream(png, writeToFile, &file) != 0 || spng_set_ihdr(png, &header) != 0 ||
         !setMetadata(png, image.metadata) ||
         spng_encode_image(png, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE) != 0)

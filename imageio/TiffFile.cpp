@@ -61,6 +61,8 @@ struct TiffLayout {
     uint32_t pitch = 0;
     bool minIsWhite = false;  // gray with 0 as white
     bool palette = false;     // 8-bit indices into a colour map, delivered as RGB8
+    bool alpha = false;       // an extra sample of alpha after gray or RGB
+    bool premultiplied = false;  // the alpha is associated: colours are stored multiplied by it
 };
 
 struct TagValueName {
@@ -144,8 +146,33 @@ uint16_t samplesFor(uint16_t photometric)
     return photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_YCBCR ? 3 : 1;
 }
 
+// Whether the directory's extra samples (beyond the interpretation's own)
+// are none or one alpha, which gray and RGB may carry; an extra sample of
+// unspecified meaning is taken as associated alpha, as libtiff's own RGBA
+// reader takes it. False, after a message, for any other.
+bool acceptExtraSamples(TIFF* tiff, uint16_t photometric, uint16_t samples, TiffLayout& layout)
+{
+    uint16_t count = 0;
+    uint16_t* meanings = nullptr;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &count, &meanings);
+    const uint16_t own = samplesFor(photometric);
+    if (samples == own && count == 0) return true;
+    const bool alphaTaken = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
+                            photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_CFA;
+    if (samples == own + 1 && count == 1 && meanings != nullptr && alphaTaken) {
+        layout.alpha = true;
+        layout.premultiplied = meanings[0] != EXTRASAMPLE_UNASSALPHA;
+        return true;
+    }
+    fileMessage("TIFF images of %u samples per pixel (%u extra) with photometric interpretation %u (%s) are not "
+                "supported\n",
+                static_cast<unsigned>(samples), static_cast<unsigned>(count), static_cast<unsigned>(photometric),
+                nameOf(kPhotometricNames, photometric));
+    return false;
+}
+
 // The directory's layout, or false for an image we cannot deliver as packed
-// interleaved 8- or 16-bit unsigned gray or RGB samples.
+// interleaved 8- or 16-bit unsigned gray or RGB samples, with or without alpha.
 bool readLayout(TIFF* tiff, TiffLayout& layout)
 {
     uint16_t samples = 0;
@@ -158,7 +185,7 @@ bool readLayout(TIFF* tiff, TiffLayout& layout)
         return false;
     }
     const std::optional<uint16_t> photometric = acceptPhotometric(tiff, samples);
-    if (!photometric || samples != samplesFor(*photometric) || planar != PLANARCONFIG_CONTIG ||
+    if (!photometric || !acceptExtraSamples(tiff, *photometric, samples, layout) || planar != PLANARCONFIG_CONTIG ||
         (bits != 8 && bits != 16)) {
         return false;
     }
@@ -259,19 +286,35 @@ void expandPalette(uint8_t* image, const TiffLayout& layout, const std::array<st
     }
 }
 
-// Gray with 0 as white becomes gray with 0 as black.
-void invertGray(uint8_t* image, const TiffLayout& layout)
+// Applies change(sample, alpha) to every colour sample of the image, alpha
+// (the full range without it) alongside. 16-bit samples arrive in the
+// machine's byte order.
+template <typename Sample, typename Change>
+void changeColours(uint8_t* image, const TiffLayout& layout, Change change)
 {
+    const uint32_t colours = layout.alpha ? layout.channels - 1 : layout.channels;
     for (uint32_t y = 0; y < layout.height; ++y) {
-        uint8_t* row = image + static_cast<uint64_t>(y) * layout.pitch;
-        if (layout.bits == 8) {
-            for (uint32_t x = 0; x < layout.width; ++x) row[x] = static_cast<uint8_t>(255 - row[x]);
-        } else {
-            // 16-bit samples arrive in the machine's byte order.
-            auto* samples = reinterpret_cast<uint16_t*>(row);
-            for (uint32_t x = 0; x < layout.width; ++x) samples[x] = static_cast<uint16_t>(65535 - samples[x]);
+        auto* row = reinterpret_cast<Sample*>(image + static_cast<uint64_t>(y) * layout.pitch);
+        for (uint64_t x = 0; x < layout.width; ++x) {
+            Sample* pixel = row + x * layout.channels;
+            const uint32_t alpha = layout.alpha ? pixel[colours] : std::numeric_limits<Sample>::max();
+            for (uint32_t c = 0; c < colours; ++c) pixel[c] = static_cast<Sample>(change(uint32_t{pixel[c]}, alpha));
         }
     }
+}
+
+// Gray with 0 as white becomes gray with 0 as black; colours stored
+// multiplied by their alpha are divided by it, rounded, as straight alpha
+// has them (0 where alpha is 0).
+template <typename Sample>
+void straightenSamples(uint8_t* image, const TiffLayout& layout)
+{
+    static constexpr uint32_t kMax = std::numeric_limits<Sample>::max();
+    if (layout.minIsWhite) changeColours<Sample>(image, layout, [](uint32_t v, uint32_t) { return kMax - v; });
+    if (layout.premultiplied)
+        changeColours<Sample>(image, layout, [](uint32_t v, uint32_t alpha) {
+            return alpha == 0 ? 0 : std::min<uint32_t>(kMax, (v * kMax + alpha / 2) / alpha);
+        });
 }
 
 }  // namespace
@@ -300,7 +343,10 @@ quorStatus_t loadTiff(const std::string& path, LoadedPixels& result)
                                                   : readScanlines(tiff.get(), layout, image.get());
     if (!complete) return QUOR_IO_ERROR;
     if (layout.palette) expandPalette(image.get(), layout, colours);
-    if (layout.minIsWhite) invertGray(image.get(), layout);
+    if (layout.bits == 8)
+        straightenSamples<uint8_t>(image.get(), layout);
+    else
+        straightenSamples<uint16_t>(image.get(), layout);
 
     uint32_t profileSize = 0;
     void* profile = nullptr;
@@ -313,6 +359,7 @@ quorStatus_t loadTiff(const std::string& path, LoadedPixels& result)
     result.height = layout.height;
     result.bits = layout.bits;
     result.channels = layout.channels;
+    result.alpha = layout.alpha;
     result.maxValue = (1u << layout.bits) - 1;
     result.blueFirst = false;
     return QUOR_OK;
@@ -326,7 +373,7 @@ constexpr uint16_t kTypeUndefined = 7;
 constexpr uint16_t kPhotometricRgb = 2;
 constexpr uint16_t kPhotometricMinIsBlack = 1;
 constexpr uint32_t kHeaderSize = 8;
-constexpr uint32_t kMaxEntries = 9;
+constexpr uint32_t kMaxEntries = 10;
 constexpr uint32_t kMaxDirectorySize = 2 + 12 * kMaxEntries + 4;
 
 struct DirectoryEntry {
@@ -346,8 +393,10 @@ quorStatus_t saveTiff(const std::string& path, const PixelsToSave& image)
     const uint32_t pitch = image.pitch;
     const uint32_t channels = image.channels;
     const uint32_t bytesPerChannel = image.bytesPerSample;
-    if (data == nullptr || (channels != 1 && channels != 3) || (bytesPerChannel != 1 && bytesPerChannel != 2))
+    if (data == nullptr || channels == 0 || channels > 4 || (bytesPerChannel != 1 && bytesPerChannel != 2))
         return QUOR_UNSUPPORTED_FORMAT;
+    // Two and four samples carry alpha last, unassociated (straight).
+    const bool alpha = channels == 2 || channels == 4;
     const uint64_t rowBytes = static_cast<uint64_t>(width) * channels * bytesPerChannel;
     const uint64_t dataSize = rowBytes * height;
     // The colour profile, when there is one, follows the directory.
@@ -372,12 +421,14 @@ quorStatus_t saveTiff(const std::string& path, const PixelsToSave& image)
         {TIFFTAG_IMAGEWIDTH, kTypeLong, width},
         {TIFFTAG_IMAGELENGTH, kTypeLong, height},
         {TIFFTAG_BITSPERSAMPLE, kTypeShort, 8 * bytesPerChannel},
-        {TIFFTAG_PHOTOMETRIC, kTypeShort, channels == 3 ? kPhotometricRgb : kPhotometricMinIsBlack},
+        {TIFFTAG_PHOTOMETRIC, kTypeShort, channels >= 3 ? kPhotometricRgb : kPhotometricMinIsBlack},
         {TIFFTAG_STRIPOFFSETS, kTypeLong, kHeaderSize},
         {TIFFTAG_SAMPLESPERPIXEL, kTypeShort, channels},
         {TIFFTAG_ROWSPERSTRIP, kTypeLong, height},
         {TIFFTAG_STRIPBYTECOUNTS, kTypeLong, static_cast<uint32_t>(dataSize)},
     };
+    // Entries go in ascending tag order; the profile's tag is the highest.
+    if (alpha) entries.push_back({TIFFTAG_EXTRASAMPLES, kTypeShort, EXTRASAMPLE_UNASSALPHA});
     const auto entryCount = static_cast<uint32_t>(entries.size() + (profile.empty() ? 0 : 1));
     const uint32_t directorySize = 2 + 12 * entryCount + 4;
     if (!profile.empty()) {

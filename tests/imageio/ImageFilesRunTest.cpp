@@ -241,7 +241,6 @@ TEST_F(ImageFilesRun, ExifRotatedJpegComesOutUpright)
 
 TEST_F(ImageFilesRun, RefusalsEndWithAMessageAndAFailure)
 {
-    ASSERT_TRUE(quor_test::writeWithPillow(path("alpha.png"), "RGBA", 64, 64));
     ASSERT_TRUE(quor_test::writeWithPillow(path("cmyk.jpg"), "CMYK", 64, 64));
     ASSERT_TRUE(quor_test::writeWithPillow(path("deep.png"), "I;16", 64, 64));
     ASSERT_TRUE(quor_test::writeWithPillow(path("good.png"), "RGB", 64, 64));
@@ -261,7 +260,6 @@ TEST_F(ImageFilesRun, RefusalsEndWithAMessageAndAFailure)
         std::string message;  // the start of stderr
     };
     const Case cases[] = {
-        {"alpha.png", "out.png", "PNG image has an alpha channel, which cannot be resized: no pixel format carries it\n" + format},
         {"cmyk.jpg", "out.jpg", "JPEG image is in CMYK colours, which cannot be resized: convert it to RGB first\n" + format},
         {"deep.png", "out.jpg",
          "JPEG file holds 8-bit samples only: save a result of more than 8 bits as PNG, TIFF or PGM/PPM.\n"},

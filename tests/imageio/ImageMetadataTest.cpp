@@ -199,6 +199,8 @@ TEST(IccProfile, ProfilesTooShortOrTooLargeAreDroppedWithANotice)
         {"short.tif", 40, "TIFF colour profile of 40 bytes is damaged or too large: dropped\n"},
         {"large.tif", (size_t{16} << 20) + 1,
          "TIFF colour profile of 16777217 bytes is damaged or too large: dropped\n"},
+        // libspng refuses the chunk itself: the image is read again without it.
+        {"large.png", (size_t{16} << 20) + 1, "PNG colour profile or Exif block is damaged or too large: dropped\n"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.file);
@@ -211,6 +213,32 @@ TEST(IccProfile, ProfilesTooShortOrTooLargeAreDroppedWithANotice)
         EXPECT_TRUE(image.data);
         EXPECT_TRUE(image.metadata.iccProfile.empty());
         EXPECT_EQ(notices, test.notice);
+    }
+}
+
+TEST(IccProfile, ToSrgbConvertsTheColoursOfAnImageWithAlphaAndKeepsItsAlpha)
+{
+    TempDir dir;
+    quor_io::ImageMetadata metadata;
+    metadata.iccProfile = quor_test::wideRgbProfile();
+    const std::vector<uint8_t> rgba = {200, 30, 40, 255, 10, 220, 90, 0, 128, 128, 250, 77};  // 3 x 1
+    std::string path = dir.file("a.png");
+    quor_io::SaveSettings settings;
+    settings.metadata = &metadata;
+    ASSERT_EQ(quor_io::saveImage(path, rgba.data(), QUOR_RGBA8, 1, 3, 12, settings), QUOR_OK);
+    quor_io::HostImage image;
+    ASSERT_EQ(quor_io::loadImage(path, "", image, 0, 0, 0, {}, {}, true), QUOR_OK);
+    EXPECT_EQ(image.surfaceFmt, QUOR_RGBA8);
+    EXPECT_TRUE(image.metadata.iccProfile.empty());
+    const std::vector<uint8_t> colours = {200, 30, 40, 10, 220, 90, 128, 128, 250};
+    const std::vector<uint8_t> converted =
+        quor_test::convertWithLcms(colours, 3, metadata.iccProfile, TYPE_RGB_8, TYPE_RGB_8, 3);
+    ASSERT_EQ(converted.size(), 9u);
+    for (size_t x = 0; x < 3; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(quor_test::bufferBytes(image.data.get() + 4 * x, 3),
+                  std::vector<uint8_t>(converted.begin() + 3 * x, converted.begin() + 3 * x + 3));
+        EXPECT_EQ(image.data[4 * x + 3], rgba[4 * x + 3]);
     }
 }
 

@@ -1,6 +1,9 @@
 // PNG reading and writing against Pillow and netpbm, which write and read the
 // files on the other side.
 #include <gtest/gtest.h>
+#include <spng.h>
+
+#include <cstdio>
 
 #include "imageio/PngFile.h"
 #include "imageio/TestFiles.h"
@@ -140,27 +143,119 @@ TEST(PngLoad, PaletteAndLowBitGrayBecomeEightBits)
     EXPECT_EQ(quor_test::loadedSamples(twoBit), expected);
 }
 
-TEST(PngLoad, AlphaAndTransparencyAreRefusedByName)
+// Pixels of the pattern as Pillow's writer gives them, with alpha (channels
+// 2 or 4): alpha 200 for the modes that carry it, or 0 where the pixel has the
+// transparent index, gray level or colour of a tRNS chunk and 255 elsewhere.
+std::vector<int> alphaPattern(const std::string& mode, uint32_t width, uint32_t height, const std::vector<int>& key)
+{
+    std::vector<int> samples;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            std::vector<int> pixel;
+            if (mode == "P") {
+                const int index = quor_test::patternSample(x, y, 0, 255) % 16;
+                pixel = quor_test::paletteEntry(index);
+                pixel.push_back(index == key[0] ? 0 : 255);
+            } else {
+                const uint32_t colours = mode == "L" || mode == "LA" ? 1 : 3;
+                for (uint32_t c = 0; c < colours; ++c) pixel.push_back(quor_test::patternSample(x, y, c, 255));
+                pixel.push_back(key.empty() ? 200 : pixel == key ? 0 : 255);
+            }
+            samples.insert(samples.end(), pixel.begin(), pixel.end());
+        }
+    return samples;
+}
+
+TEST(PngLoad, AlphaAndTransparencyAreReadAsAlpha)
 {
     TempDir dir;
-    const std::string alpha = "PNG image has an alpha channel, which cannot be resized: no pixel format carries it\n";
-    const std::string transparency =
-        "PNG image has transparency (a tRNS chunk), which cannot be resized: no pixel format carries it\n";
-    const std::tuple<const char*, const char*, std::string> cases[] = {
-        {"LA", "{}", alpha},
-        {"RGBA", "{}", alpha},
-        {"P", "{'transparency': 3}", transparency},
-        {"L", "{'transparency': 7}", transparency},
-        {"RGB", "{'transparency': (1, 2, 3)}", transparency},
+    struct Case {
+        const char* mode;
+        std::string options;
+        std::vector<int> key;  // the transparent index, gray or colour of a tRNS chunk
+        uint32_t channels;
     };
-    for (const auto& [mode, options, message] : cases) {
-        SCOPED_TRACE(std::string(mode) + " " + options);
-        ASSERT_TRUE(quor_test::writeWithPillow(dir.file("a.png"), mode, 8, 8, options));
-        testing::internal::CaptureStderr();
+    // Pixel (0, 0) of the pattern is 0, 50, 100; pixel (1, 0) is gray 7.
+    const Case cases[] = {
+        {"LA", "{}", {}, 2},
+        {"RGBA", "{}", {}, 4},
+        {"P", "{'transparency': 3}", {3}, 4},
+        {"L", "{'transparency': 7}", {7}, 2},
+        {"RGB", "{'transparency': (0, 50, 100)}", {0, 50, 100}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.options);
+        ASSERT_TRUE(quor_test::writeWithPillow(dir.file("a.png"), c.mode, 9, 6, c.options));
         const LoadedImage image = load(dir.file("a.png"));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
-        EXPECT_EQ(image.status, QUOR_UNSUPPORTED_FORMAT);
-        EXPECT_EQ(image.buffer, nullptr);
+        ASSERT_EQ(image.status, QUOR_OK);
+        EXPECT_TRUE(image.alpha);
+        EXPECT_EQ(image.channels, c.channels);
+        EXPECT_EQ(image.bits, 8u);
+        EXPECT_EQ(quor_test::loadedSamples(image), alphaPattern(c.mode, 9, 6, c.key));
+        for (uint32_t y = 0; y < image.height; ++y)
+            for (uint32_t i = 9 * c.channels; i < image.pitch; ++i) ASSERT_EQ(image.buffer[y * image.pitch + i], 0);
+    }
+}
+
+// A 16-bit PNG of the samples given, written by libspng directly (Pillow
+// writes no 16-bit alpha), with an optional tRNS gray level or colour.
+void writeSixteenBitPng(const std::string& path, uint8_t colourType, uint32_t width, const std::vector<int>& samples,
+                        const std::vector<uint16_t>& key = {})
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    spng_ctx* png = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_png_file(png, file);
+    const uint32_t channels = colourType == 0 ? 1 : colourType == 4 ? 2 : colourType == 2 ? 3 : 4;
+    spng_ihdr header{};
+    header.width = width;
+    header.height = static_cast<uint32_t>(samples.size() / channels / width);
+    header.bit_depth = 16;
+    header.color_type = colourType;
+    spng_set_ihdr(png, &header);
+    if (!key.empty()) {
+        spng_trns transparency{};
+        transparency.gray = key[0];
+        if (key.size() == 3) {
+            transparency.red = key[0];
+            transparency.green = key[1];
+            transparency.blue = key[2];
+        }
+        spng_set_trns(png, &transparency);
+    }
+    // libspng takes 16-bit samples in the machine's byte order.
+    const std::vector<uint16_t> words(samples.begin(), samples.end());
+    const int error = spng_encode_image(png, words.data(), words.size() * 2, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    spng_ctx_free(png);
+    std::fclose(file);
+    ASSERT_EQ(error, 0) << spng_strerror(error);
+}
+
+TEST(PngLoad, SixteenBitAlphaAndTransparencyAreReadExactly)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        uint8_t colourType;
+        std::vector<int> stored;
+        std::vector<uint16_t> key;
+        std::vector<int> read;
+    };
+    const Case cases[] = {
+        {"RGBA", 6, {1, 256, 65535, 0, 65534, 2, 3, 40000}, {}, {1, 256, 65535, 0, 65534, 2, 3, 40000}},
+        {"gray and alpha", 4, {513, 65535, 7, 1}, {}, {513, 65535, 7, 1}},
+        {"RGB, tRNS colour", 2, {1, 2, 3, 1, 2, 4}, {1, 2, 3}, {1, 2, 3, 0, 1, 2, 4, 65535}},
+        {"gray, tRNS level", 0, {300, 301}, {301}, {300, 65535, 301, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSixteenBitPng(dir.file("a.png"), c.colourType, 2, c.stored, c.key);
+        const LoadedImage image = load(dir.file("a.png"));
+        ASSERT_EQ(image.status, QUOR_OK);
+        EXPECT_TRUE(image.alpha);
+        EXPECT_EQ(image.bits, 16u);
+        EXPECT_EQ(image.maxValue, 65535u);
+        EXPECT_EQ(quor_test::loadedSamples(image), c.read);
     }
 }
 
@@ -227,7 +322,8 @@ TEST(PngSave, IndependentReadersGetTheSamplesBack)
         const char* pillowMode;  // null: read with netpbm (Pillow keeps 8 bits of 16-bit colour)
     };
     // Pillow reads 16-bit gray into its 32-bit integer mode.
-    for (const Case c : {Case{1, 8, "L"}, Case{3, 8, "RGB"}, Case{1, 16, "I"}, Case{3, 16, nullptr}}) {
+    for (const Case c : {Case{1, 8, "L"}, Case{3, 8, "RGB"}, Case{1, 16, "I"}, Case{3, 16, nullptr}, Case{2, 8, "LA"},
+                         Case{4, 8, "RGBA"}, Case{2, 16, nullptr}, Case{4, 16, nullptr}}) {
         SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.bits) + " bits");
         const uint32_t width = 13, height = 7, bytes = c.bits / 8, maxValue = (1u << c.bits) - 1;
         const uint32_t pitch = (width * c.channels * bytes + 3) / 4 * 4 + 4;  // wider than the row
@@ -246,7 +342,7 @@ TEST(PngSave, IndependentReadersGetTheSamplesBack)
             const quor_test::PillowImage pillow = quor_test::readWithPillow(path);
             EXPECT_EQ(pillow.mode, c.pillowMode);
             EXPECT_EQ(pillow.samples, samples);
-        } else {
+        } else if (c.channels == 3) {
             const quor_test::PnmSamples netpbm =
                 quor_test::parseBinaryPnm(quor_test::runProgram("/usr/bin/pngtopnm", {path}).out);
             EXPECT_EQ(netpbm.maxValue, maxValue);
@@ -254,6 +350,7 @@ TEST(PngSave, IndependentReadersGetTheSamplesBack)
         }
         const LoadedImage back = load(path);
         ASSERT_EQ(back.status, QUOR_OK);
+        EXPECT_EQ(back.alpha, c.channels % 2 == 0);
         EXPECT_EQ(quor_test::loadedSamples(back), samples);
     }
 }
@@ -262,7 +359,7 @@ TEST(PngSave, RefusesWhatItCannotWrite)
 {
     TempDir dir;
     const uint8_t data[16] = {};
-    EXPECT_EQ(quor_io::savePng(dir.file("x.png"), quor_test::pixelsOf(data, 1, 1, 4, 2)), QUOR_UNSUPPORTED_FORMAT);
+    EXPECT_EQ(quor_io::savePng(dir.file("x.png"), quor_test::pixelsOf(data, 1, 1, 4, 5)), QUOR_UNSUPPORTED_FORMAT);
     EXPECT_EQ(quor_io::savePng(dir.file("x.png"), quor_test::pixelsOf(data, 3, 1, 4, 3)), QUOR_UNSUPPORTED_FORMAT);
     EXPECT_EQ(quor_io::savePng(dir.file("no/dir/x.png"), quor_test::pixelsOf(data, 1, 1, 4, 1)), QUOR_IO_ERROR);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

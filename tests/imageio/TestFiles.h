@@ -52,6 +52,7 @@ struct LoadedImage {
     quor_io::ImageBuffer buffer;
     uint32_t width = 0, pitch = 0, height = 0, bits = 0, channels = 0, maxValue = 0;
     bool blueFirst = false;
+    bool alpha = false;
     std::vector<uint8_t> bytes() const;
 };
 
@@ -68,6 +69,7 @@ inline LoadedImage loadWith(quor_io::ImageReader reader, const std::string& path
     image.channels = pixels.channels;
     image.maxValue = pixels.maxValue;
     image.blueFirst = pixels.blueFirst;
+    image.alpha = pixels.alpha;
     return image;
 }
 

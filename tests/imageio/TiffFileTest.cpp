@@ -248,8 +248,8 @@ TEST(TiffLoad, RefusesLayoutsItCannotDeliver)
         {"separate planes", with([](TiffLayout& s) { s.samples = 3; s.planar = PLANARCONFIG_SEPARATE; })},
         {"12 bits per sample", with([](TiffLayout& s) { s.bits = 12; })},
         {"1 bit per sample", with([](TiffLayout& s) { s.bits = 1; s.width = 16; })},
-        {"2 samples", with([](TiffLayout& s) { s.samples = 2; })},
-        {"4 samples", with([](TiffLayout& s) { s.samples = 4; })},
+        {"gray with 3 extra samples", with([](TiffLayout& s) { s.samples = 4; s.photometric = PHOTOMETRIC_MINISBLACK; })},
+        {"RGB with 2 extra samples", with([](TiffLayout& s) { s.samples = 5; })},
         {"gray with 3 samples", with([](TiffLayout& s) { s.samples = 3; s.photometric = PHOTOMETRIC_MINISBLACK; })},
         {"palette with 3 samples", with([](TiffLayout& s) { s.samples = 3; s.photometric = PHOTOMETRIC_PALETTE; })},
     };
@@ -262,6 +262,64 @@ TEST(TiffLoad, RefusesLayoutsItCannotDeliver)
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(image.status, QUOR_IO_ERROR);
         EXPECT_EQ(image.buffer, nullptr);
+    }
+}
+
+// A width x 1 TIFF of the samples given (8 or 16 bits), gray or RGB by the
+// count, with one extra sample of the meaning given.
+void writeAlphaTiff(const std::string& path, uint16_t samples, uint16_t bits, uint16_t meaning,
+                    const std::vector<uint16_t>& values)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    const auto width = static_cast<uint32_t>(values.size() / samples);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, samples == 4 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &meaning);
+    std::vector<uint8_t> row;
+    for (uint16_t value : values) {
+        row.push_back(static_cast<uint8_t>(value));
+        if (bits == 16) row.push_back(static_cast<uint8_t>(value >> 8));
+    }
+    ASSERT_GE(TIFFWriteScanline(tiff, row.data(), 0, 0), 0);
+    TIFFClose(tiff);
+}
+
+TEST(TiffLoad, AlphaIsReadStraight)
+{
+    struct Case {
+        const char* name;
+        uint16_t samples, bits, meaning;
+        std::vector<uint16_t> stored, read;
+    };
+    // Premultiplied colours are divided by their alpha, rounded, and are 0
+    // where alpha is 0; straight ones are taken as they are.
+    const Case cases[] = {
+        {"RGBA 8, associated", 4, 8, EXTRASAMPLE_ASSOCALPHA, {50, 100, 150, 200, 7, 7, 7, 0, 9, 8, 7, 255},
+         {64, 128, 191, 200, 0, 0, 0, 0, 9, 8, 7, 255}},
+        {"RGBA 8, unassociated", 4, 8, EXTRASAMPLE_UNASSALPHA, {50, 100, 150, 200, 7, 7, 7, 0},
+         {50, 100, 150, 200, 7, 7, 7, 0}},
+        {"RGBA 16, associated", 4, 16, EXTRASAMPLE_ASSOCALPHA, {10000, 20000, 40000, 40000, 3, 4, 5, 0},
+         {16384, 32768, 65535, 40000, 0, 0, 0, 0}},
+        {"RGBA 16, unassociated", 4, 16, EXTRASAMPLE_UNASSALPHA, {10000, 20000, 40000, 40000},
+         {10000, 20000, 40000, 40000}},
+        {"gray and alpha 8, associated", 2, 8, EXTRASAMPLE_ASSOCALPHA, {100, 200, 250, 100}, {128, 200, 255, 100}},
+        {"gray and alpha 16, unassociated", 2, 16, EXTRASAMPLE_UNASSALPHA, {1, 65535, 65535, 1}, {1, 65535, 65535, 1}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAlphaTiff(dir.file("a.tif"), c.samples, c.bits, c.meaning, c.stored);
+        const LoadedImage image = load(dir.file("a.tif"));
+        ASSERT_EQ(image.status, QUOR_OK);
+        EXPECT_TRUE(image.alpha);
+        EXPECT_EQ(image.channels, c.samples);
+        EXPECT_EQ(image.bits, c.bits);
+        EXPECT_EQ(quor_test::loadedSamples(image), std::vector<int>(c.read.begin(), c.read.end()));
     }
 }
 
@@ -486,7 +544,7 @@ TEST(TiffSave, RoundTripsThroughOurReaderAndLibtiffTools)
     struct Case {
         uint32_t bytesPerChannel, channels;
     };
-    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{1, 3}, Case{2, 3}}) {
+    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{1, 3}, Case{2, 3}, Case{1, 2}, Case{2, 2}, Case{1, 4}, Case{2, 4}}) {
         SCOPED_TRACE(std::to_string(c.bytesPerChannel) + " bytes, channels " + std::to_string(c.channels));
         const uint32_t width = 7, height = 3;
         const uint32_t rowBytes = width * c.channels * c.bytesPerChannel, pitch = (rowBytes + 3) / 4 * 4;
@@ -500,6 +558,7 @@ TEST(TiffSave, RoundTripsThroughOurReaderAndLibtiffTools)
         ASSERT_EQ(image.status, QUOR_OK);
         EXPECT_EQ(image.bits, 8 * c.bytesPerChannel);
         EXPECT_EQ(image.channels, c.channels);
+        EXPECT_EQ(image.alpha, c.channels % 2 == 0);
         EXPECT_EQ(image.bytes(), data);
 
         // libtiff's own tools accept the file as a well-formed TIFF.
@@ -539,6 +598,21 @@ TEST(TiffSave, ColourPixelsReadBackThroughNetpbm)
     quor_test::writeFile(dir.file("c.pnm"), pnm.out);
     const quor_test::ProgramResult plain = quor_test::runProgram("/usr/bin/pnmtoplainpnm", {dir.file("c.pnm")});
     EXPECT_EQ(quor_test::plainSamples(plain.out), (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}));
+}
+
+TEST(TiffSave, AlphaReadsBackAsAlphaInPillow)
+{
+    TempDir dir;
+    const uint8_t rgba[] = {10, 20, 30, 0, 40, 50, 60, 128};  // 2 x 1
+    ASSERT_EQ(quor_io::saveTiff(dir.file("c.tif"), quor_test::pixelsOf(rgba, 2, 1, 8, 4)), QUOR_OK);
+    const quor_test::PillowImage colour = quor_test::readWithPillow(dir.file("c.tif"));
+    EXPECT_EQ(colour.mode, "RGBA");
+    EXPECT_EQ(colour.samples, (std::vector<int>{10, 20, 30, 0, 40, 50, 60, 128}));
+    const uint8_t grayAlpha[] = {7, 255, 9, 3};  // 2 x 1
+    ASSERT_EQ(quor_io::saveTiff(dir.file("g.tif"), quor_test::pixelsOf(grayAlpha, 2, 1, 4, 2)), QUOR_OK);
+    const quor_test::PillowImage gray = quor_test::readWithPillow(dir.file("g.tif"));
+    EXPECT_EQ(gray.mode, "LA");
+    EXPECT_EQ(gray.samples, (std::vector<int>{7, 255, 9, 3}));
 }
 
 TEST(TiffSave, RefusesWhatItCannotWrite)
