@@ -68,11 +68,25 @@ std::vector<const ImageFileType*> imageFileTypes()
     return types;
 }
 
+namespace {
+
+// Whether head starts with signature, where a '?' of the signature takes any
+// byte (container types name their kind after a size field).
+bool startsWithSignature(std::string_view head, std::string_view signature)
+{
+    if (signature.empty() || head.size() < signature.size()) return false;
+    for (size_t i = 0; i < signature.size(); ++i)
+        if (signature[i] != '?' && signature[i] != head[i]) return false;
+    return true;
+}
+
+}  // namespace
+
 const ImageFileType* imageFileTypeOfHead(std::string_view head)
 {
     for (const ImageFileType& type : kImageFileTypes) {
         for (std::string_view signature : type.signatures) {
-            if (!signature.empty() && head.substr(0, signature.size()) == signature) return &type;
+            if (startsWithSignature(head, signature)) return &type;
         }
     }
     return nullptr;

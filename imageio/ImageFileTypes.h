@@ -21,14 +21,15 @@ struct ImageFileType {
     bool writesBlueFirst;        // colour pixels go to the writer blue, green, red
     bool holdsAlpha;             // the writer takes alpha; otherwise images with it are flattened
     bool commandLineName;        // the program takes these extensions in its -i and -o names
-    std::string_view signatures[5];  // first bytes of files this reader takes; none: chosen by extension only
+    // First bytes of files this reader takes, '?' for any byte; none: chosen by extension only.
+    std::string_view signatures[5];
 };
 
 // Every type of the table, in its order.
 std::vector<const ImageFileType*> imageFileTypes();
 
-// The longest signature of the table, in bytes.
-constexpr size_t kLongestSignature = 8;
+// Bytes of a file's head that the signatures are matched against (at least the longest).
+constexpr size_t kLongestSignature = 16;
 
 // True when the extension of name (from its last '.', lower-cased) is exactly
 // pattern; a name without '.' is compared from its first character.
