@@ -13,12 +13,14 @@
 #include "lanczos/LanczosArithmetic.h"
 #include "resizer/BoxReduce.h"
 #include "resizer/LanczosWeights.h"
+#include "resizer/PremultipliedSamples.h"
 #include "resizer/VerticalResize.h"
 #include "resizer/WideSamples.h"
 
 #include "native/BoxReduce.h"
 #include "native/FilterPasses.h"
 #include "native/LanczosWeights.h"
+#include "native/PremultipliedSamples.h"
 #include "native/WideSamples.h"
 
 namespace quor {
@@ -143,19 +145,22 @@ void GpuResize::allocate(double maxScaleFactor)
     hEnd_.assign(scratch_, sizeof(int32_t) * uint64_t{maxDstWidth_});
     hWeights_.assign(scratch_, sizeof(float) * uint64_t{maxDstWidth_} * tapsH_);
 
-    // The planes filtered in 16-bit samples: one widened source and one
-    // result plane a channel.
+    // The planes filtered in 16-bit samples: one widened or premultiplied
+    // source and one result plane a channel.
     wide_ = filtersWide(format_, maxSrcWidth_, maxSrcHeight_);
+    alpha_ = hasAlpha(format_);
     wideSource_ = wideResult_ = {};
-    if (wide_) {
+    if (wide_ || alpha_) {
         for (uint32_t c = 0; c < traits(format_).channels; ++c) {
             wideSource_[c].assign(scratch_, uint64_t{pitch(QUOR_I16, maxSrcWidth_)} * maxSrcHeight_);
             wideResult_[c].assign(scratch_, uint64_t{pitch(QUOR_I16, maxDstWidth_)} * maxDstHeight_);
         }
     }
     // Bytes of a row of `width` samples of the planes the passes filter: the
-    // format's, or I16 ones when they are wider (an I8 source filtered wide).
+    // format's, or I16 ones when they are wider (an I8 source filtered wide);
+    // always I16 ones for a format with alpha.
     const auto planePitch = [this](uint32_t width) {
+        if (alpha_) return pitch(QUOR_I16, width);
         return std::max(pitch(format_, width), wide_ ? pitch(QUOR_I16, width) : 0u);
     };
 
@@ -205,7 +210,7 @@ void GpuResize::run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, 
         }
     }
     dst_ = dst;
-    if (wide_) {
+    if (wide_ || alpha_) {
         resizeWide(src, h, v, boxed);
         return;
     }
@@ -229,20 +234,27 @@ void GpuResize::resizeWide(const SurfaceDescriptor& src, const DirectionStages& 
 {
     const SurfaceDescriptor destination = dst_;
     const uint32_t channels = traits(format_).channels;
-    void* sources[3] = {}, *results[3] = {};
+    const uint32_t sampleBytes = traits(format_).bytesPerSample;
+    void* sources[4] = {}, *results[4] = {};
     for (uint32_t c = 0; c < channels; ++c) {
         sources[c] = wideSource_[c].address();
         results[c] = wideResult_[c].address();
     }
     const uint32_t sourcePitch = pitch(QUOR_I16, src.width), resultPitch = pitch(QUOR_I16, destination.width);
     const auto planes = [channels](void* const addresses[3], uint32_t planePitch, uint32_t width, uint32_t height) {
-        std::array<native::Plane, 3> list{};
+        std::array<native::Plane, 4> list{};
         for (uint32_t c = 0; c < channels; ++c) list[c] = {addresses[c], planePitch, width, height};
         return list;
     };
 
-    if (executor_ == Executor::Native) {
-        native::widenSamples(nativePlane(src), channels, planes(sources, sourcePitch, src.width, src.height).data());
+    const auto sourcePlanes = planes(sources, sourcePitch, src.width, src.height);
+    if (executor_ == Executor::Native && alpha_) {
+        native::premultiplySamples(nativePlane(src), channels, sampleBytes, sourcePlanes.data());
+    } else if (executor_ == Executor::Native) {
+        native::widenSamples(nativePlane(src), channels, sourcePlanes.data());
+    } else if (alpha_) {
+        premultiplySamples(src, sources, sourcePitch);
+        checkKernelLaunch(executor_, "PremultiplyKernel");
     } else {
         widenSamples(src, sources, sourcePitch);
         checkKernelLaunch(executor_, "WidenKernel");
@@ -257,9 +269,14 @@ void GpuResize::resizeWide(const SurfaceDescriptor& src, const DirectionStages& 
     }
     dst_ = destination;
 
-    if (executor_ == Executor::Native) {
-        native::narrowSamples(planes(results, resultPitch, destination.width, destination.height).data(), channels,
-                              nativePlane(destination));
+    const auto resultPlanes = planes(results, resultPitch, destination.width, destination.height);
+    if (executor_ == Executor::Native && alpha_) {
+        native::unpremultiplySamples(resultPlanes.data(), channels, sampleBytes, nativePlane(destination));
+    } else if (executor_ == Executor::Native) {
+        native::narrowSamples(resultPlanes.data(), channels, nativePlane(destination));
+    } else if (alpha_) {
+        unpremultiplySamples(results, resultPitch, destination);
+        checkKernelLaunch(executor_, "UnpremultiplyKernel");
     } else {
         narrowSamples(results, resultPitch, destination);
         checkKernelLaunch(executor_, "NarrowKernel");

@@ -167,6 +167,10 @@ void Resize::transformCenter(uint32_t width, uint32_t height, const quorResizeLa
     const uint32_t scaledWidth = layout.scaledWidth, scaledHeight = layout.scaledHeight;
     checkMinWidth(scaledWidth, "scaled width");
     checkMinHeight(scaledHeight, "scaled height");
+    // The background holds three values, and what shows through a pad of an
+    // image with alpha is the caller's to say: no pad for those formats.
+    QUOR_REQUIRE_REASON(!hasAlpha(format_), QUOR_UNSUPPORTED_SURFACE, "a pad of format %s is not supported",
+                        surfaceFormatName(format_));
     const uint16_t none[3] = {0, 0, 0};
     if (background == nullptr) background = none;
     for (uint32_t c = 0; c < channelCount(format_); ++c) {

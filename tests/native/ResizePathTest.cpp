@@ -83,6 +83,12 @@ std::vector<PathCase> pathCases()
         {{QUOR_I8, 8, 8, 2048, 2048}, 0},    {{QUOR_RGB8, 8, 8, 2048, 2048}, 0},
         {{QUOR_I8, 3, 31, 40, 900}, 0},      {{QUOR_RGB8, 3, 31, 40, 900}, 8},
         {{QUOR_I8, 20, 20, 5, 5}, 0},        {{QUOR_RGB8, 20, 20, 5, 5}, 0},
+        // Straight alpha, filtered premultiplied: enlarged, shrunk, through
+        // the box stage, icons, every format.
+        {{QUOR_RGBA8, 50, 40, 45, 100}, 0},  {{QUOR_RGBA8, 340, 63, 100, 18}, 8}, {{QUOR_RGBA8, 1210, 905, 4, 3}, 4},
+        {{QUOR_RGBA8, 8, 8, 2048, 2048}, 0}, {{QUOR_RGBA16, 63, 350, 18, 100}, 4}, {{QUOR_RGBA16, 33, 21, 131, 17}, 0},
+        {{QUOR_IA8, 77, 600, 35, 1}, 4},     {{QUOR_IA8, 3, 31, 40, 900}, 0},     {{QUOR_IA16, 2001, 37, 7, 37}, 0},
+        {{QUOR_IA16, 16, 16, 1024, 1024}, 0},
     };
     cases.insert(cases.end(), std::begin(more), std::end(more));
     return cases;
