@@ -772,8 +772,8 @@ QUORSDK_API quorStatus_t quorResizeGetLayout(uint32_t srcWidth, uint32_t srcHeig
  *                       the source format (gray formats read the first; RGB8 red,
  *                       green, blue 0 to 255; 10- to 16-bit formats their 16-bit
  *                       samples), or null for 0s. Read by pads only. A format with
- *                       alpha takes no pad (QUOR_UNSUPPORTED_SURFACE); its covers
- *                       and stretches are resized as any other.
+ *                       alpha reads its colour channels (gray: the first) and pads
+ *                       opaque; with null its pad is transparent (all samples 0).
  * @retval QUOR_OK             the transform is queued; the destination has the new size.
  * @retval QUOR_INVALID_HANDLE @p handle is not a live resize component, or the source
  *                             buffer's owner has been destroyed.
@@ -784,7 +784,6 @@ QUORSDK_API quorStatus_t quorResizeGetLayout(uint32_t srcWidth, uint32_t srcHeig
  * @retval QUOR_INVALID_SIZE   @p width or @p height differs from the source's current size;
  *                             the result is larger than the component's maxima; the
  *                             source/scaled ratio is above maxScaleFactor.
- * @retval QUOR_UNSUPPORTED_SURFACE a pad of a format with alpha.
  * @retval QUOR_INTERNAL_ERROR a kernel fails to launch.
  */
 QUORSDK_API quorStatus_t quorResizeTransformLayout(quorResizeHandle_t handle, quorResizeType_t type, uint32_t width,

@@ -1,8 +1,10 @@
 // The arithmetic runs in Highway's float vectors for 8-bit samples and double
 // vectors for 16-bit ones, compiled once per instruction set (foreach_target)
 // and picked for the CPU at run time; its quotients are the kernels' integer
-// ones (lanczos/PremultipliedSamples.h says why). A row is first spread into
-// the planes (or gathered from them) by plain loops.
+// ones (lanczos/PremultipliedSamples.h says why). The premultiplication reads
+// the interleaved pixels as words; the filtered planes are made straight in
+// place and gathered into the pixels by plain loops (the result is the small
+// image of the two).
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "native/PremultipliedSamples.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -10,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "lanczos/PremultipliedSamples.h"
 #include "native/PremultipliedSamples.h"
@@ -47,26 +50,50 @@ HWY_INLINE void storeSamples(D, hn::Vec<D> samples, uint16_t* to)
     }
 }
 
-// The planes of one row hold straight samples; each colour becomes
-// premultiplied, then the alpha (the last plane) its 16-bit value.
-template <typename Float>
-HWY_INLINE void premultiplyRow(uint16_t* const* planes, uint32_t channels, size_t width, lanczos::AlphaDepth depth)
+// A row of interleaved pixels, alpha last, into the planes: each pixel is one
+// unsigned word (`Pixel`: RGBA8 32 bits, IA8 16, RGBA16 64, IA16 32), widened
+// to the lanes of `Float`, its samples cut out by shifts.
+template <typename Float, typename Pixel>
+HWY_INLINE void premultiplyRow(const uint8_t* row, uint16_t* const* planes, uint32_t channels, size_t width)
 {
+    using Lane = hwy::MakeUnsigned<Float>;
     const hn::ScalableTag<Float> d;
+    const hn::Rebind<Lane, decltype(d)> dl;
+    const hn::Rebind<Pixel, decltype(d)> dp;
+    const hn::RebindToSigned<decltype(dl)> ds;
+    const lanczos::AlphaDepth depth = lanczos::alphaDepth(sizeof(Pixel) / channels);
+    const int bits = static_cast<int>(8 * sizeof(Pixel) / channels);
     const size_t lanes = hn::Lanes(d), whole = width / lanes * lanes;
+    const auto mask = hn::Set(dl, static_cast<Lane>(depth.maxValue));
     const auto maxValue = hn::Set(d, static_cast<Float>(depth.maxValue));
     const auto half = hn::Set(d, static_cast<Float>(depth.maxValue / 2));
     const auto scale = hn::Set(d, static_cast<Float>(depth.scale));
-    uint16_t* alpha = planes[channels - 1];
-    for (uint32_t c = 0; c + 1 < channels; ++c) {
-        uint16_t* colour = planes[c];
-        for (size_t x = 0; x < whole; x += lanes) {
-            const auto product = hn::Mul(loadSamples(d, colour + x), loadSamples(d, alpha + x));
-            storeSamples(d, hn::Floor(hn::Div(hn::MulAdd(product, scale, half), maxValue)), colour + x);
+    const Pixel* pixels = reinterpret_cast<const Pixel*>(row);
+    for (size_t x = 0; x < whole; x += lanes) {
+        hn::Vec<decltype(dl)> words;
+        if constexpr (sizeof(Pixel) == sizeof(Lane)) {
+            words = hn::LoadU(dl, reinterpret_cast<const Lane*>(pixels + x));
+        } else {
+            words = hn::PromoteTo(dl, hn::LoadU(dp, pixels + x));
         }
-        for (size_t x = whole; x < width; ++x) colour[x] = lanczos::premultipliedColour(colour[x], alpha[x], depth);
+        const auto sample = [&](uint32_t c) {
+            return hn::ConvertTo(d, hn::BitCast(ds, hn::And(hn::ShiftRightSame(words, bits * static_cast<int>(c)), mask)));
+        };
+        const auto alpha = sample(channels - 1);
+        for (uint32_t c = 0; c + 1 < channels; ++c) {
+            const auto product = hn::Mul(sample(c), alpha);
+            storeSamples(d, hn::Floor(hn::Div(hn::MulAdd(product, scale, half), maxValue)), planes[c] + x);
+        }
+        storeSamples(d, hn::Mul(alpha, scale), planes[channels - 1] + x);
     }
-    for (size_t x = 0; x < width; ++x) alpha[x] = lanczos::premultipliedAlpha(alpha[x], depth);
+    for (size_t x = whole; x < width; ++x) {
+        Pixel pixel;
+        std::memcpy(&pixel, row + x * sizeof(Pixel), sizeof(Pixel));
+        const auto sample = [&](uint32_t c) { return static_cast<uint32_t>(pixel >> (bits * static_cast<int>(c))) & depth.maxValue; };
+        const uint32_t alpha = sample(channels - 1);
+        for (uint32_t c = 0; c + 1 < channels; ++c) planes[c][x] = lanczos::premultipliedColour(sample(c), alpha, depth);
+        planes[channels - 1][x] = lanczos::premultipliedAlpha(alpha, depth);
+    }
 }
 
 // The reverse: the colours from the filtered values, then the alpha.
@@ -99,13 +126,21 @@ HWY_INLINE void unpremultiplyRow(uint16_t* const* planes, uint32_t channels, siz
     for (size_t x = whole; x < width; ++x) alpha[x] = static_cast<uint16_t>(lanczos::straightAlpha(alpha[x], depth));
 }
 
-void PremultiplyRow8(uint16_t* const* planes, uint32_t channels, size_t width)
+void PremultiplyRgba8(const uint8_t* row, uint16_t* const* planes, size_t width)
 {
-    premultiplyRow<float>(planes, channels, width, lanczos::alphaDepth(1));
+    premultiplyRow<float, uint32_t>(row, planes, 4, width);
 }
-void PremultiplyRow16(uint16_t* const* planes, uint32_t channels, size_t width)
+void PremultiplyIa8(const uint8_t* row, uint16_t* const* planes, size_t width)
 {
-    premultiplyRow<double>(planes, channels, width, lanczos::alphaDepth(2));
+    premultiplyRow<float, uint16_t>(row, planes, 2, width);
+}
+void PremultiplyRgba16(const uint8_t* row, uint16_t* const* planes, size_t width)
+{
+    premultiplyRow<double, uint64_t>(row, planes, 4, width);
+}
+void PremultiplyIa16(const uint8_t* row, uint16_t* const* planes, size_t width)
+{
+    premultiplyRow<double, uint32_t>(row, planes, 2, width);
 }
 void UnpremultiplyRow8(uint16_t* const* planes, uint32_t channels, size_t width)
 {
@@ -126,8 +161,10 @@ namespace quor::native {
 
 namespace alpha {
 
-HWY_EXPORT(PremultiplyRow8);
-HWY_EXPORT(PremultiplyRow16);
+HWY_EXPORT(PremultiplyRgba8);
+HWY_EXPORT(PremultiplyIa8);
+HWY_EXPORT(PremultiplyRgba16);
+HWY_EXPORT(PremultiplyIa16);
 HWY_EXPORT(UnpremultiplyRow8);
 HWY_EXPORT(UnpremultiplyRow16);
 
@@ -148,13 +185,6 @@ struct PlaneRows {
 };
 
 template <typename Sample>
-void spreadRow(const Sample* pixels, uint32_t channels, uint32_t width, const PlaneRows& rows)
-{
-    for (uint32_t c = 0; c < channels; ++c)
-        for (uint32_t x = 0; x < width; ++x) rows.row[c][x] = pixels[size_t{x} * channels + c];
-}
-
-template <typename Sample>
 void gatherRow(const PlaneRows& rows, uint32_t channels, uint32_t width, Sample* pixels)
 {
     for (uint32_t c = 0; c < channels; ++c)
@@ -165,17 +195,13 @@ void gatherRow(const PlaneRows& rows, uint32_t channels, uint32_t width, Sample*
 
 void premultiplySamples(const Plane& source, uint32_t channels, uint32_t sampleBytes, const Plane planes[])
 {
-    const auto premultiply =
-        sampleBytes == 1 ? HWY_DYNAMIC_DISPATCH(alpha::PremultiplyRow8) : HWY_DYNAMIC_DISPATCH(alpha::PremultiplyRow16);
+    const auto premultiply = channels == 4 ? (sampleBytes == 1 ? HWY_DYNAMIC_DISPATCH(alpha::PremultiplyRgba8)
+                                                               : HWY_DYNAMIC_DISPATCH(alpha::PremultiplyRgba16))
+                                           : (sampleBytes == 1 ? HWY_DYNAMIC_DISPATCH(alpha::PremultiplyIa8)
+                                                               : HWY_DYNAMIC_DISPATCH(alpha::PremultiplyIa16));
     forRowBlocks(source.height, size_t{source.width} * channels * 3 * sampleBytes, [&](uint32_t begin, uint32_t end) {
-        for (uint32_t y = begin; y < end; ++y) {
-            const PlaneRows rows(planes, channels, y);
-            if (sampleBytes == 1)
-                spreadRow(source.row<const uint8_t>(y), channels, source.width, rows);
-            else
-                spreadRow(source.row<const uint16_t>(y), channels, source.width, rows);
-            premultiply(rows.row, channels, source.width);
-        }
+        for (uint32_t y = begin; y < end; ++y)
+            premultiply(source.row<const uint8_t>(y), PlaneRows(planes, channels, y).row, source.width);
     });
 }
 

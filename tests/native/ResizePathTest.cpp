@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FormatTraits.h"
 #include "support/ImageBytes.h"
 #include "tests/native/BothExecutors.h"
 #include "tests/native/EachTarget.h"
@@ -227,6 +228,7 @@ TEST_P(NativeChain, TinyAndExtremeSizesEqualTheEngine)
 }
 
 INSTANTIATE_TEST_SUITE_P(HostFormats, NativeChain, testing::ValuesIn(kFormats), formatName);
+INSTANTIATE_TEST_SUITE_P(AlphaFormats, NativeChain, testing::ValuesIn(kAlphaFormats), formatName);
 
 // ------------------------------------------------------------- layouts
 
@@ -249,7 +251,7 @@ class NativeLayouts : public testing::TestWithParam<HostFormat> {};
 
 // On each executor: a cover is the centre window of the stretch to its scaled
 // size, a pad that stretch placed on the background (each channel its own
-// value); and both executors give the same bytes.
+// value, opaque for a format with alpha); and both executors give the same bytes.
 TEST_P(NativeLayouts, PlaceTheStretchAndEqualTheEngine)
 {
     const HostFormat& f = GetParam();
@@ -287,7 +289,7 @@ TEST_P(NativeLayouts, PlaceTheStretchAndEqualTheEngine)
                         const uint32_t expected =
                             image ? sampleAt(scaled, (size_t(sy) * layout.scaledWidth + size_t(sx)) * channels + ch,
                                              sampleBytes)
-                                  : background[ch];
+                                  : quor::hasAlpha(f.format) && ch + 1 == channels ? f.maxValue : background[ch];
                         if (value != expected) {
                             ADD_FAILURE() << "pixel " << x << "," << y << " channel " << ch << ": " << value
                                           << ", expected " << expected << (image ? " (image)" : " (background)");
@@ -304,6 +306,7 @@ TEST_P(NativeLayouts, PlaceTheStretchAndEqualTheEngine)
 }
 
 INSTANTIATE_TEST_SUITE_P(HostFormats, NativeLayouts, testing::ValuesIn(kFormats), formatName);
+INSTANTIATE_TEST_SUITE_P(AlphaFormats, NativeLayouts, testing::ValuesIn(kAlphaFormats), formatName);
 
 // ------------------------------------------------------- device memory
 

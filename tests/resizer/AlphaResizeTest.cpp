@@ -234,4 +234,31 @@ TEST(AlphaResize, HostImagesOfEveryAlphaFormat)
     }
 }
 
+// Without a background the pad of an image with alpha is transparent: every
+// sample 0, next to the image's own pixels.
+TEST(AlphaResize, PadWithoutBackgroundIsTransparent)
+{
+    for (const quorSurfaceFormat_t format : {QUOR_RGBA8, QUOR_IA16}) {
+        SCOPED_TRACE(quor::surfaceFormatName(format));
+        AlphaImage src = blank(format, 64, 32);
+        std::fill(src.samples.begin(), src.samples.end(), static_cast<uint16_t>(src.maxValue()));
+        quorResizeLayout_t layout{};
+        ASSERT_EQ(quorResizeGetLayout(64, 32, 48, 48, QUOR_FIT_PAD, 0, &layout), QUOR_OK);
+        ASSERT_GT(layout.padY, 0u);
+        std::vector<uint8_t> in = src.bytes();
+        const uint32_t pixel = src.channels() * src.sampleBytes();
+        std::vector<uint8_t> out(size_t{48} * 48 * pixel, 0x77);
+        const quorHostImage_t source{format, 64, 32, size_t{64} * pixel, in.data()};
+        quorHostImage_t destination{format, 48, 48, size_t{48} * pixel, out.data()};
+        ASSERT_EQ(quorResizeHostImageLayout(&source, &destination, &layout, nullptr), QUOR_OK) << quorGetLastError();
+        const auto rowBytes = [&](uint32_t y) {
+            return std::vector<uint8_t>(out.begin() + std::ptrdiff_t{y} * 48 * pixel,
+                                        out.begin() + std::ptrdiff_t{y + 1} * 48 * pixel);
+        };
+        EXPECT_EQ(rowBytes(0), std::vector<uint8_t>(size_t{48} * pixel, 0));
+        EXPECT_EQ(rowBytes(47), std::vector<uint8_t>(size_t{48} * pixel, 0));
+        EXPECT_EQ(rowBytes(24), std::vector<uint8_t>(size_t{48} * pixel, 0xFF)) << "the opaque white image";
+    }
+}
+
 }  // namespace
