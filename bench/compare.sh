@@ -69,33 +69,18 @@ ours_whole_ms() {
   best_ms "$n" env QUOR_HOST_BACKEND="$backend" "$program" -i "$input" -o "$work/whole.ppm" -outputWidth "$width"
 }
 
-# Pillow's fastest LANCZOS resize of the image in memory, in milliseconds.
+# Pillow's fastest LANCZOS resize of the image in memory, in milliseconds;
+# with a fourth argument "rgba", of the image made RGBA with an alpha ramp from
+# left to right (Pillow premultiplies around its filter).
 pillow_ms() {
-  "$python" - "$1" "$2" "$3" "$runs" <<'EOF'
+  "$python" - "$1" "$2" "$3" "$runs" "${4:-}" <<'EOF'
 import sys, time
 from PIL import Image
 path, width, height, runs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 image = Image.open(path)
-image.load()
-best = None
-for _ in range(runs):
-    start = time.perf_counter()
-    image.resize((width, height), Image.LANCZOS)
-    elapsed = time.perf_counter() - start
-    best = elapsed if best is None else min(best, elapsed)
-print("%.1f" % (best * 1000))
-EOF
-}
-
-# Pillow's fastest LANCZOS resize of the image made RGBA (an alpha ramp from
-# left to right, so that the premultiplication has work), in milliseconds.
-pillow_rgba_ms() {
-  "$python" - "$1" "$2" "$3" "$runs" <<'EOF'
-import sys, time
-from PIL import Image
-path, width, height, runs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-image = Image.open(path).convert("RGBA")
-image.putalpha(Image.linear_gradient("L").rotate(90).resize(image.size))
+if sys.argv[5] == "rgba":
+    image = image.convert("RGBA")
+    image.putalpha(Image.linear_gradient("L").rotate(90).resize(image.size))
 image.load()
 best = None
 for _ in range(runs):
@@ -112,7 +97,7 @@ EOF
 bench_resize_ms() {
   "$build/bench/quor_resize_bench" --benchmark_filter="^WholeResize/$1/0/0/" --benchmark_repetitions="$runs" \
     --benchmark_format=csv 2>/dev/null |
-    awk -F, '/WholeResize/ && $2 > 0 && (best == "" || $3 < best) { best = $3 } END { printf "%.1f", best }'
+    awk -F, '$1 ~ /WholeResize.*real_time"$/ && (best == "" || $3 < best) { best = $3 } END { printf "%.1f", best }'
 }
 
 # Peak resident memory of a command, in MiB.
@@ -161,7 +146,7 @@ done
 if [ -x "$build/bench/quor_resize_bench" ]; then
   header "resize only, ms (4000x3000 -> 1024x768, native, benchmark)" "theirs"
   ours_rgba=$(bench_resize_ms 15)
-  row "RGBA8 vs Pillow RGBA (<= 0.1)" "$ours_rgba" "$(pillow_rgba_ms "$rgb8" 1024 768)"
+  row "RGBA8 vs Pillow RGBA (<= 0.1)" "$ours_rgba" "$(pillow_ms "$rgb8" 1024 768 rgba)"
   row "RGBA8 vs our RGB8 (<= 1.6)" "$ours_rgba" "$(bench_resize_ms 5)"
 fi
 
