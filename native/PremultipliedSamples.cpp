@@ -126,6 +126,75 @@ HWY_INLINE void unpremultiplyRow(uint16_t* const* planes, uint32_t channels, siz
     for (size_t x = whole; x < width; ++x) alpha[x] = static_cast<uint16_t>(lanczos::straightAlpha(alpha[x], depth));
 }
 
+// A row of interleaved premultiplied 16-bit pixels (`Pixel`: 4 samples in 64
+// bits, 2 in 32) into straight 8-bit pixels, each pixel a word cut into
+// samples by shifts, its result packed back into a word. In double lanes a
+// whole-number quotient n / d (n below 2^25) is floor((n + 1/2) x 1/d): the
+// product misses by far less than the 1/(2 d) that n + 1/2 keeps from a
+// multiple of d, so one division a pixel (1 / alpha) serves all its colours.
+template <typename Pixel>
+HWY_INLINE void unpremultiplyPixelRow(const uint8_t* in, uint8_t* out, size_t width)
+{
+    using Float = double;
+    using Lane = uint64_t;
+    using Straight = hwy::MakeUnsigned<hwy::MakeNarrow<Pixel>>;  // a pixel of 8-bit samples
+    constexpr uint32_t channels = sizeof(Pixel) / 2;
+    const hn::ScalableTag<Float> d;
+    const hn::Rebind<Lane, decltype(d)> dl;
+    const hn::Rebind<Straight, decltype(d)> dout;
+    const hn::Rebind<Pixel, decltype(d)> dp;
+    const hn::RebindToSigned<decltype(dl)> ds;
+    const lanczos::AlphaDepth depth = lanczos::alphaDepth(1);
+    const size_t lanes = hn::Lanes(d), whole = width / lanes * lanes;
+    const auto mask = hn::Set(dl, Lane{0xFFFF});
+    const auto maxValue = hn::Set(d, Float{255});
+    const auto inverseScale = hn::Set(d, Float{1} / Float{257});
+    const auto halfScale = hn::Set(d, Float{128.5});
+    const auto half = hn::Set(d, Float{0.5});
+    const auto one = hn::Set(d, Float{1});
+    const auto toLane = [&](hn::Vec<decltype(d)> v) { return hn::BitCast(dl, hn::ConvertTo(ds, v)); };
+    for (size_t x = 0; x < whole; x += lanes) {
+        hn::Vec<decltype(dl)> words;
+        if constexpr (sizeof(Pixel) == sizeof(Lane)) {
+            words = hn::LoadU(dl, reinterpret_cast<const Lane*>(in) + x);
+        } else {
+            words = hn::PromoteTo(dl, hn::LoadU(dp, reinterpret_cast<const Pixel*>(in) + x));
+        }
+        const auto sample = [&](uint32_t c) {
+            return hn::ConvertTo(d, hn::BitCast(ds, hn::And(hn::ShiftRightSame(words, int(16 * c)), mask)));
+        };
+        const auto a = sample(channels - 1);
+        const auto straightAlpha = hn::Floor(hn::Mul(hn::Add(a, halfScale), inverseScale));
+        const auto hidden = hn::Eq(straightAlpha, hn::Zero(d));
+        const auto inverseAlpha = hn::Div(one, hn::Max(a, one));
+        const auto roundedHalf = hn::Add(hn::Floor(hn::Mul(a, half)), half);
+        auto pixel = hn::ShiftLeftSame(toLane(straightAlpha), int(8 * (channels - 1)));
+        for (uint32_t c = 0; c + 1 < channels; ++c) {
+            const auto rounded = hn::MulAdd(sample(c), maxValue, roundedHalf);
+            const auto level = hn::Min(maxValue, hn::Floor(hn::Mul(rounded, inverseAlpha)));
+            pixel = hn::Or(pixel, hn::ShiftLeftSame(toLane(hn::IfThenZeroElse(hidden, level)), int(8 * c)));
+        }
+        hn::StoreU(hn::TruncateTo(dout, pixel), dout, reinterpret_cast<Straight*>(out) + x);
+    }
+    for (size_t x = whole; x < width; ++x) {
+        uint16_t samples[channels];
+        std::memcpy(samples, in + x * sizeof(Pixel), sizeof(Pixel));
+        const uint32_t alpha = samples[channels - 1];
+        for (uint32_t c = 0; c + 1 < channels; ++c)
+            out[x * channels + c] = static_cast<uint8_t>(lanczos::straightColour(samples[c], alpha, depth));
+        out[x * channels + channels - 1] = static_cast<uint8_t>(lanczos::straightAlpha(alpha, depth));
+    }
+}
+
+void UnpremultiplyRgba8Pixels(const uint8_t* in, uint8_t* out, size_t width)
+{
+    unpremultiplyPixelRow<uint64_t>(in, out, width);
+}
+void UnpremultiplyIa8Pixels(const uint8_t* in, uint8_t* out, size_t width)
+{
+    unpremultiplyPixelRow<uint32_t>(in, out, width);
+}
+
 void PremultiplyRgba8(const uint8_t* row, uint16_t* const* planes, size_t width)
 {
     premultiplyRow<float, uint32_t>(row, planes, 4, width);
@@ -167,6 +236,8 @@ HWY_EXPORT(PremultiplyRgba16);
 HWY_EXPORT(PremultiplyIa16);
 HWY_EXPORT(UnpremultiplyRow8);
 HWY_EXPORT(UnpremultiplyRow16);
+HWY_EXPORT(UnpremultiplyRgba8Pixels);
+HWY_EXPORT(UnpremultiplyIa8Pixels);
 
 }  // namespace alpha
 
@@ -220,6 +291,16 @@ void unpremultiplySamples(const Plane planes[], uint32_t channels, uint32_t samp
                              gatherRow(rows, channels, destination.width, destination.row<uint16_t>(y));
                      }
                  });
+}
+
+void unpremultiplyPixels(const Plane& premultiplied, uint32_t channels, const Plane& destination)
+{
+    const auto unpremultiply = channels == 4 ? HWY_DYNAMIC_DISPATCH(alpha::UnpremultiplyRgba8Pixels)
+                                             : HWY_DYNAMIC_DISPATCH(alpha::UnpremultiplyIa8Pixels);
+    forRowBlocks(destination.height, size_t{destination.width} * channels * 3, [&](uint32_t begin, uint32_t end) {
+        for (uint32_t y = begin; y < end; ++y)
+            unpremultiply(premultiplied.row<const uint8_t>(y), destination.row<uint8_t>(y), destination.width);
+    });
 }
 
 }  // namespace quor::native

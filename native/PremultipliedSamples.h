@@ -18,4 +18,9 @@ void premultiplySamples(const Plane& source, uint32_t channels, uint32_t sampleB
 // Only the samples of a row are written.
 void unpremultiplySamples(const Plane planes[], uint32_t channels, uint32_t sampleBytes, const Plane& destination);
 
+// The same from one interleaved image of premultiplied 16-bit samples
+// (`channels` a pixel, alpha last: what the filter passes write for a
+// premultiplied source) into the 8-bit destination.
+void unpremultiplyPixels(const Plane& premultiplied, uint32_t channels, const Plane& destination);
+
 }  // namespace quor::native

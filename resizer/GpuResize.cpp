@@ -56,6 +56,18 @@ native::Plane nativePlane(const SurfaceDescriptor& surface)
 
 void* advanced(void* plane, uint64_t bytes) { return static_cast<unsigned char*>(plane) + bytes; }
 
+// The interleaved 16-bit format of the premultiplied samples of an 8-bit format with alpha.
+quorSurfaceFormat_t premultipliedFormat(quorSurfaceFormat_t format)
+{
+    return traits(format).channels == 4 ? QUOR_RGBA16 : QUOR_IA16;
+}
+
+// Whether the native executor filters the format's images in one premultiplying pass (without a box stage).
+bool premultipliesAsRead(Executor executor, quorSurfaceFormat_t format)
+{
+    return executor == Executor::Native && hasAlpha(format) && traits(format).bytesPerSample == 1;
+}
+
 }  // namespace
 
 bool filtersWide(quorSurfaceFormat_t format, uint32_t srcWidth, uint32_t srcHeight)
@@ -156,6 +168,9 @@ void GpuResize::allocate(double maxScaleFactor)
             wideResult_[c].assign(scratch_, uint64_t{pitch(QUOR_I16, maxDstWidth_)} * maxDstHeight_);
         }
     }
+    premultiplied_ = {};
+    if (premultipliesAsRead(executor_, format_))
+        premultiplied_.assign(scratch_, uint64_t{pitch(premultipliedFormat(format_), maxDstWidth_)} * maxDstHeight_);
     // Bytes of a row of `width` samples of the planes the passes filter: the
     // format's, or I16 ones when they are wider (an I8 source filtered wide);
     // always I16 ones for a format with alpha.
@@ -210,6 +225,10 @@ void GpuResize::run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, 
         }
     }
     dst_ = dst;
+    if (premultipliesAsRead(executor_, format_) && !boxed) {
+        resizePremultiplied(src, h, v);
+        return;
+    }
     if (wide_ || alpha_) {
         resizeWide(src, h, v, boxed);
         return;
@@ -283,16 +302,31 @@ void GpuResize::resizeWide(const SurfaceDescriptor& src, const DirectionStages& 
     }
 }
 
+void GpuResize::resizePremultiplied(const SurfaceDescriptor& src, const DirectionStages& h, const DirectionStages& v)
+{
+    const uint32_t channels = traits(format_).channels;
+    weights(true, v.tables);
+    weights(false, h.tables);
+    const native::Plane result{premultiplied_.address(), pitch(premultipliedFormat(format_), dst_.width), dst_.width,
+                               dst_.height};
+    native::resizePlane(nativePlane(src), result, {1, channels, 65535, true}, tables(true), tables(false));
+    native::unpremultiplyPixels(result, channels, nativePlane(dst_));
+}
+
+WeightTables GpuResize::tables(bool vertical)
+{
+    return vertical ? WeightTables{static_cast<int32_t*>(vFirst_.address()), static_cast<int32_t*>(vEnd_.address()),
+                                   static_cast<float*>(vWeights_.address()), tapsV_}
+                    : WeightTables{static_cast<int32_t*>(hFirst_.address()), static_cast<int32_t*>(hEnd_.address()),
+                                   static_cast<float*>(hWeights_.address()), tapsH_};
+}
+
 void GpuResize::weights(bool vertical, const TableGeometry& geometry)
 {
     std::optional<TableGeometry>& cached = vertical ? cachedV_ : cachedH_;
     if (cached == geometry) return;
     cached.reset();
-    const WeightTables tables =
-        vertical ? WeightTables{static_cast<int32_t*>(vFirst_.address()), static_cast<int32_t*>(vEnd_.address()),
-                                static_cast<float*>(vWeights_.address()), tapsV_}
-                 : WeightTables{static_cast<int32_t*>(hFirst_.address()), static_cast<int32_t*>(hEnd_.address()),
-                                static_cast<float*>(hWeights_.address()), tapsH_};
+    const WeightTables tables = this->tables(vertical);
     if (executor_ == Executor::Native) {
         native::generateLanczosWeights(tables, geometry);
     } else {
@@ -343,11 +377,7 @@ void GpuResize::resizePlane(const SurfaceDescriptor& src, void* dstPlane, const 
     const uint32_t dstW = dst_.width, dstH = dst_.height;
     weights(true, vertical);
     const SurfaceDescriptor destination{format, dstPlane, nullptr, nullptr, dst_.pitch, dstW, dstH};
-    const WeightTables verticalTables{static_cast<int32_t*>(vFirst_.address()), static_cast<int32_t*>(vEnd_.address()),
-                                      static_cast<float*>(vWeights_.address()), tapsV_};
-    const WeightTables horizontalTables{static_cast<int32_t*>(hFirst_.address()),
-                                        static_cast<int32_t*>(hEnd_.address()),
-                                        static_cast<float*>(hWeights_.address()), tapsH_};
+    const WeightTables verticalTables = tables(true), horizontalTables = tables(false);
 
     // The native executor filters both directions in one pass over row bands
     // and needs no rotation and no scratch image.

@@ -19,7 +19,9 @@
 // lobes' overshoot at hard edges survives between the passes. An image with
 // straight alpha takes the same road in premultiplied 16-bit samples
 // (lanczos/PremultipliedSamples.h): premultiplied into one I16 plane a
-// channel, filtered plane by plane and made straight again.
+// channel, filtered plane by plane and made straight again. The native
+// executor filters an 8-bit one without a box stage in one band pass that
+// premultiplies as it reads, into one interleaved 16-bit image.
 #pragma once
 
 #include <array>
@@ -119,8 +121,12 @@ private:
     // src through the 16-bit planes into dst_: widened and narrowed, or
     // premultiplied and made straight again.
     void resizeWide(const SurfaceDescriptor& src, const DirectionStages& h, const DirectionStages& v, bool boxed);
+    // src (8-bit, with alpha) into dst_ in one premultiplying band pass of the native executor.
+    void resizePremultiplied(const SurfaceDescriptor& src, const DirectionStages& h, const DirectionStages& v);
     // The tables of one direction, unless they hold `geometry` already.
     void weights(bool vertical, const TableGeometry& geometry);
+    // The scratch block's tables of one direction.
+    WeightTables tables(bool vertical);
 
     Executor executor_;
     uint32_t maxSrcWidth_, maxSrcHeight_, maxDstWidth_, maxDstHeight_;
@@ -143,6 +149,8 @@ private:
     DeviceSlice boxImage_;
     // One 16-bit source and one result plane a channel.
     std::array<DeviceSlice, 4> wideSource_, wideResult_;
+    // The native executor's premultiplied result of an 8-bit format with alpha: interleaved 16-bit samples.
+    DeviceSlice premultiplied_;
     MemSpace scratch_;
 };
 
