@@ -20,6 +20,7 @@
 #include "native/FilterPasses.h"
 #include "lanczos/LanczosArithmetic.h"
 #include "lanczos/PremultipliedSamples.h"
+#include "native/PremultipliedSamples.h"
 
 #ifndef QUOR_NATIVE_FILTER_PASSES_ONCE
 #define QUOR_NATIVE_FILTER_PASSES_ONCE
@@ -69,6 +70,16 @@ constexpr uint32_t kScalarRows = 8;
 // ------------------------------------------------------------ scalar path
 // For CPUs without fused multiply-add: std::fma rounds once everywhere, so
 // these loops give the kernels' bytes on any target.
+
+// Rows of premultiplied 16-bit outputs (`rows` rows of `units` samples, packed)
+// as straight 8-bit pixels into the destination from row y0 on.
+inline void writeStraight(const std::vector<uint16_t>& premultiplied, const Job& job, uint32_t y0, uint32_t rows)
+{
+    const uint32_t upp = job.layout.unitsPerPixel, width = job.dst.width;
+    const Plane from{const_cast<uint16_t*>(premultiplied.data()), size_t{2} * upp * width, width, rows};
+    const Plane to{job.dst.row<uint8_t>(y0), job.dst.pitch, width, rows};
+    unpremultiplyPixels(from, upp, to);
+}
 
 // Unit u of an 8-bit source row with straight alpha, premultiplied: the
 // pixel's alpha is its last unit.
@@ -135,12 +146,21 @@ void runScalar(const Job& job)
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, rows, kScalarRows), [&](const tbb::blocked_range<uint32_t>& band) {
         std::vector<float> acc;
         std::vector<Out> intermediate(size_t{job.layout.unitsPerPixel} * job.src.width);
+        std::vector<uint16_t> premultiplied;
         for (uint32_t y = band.begin(); y != band.end(); ++y) {
             switch (job.steps) {
             case Steps::Vertical: verticalRowScalar<Sample>(job, y, job.dst.row<Out>(y), acc); break;
             case Steps::Horizontal: horizontalRowScalar(job, job.src.row<const Out>(y), job.dst.row<Out>(y)); break;
             case Steps::Both:
                 verticalRowScalar<Sample>(job, y, intermediate.data(), acc);
+                if constexpr (sizeof(Out) == 2) {
+                    if (job.layout.premultiplied) {
+                        premultiplied.resize(size_t{job.layout.unitsPerPixel} * job.dst.width);
+                        horizontalRowScalar(job, intermediate.data(), premultiplied.data());
+                        writeStraight(premultiplied, job, y, 1);
+                        break;
+                    }
+                }
                 horizontalRowScalar(job, intermediate.data(), job.dst.row<Out>(y));
                 break;
             }
@@ -616,6 +636,15 @@ void runVector(const Job& job)
             case 3: filterColumns<3>(job, columns, out); break;
             case 2: filterColumns<2>(job, columns, out); break;
             default: filterColumns<1>(job, columns, out); break;
+            }
+            if (job.layout.premultiplied) {
+                // The band's rows stay in the cache between the two steps.
+                thread_local std::vector<uint16_t> premultiplied;
+                premultiplied.resize(dstUnits * count);
+                const Plane bandRows{premultiplied.data(), dstUnits * 2, job.dst.width, count};
+                columnsToRows<uint16_t>(out, dstUnits, bandRows, 0, count);
+                writeStraight(premultiplied, job, y0, count);
+                continue;
             }
             columnsToRows<Out>(out, dstUnits, job.dst, y0, count);
         }

@@ -24,7 +24,9 @@ struct SampleLayout {
     // The source's pixels are 8-bit samples with a straight alpha last
     // (2 or 4 a pixel), premultiplied into 16-bit values as they are read
     // (lanczos/PremultipliedSamples.h): the passes then filter what
-    // PremultiplyKernel's planes hold, and write 16-bit samples, interleaved.
+    // PremultiplyKernel's planes hold, at 16-bit precision, and make each
+    // band of output rows straight 8-bit pixels again as UnpremultiplyKernel
+    // does (native/PremultipliedSamples.h). Only resizePlane takes it.
     bool premultiplied = false;
 };
 

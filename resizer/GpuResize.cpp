@@ -56,12 +56,6 @@ native::Plane nativePlane(const SurfaceDescriptor& surface)
 
 void* advanced(void* plane, uint64_t bytes) { return static_cast<unsigned char*>(plane) + bytes; }
 
-// The interleaved 16-bit format of the premultiplied samples of an 8-bit format with alpha.
-quorSurfaceFormat_t premultipliedFormat(quorSurfaceFormat_t format)
-{
-    return traits(format).channels == 4 ? QUOR_RGBA16 : QUOR_IA16;
-}
-
 // Whether the native executor filters the format's images in one premultiplying pass (without a box stage).
 bool premultipliesAsRead(Executor executor, quorSurfaceFormat_t format)
 {
@@ -168,9 +162,7 @@ void GpuResize::allocate(double maxScaleFactor)
             wideResult_[c].assign(scratch_, uint64_t{pitch(QUOR_I16, maxDstWidth_)} * maxDstHeight_);
         }
     }
-    premultiplied_ = {};
-    if (premultipliesAsRead(executor_, format_))
-        premultiplied_.assign(scratch_, uint64_t{pitch(premultipliedFormat(format_), maxDstWidth_)} * maxDstHeight_);
+
     // Bytes of a row of `width` samples of the planes the passes filter: the
     // format's, or I16 ones when they are wider (an I8 source filtered wide);
     // always I16 ones for a format with alpha.
@@ -304,13 +296,10 @@ void GpuResize::resizeWide(const SurfaceDescriptor& src, const DirectionStages& 
 
 void GpuResize::resizePremultiplied(const SurfaceDescriptor& src, const DirectionStages& h, const DirectionStages& v)
 {
-    const uint32_t channels = traits(format_).channels;
     weights(true, v.tables);
     weights(false, h.tables);
-    const native::Plane result{premultiplied_.address(), pitch(premultipliedFormat(format_), dst_.width), dst_.width,
-                               dst_.height};
-    native::resizePlane(nativePlane(src), result, {1, channels, 65535, true}, tables(true), tables(false));
-    native::unpremultiplyPixels(result, channels, nativePlane(dst_));
+    native::resizePlane(nativePlane(src), nativePlane(dst_), {1, traits(format_).channels, 65535, true}, tables(true),
+                        tables(false));
 }
 
 WeightTables GpuResize::tables(bool vertical)

@@ -21,7 +21,7 @@
 // (lanczos/PremultipliedSamples.h): premultiplied into one I16 plane a
 // channel, filtered plane by plane and made straight again. The native
 // executor filters an 8-bit one without a box stage in one band pass that
-// premultiplies as it reads, into one interleaved 16-bit image.
+// premultiplies as it reads and makes each band of results straight.
 #pragma once
 
 #include <array>
@@ -149,8 +149,6 @@ private:
     DeviceSlice boxImage_;
     // One 16-bit source and one result plane a channel.
     std::array<DeviceSlice, 4> wideSource_, wideResult_;
-    // The native executor's premultiplied result of an 8-bit format with alpha: interleaved 16-bit samples.
-    DeviceSlice premultiplied_;
     MemSpace scratch_;
 };
 
