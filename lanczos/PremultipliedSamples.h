@@ -8,11 +8,12 @@
 // becomes round(c x a / 65535).
 //
 // Every step is one integer quotient. The CUDA kernels
-// (resizer/PremultipliedSamples.cu) divide in integers, the native executor
-// (native/PremultipliedSamples.cpp) in float vectors for 8-bit samples and
-// double vectors for 16-bit ones: each numerator stays below 2^24 (float) or
-// 2^32 (double) and each quotient below the divisor's reach, so that the
-// floor of the rounded quotient is the integer quotient itself.
+// (resizer/PremultipliedSamples.cu) divide in integers; the native executor
+// (native/PremultipliedSamples.cpp, native/FilterPasses.cpp) finds the same
+// quotients in float vectors for 8-bit samples and double vectors for 16-bit
+// ones: each numerator stays below 2^24 (float) or 2^32 (double), so that the
+// floor of a rounded division is the integer quotient itself, and where it
+// multiplies by a reciprocal instead the comment there shows the margin.
 #pragma once
 
 #include <cstdint>
