@@ -152,11 +152,13 @@ void GpuResize::allocate(double maxScaleFactor)
     hWeights_.assign(scratch_, sizeof(float) * uint64_t{maxDstWidth_} * tapsH_);
 
     // The planes filtered in 16-bit samples: one widened or premultiplied
-    // source and one result plane a channel.
+    // source and one result plane a channel. The native executor's one-pass
+    // premultiplying filter needs them only for runs with a box stage.
     wide_ = filtersWide(format_, maxSrcWidth_, maxSrcHeight_);
     alpha_ = hasAlpha(format_);
+    const bool boxes = maxScaleFactor > lanczos::kMaxLanczosFactor;
     wideSource_ = wideResult_ = {};
-    if (wide_ || alpha_) {
+    if (wide_ || (alpha_ && (boxes || !premultipliesAsRead(executor_, format_)))) {
         for (uint32_t c = 0; c < traits(format_).channels; ++c) {
             wideSource_[c].assign(scratch_, uint64_t{pitch(QUOR_I16, maxSrcWidth_)} * maxSrcHeight_);
             wideResult_[c].assign(scratch_, uint64_t{pitch(QUOR_I16, maxDstWidth_)} * maxDstHeight_);
@@ -180,7 +182,7 @@ void GpuResize::allocate(double maxScaleFactor)
     }
     // The box image holds what the windows of the largest result reach, never more than the source.
     boxMaxWidth_ = boxMaxHeight_ = 0;
-    if (maxScaleFactor > lanczos::kMaxLanczosFactor) {
+    if (boxes) {
         boxMaxWidth_ = std::min(maxSrcWidth_, windowReach(maxDstWidth_));
         boxMaxHeight_ = std::min(maxSrcHeight_, windowReach(maxDstHeight_));
         boxImage_.assign(scratch_, uint64_t{planePitch(boxMaxWidth_)} * boxMaxHeight_);

@@ -85,7 +85,9 @@ public:
     // Sizes the weight tables, (for the kernels) the intermediate images,
     // for a maxScaleFactor above lanczos::kMaxLanczosFactor the box image and,
     // when the maximal source is filtered in 16-bit samples (filtersWide) or
-    // the format has alpha, the 16-bit source and result planes, and allocates the scratch block (traced). QUOR_INTERNAL_ERROR when
+    // the format has alpha (and is not filtered in the native executor's one
+    // pass only), the 16-bit source and result planes, and allocates the
+    // scratch block (traced). QUOR_INTERNAL_ERROR when
     // already allocated or when a window could outgrow the weight kernels'
     // taps, QUOR_INSUFFICIENT_DEVICE_MEMORY when the device is short.
     void allocate(double maxScaleFactor);
