@@ -131,7 +131,7 @@ void WholeResize(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t{size.srcW} * size.srcH);
     const std::string name = planar ? (format == QUOR_RGB12_PLANAR ? "RGB12 planar" : "RGB16 planar")
-                                    : quor::formatTraceName(format);
+                                    : quor::surfaceFormatName(format);
     state.SetLabel(name + (state.range(1) == 0 ? " native" : " engine"));
 }
 
@@ -145,5 +145,7 @@ BENCHMARK(WholeResize)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+// RGBA8, premultiplied around the filter, next to RGB8's 4000 x 3000 -> 1024 x 768 on the native executor.
+BENCHMARK(WholeResize)->Args({QUOR_RGBA8, 0, 0})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -69,13 +69,18 @@ ours_whole_ms() {
   best_ms "$n" env QUOR_HOST_BACKEND="$backend" "$program" -i "$input" -o "$work/whole.ppm" -outputWidth "$width"
 }
 
-# Pillow's fastest LANCZOS resize of the image in memory, in milliseconds.
+# Pillow's fastest LANCZOS resize of the image in memory, in milliseconds;
+# with a fourth argument "rgba", of the image made RGBA with an alpha ramp from
+# left to right (Pillow premultiplies around its filter).
 pillow_ms() {
-  "$python" - "$1" "$2" "$3" "$runs" <<'EOF'
+  "$python" - "$1" "$2" "$3" "$runs" "${4:-}" <<'EOF'
 import sys, time
 from PIL import Image
 path, width, height, runs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 image = Image.open(path)
+if sys.argv[5] == "rgba":
+    image = image.convert("RGBA")
+    image.putalpha(Image.linear_gradient("L").rotate(90).resize(image.size))
 image.load()
 best = None
 for _ in range(runs):
@@ -85,6 +90,14 @@ for _ in range(runs):
     best = elapsed if best is None else min(best, elapsed)
 print("%.1f" % (best * 1000))
 EOF
+}
+
+# The resize benchmark's fastest real time in milliseconds of one WholeResize
+# case: format value, native executor, 4000x3000 -> 1024x768.
+bench_resize_ms() {
+  "$build/bench/quor_resize_bench" --benchmark_filter="^WholeResize/$1/0/0/" --benchmark_repetitions="$runs" \
+    --benchmark_format=csv 2>/dev/null |
+    awk -F, '$1 ~ /WholeResize.*real_time"$/ && (best == "" || $3 < best) { best = $3 } END { printf "%.1f", best }'
 }
 
 # Peak resident memory of a command, in MiB.
@@ -127,6 +140,15 @@ for backend in native engine; do
   ms=$(ours_resize_ms "$backend" "$small" 4000 "$repeat")
   row "RGB8 enlarge, $backend" "$ms" "$pillow_up"
 done
+
+# RGBA8, premultiplied, against Pillow (<= 0.1) and against our RGB8 (<= 1.6),
+# ours from the resize benchmark of the same build.
+if [ -x "$build/bench/quor_resize_bench" ]; then
+  header "resize only, ms (4000x3000 -> 1024x768, native, benchmark)" "theirs"
+  ours_rgba=$(bench_resize_ms 15)
+  row "RGBA8 vs Pillow RGBA (<= 0.1)" "$ours_rgba" "$(pillow_ms "$rgb8" 1024 768 rgba)"
+  row "RGBA8 vs our RGB8 (<= 1.6)" "$ours_rgba" "$(bench_resize_ms 5)"
+fi
 
 header "whole process, ms (file to file)" "vips"
 vips_rgb=$(best_ms "$runs" vips reduce "$rgb8" "$work/v.ppm" 3.90625 3.90625 --kernel lanczos3)

@@ -62,11 +62,11 @@ constexpr FormatTraits kFormats[] = {
      QUOR_RGB12},
     {QUOR_RGB16_PLANAR, "RGB16_PLANAR", "Other", 3, 16, 2, 2, true, true, IC::Unsupported, QUOR_RGB16_PLANAR, true,
      QUOR_RGB16},
-    // Colour or gray with straight alpha; no component carries them yet.
-    {QUOR_RGBA8, "RGBA8", "Other", 4, 8, 1, 4, true, false, IC::Unsupported, QUOR_RGBA8, false, QUOR_RGBA8},
-    {QUOR_RGBA16, "RGBA16", "Other", 4, 16, 2, 8, true, false, IC::Unsupported, QUOR_RGBA16, false, QUOR_RGBA16},
-    {QUOR_IA8, "IA8", "Other", 2, 8, 1, 2, true, false, IC::Unsupported, QUOR_IA8, false, QUOR_IA8},
-    {QUOR_IA16, "IA16", "Other", 2, 16, 2, 4, true, false, IC::Unsupported, QUOR_IA16, false, QUOR_IA16},
+    // Colour or gray with straight alpha, the alpha last: interleaved on the device as on the host.
+    {QUOR_RGBA8, "RGBA8", "Other", 4, 8, 1, 4, true, false, IC::None, QUOR_RGBA8, true, QUOR_RGBA8},
+    {QUOR_RGBA16, "RGBA16", "Other", 4, 16, 2, 8, true, false, IC::None, QUOR_RGBA16, true, QUOR_RGBA16},
+    {QUOR_IA8, "IA8", "Other", 2, 8, 1, 2, true, false, IC::None, QUOR_IA8, true, QUOR_IA8},
+    {QUOR_IA16, "IA16", "Other", 2, 16, 2, 4, true, false, IC::None, QUOR_IA16, true, QUOR_IA16},
 };
 constexpr FormatTraits kUnknown = {QUOR_I8, "unknown", "Other", 0, 0, 0, 0, false, false, IC::Unsupported,
                                    QUOR_I8, false, QUOR_I8};
@@ -86,6 +86,12 @@ constexpr const FormatTraits& traits(quorSurfaceFormat_t format)
 {
     const auto index = static_cast<uint32_t>(format);
     return index < std::size(detail::kFormats) ? detail::kFormats[index] : detail::kUnknown;
+}
+
+// Whether the format's last channel is a straight (not premultiplied) alpha.
+constexpr bool hasAlpha(quorSurfaceFormat_t format)
+{
+    return format == QUOR_RGBA8 || format == QUOR_RGBA16 || format == QUOR_IA8 || format == QUOR_IA16;
 }
 
 // The greatest value a sample of the format holds.

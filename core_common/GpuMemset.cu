@@ -75,6 +75,17 @@ __global__ void MemsetRgbKernel(uint32_t* destination, uint32_t pitch, uint32_t 
     }
 }
 
+// Words of pixels that are whole words: word c of a row is `even` for an
+// even c and `odd` for an odd one (equal for pixels of one word, the two
+// halves of an RGBA16 pixel).
+template <unsigned BlockWidth, unsigned BlockHeight, unsigned RowsPerThread>
+__global__ void MemsetWordsKernel(uint32_t* destination, uint32_t pitch, uint32_t rowWords, uint32_t rows,
+                                  uint32_t even, uint32_t odd)
+{
+    const uint32_t column = BlockWidth * blockIdx.x + threadIdx.x;
+    fillColumn<BlockHeight, RowsPerThread>(destination, pitch, rowWords, rows, column, column % 2 == 0 ? even : odd);
+}
+
 // Selector of __byte_perm(a, b, s) giving the last `shift` bytes of a followed
 // by the first 4 - shift bytes of b (a byte funnel shift; shift 0 gives b).
 __device__ inline uint32_t funnelSelector(uint32_t shift) { return 0x3210u + (4u - shift) * 0x1111u; }
@@ -165,7 +176,7 @@ const uint32_t* words(const void* address) { return static_cast<const uint32_t*>
 
 }  // namespace
 
-void gpuMemset(Executor executor, const SurfaceDescriptor& surface, uint3 value)
+void gpuMemset(Executor executor, const SurfaceDescriptor& surface, uint3 value, uint32_t alpha)
 {
     const dim3 block(kFillBlockWidth, kFillBlockHeight);
     const uint32_t pitchWords = surface.pitch / 4;
@@ -183,6 +194,19 @@ void gpuMemset(Executor executor, const SurfaceDescriptor& surface, uint3 value)
                         currentStream(), words(plane), pitchWords, ceilDiv(width, 2), rows,
                         static_cast<uint16_t>(sample));
     };
+    const auto fillWords = [&](uint32_t pixelWords, uint32_t even, uint32_t odd) {
+        const uint32_t rowWords = pixelWords * width;
+        const dim3 grid(ceilDiv(rowWords, kFillBlockWidth), blockRows);
+        if (executor == Executor::Native)
+            native::runAsLaunch(grid, block, currentStream(), [&] {
+                native::memsetWords(words(surface.plane0), pitchWords, rowWords, rows, even, odd);
+            });
+        else
+            gpu::launch(MemsetWordsKernel<kFillBlockWidth, kFillBlockHeight, kFillRowsPerThread>, grid, block,
+                        currentStream(), words(surface.plane0), pitchWords, rowWords, rows, even, odd);
+    };
+    const auto byte = [](uint32_t sample) { return sample & 0xFFu; };
+    const auto half = [](uint32_t sample) { return sample & 0xFFFFu; };
     const dim3 byteGrid(ceilDiv(width, 4 * kFillBlockWidth), blockRows);
     switch (surface.format) {
     case QUOR_I8:
@@ -215,6 +239,20 @@ void gpuMemset(Executor executor, const SurfaceDescriptor& surface, uint3 value)
         else
             gpu::launch(MemsetRgbKernel<kFillBlockWidth, kFillBlockHeight, kFillRowsPerThread>, byteGrid, block,
                         currentStream(), words(surface.plane0), pitchWords, ceilDiv(3 * width, 4), rows, value);
+        break;
+    case QUOR_IA8:
+        fill16(surface.plane0, byte(value.x) | byte(alpha) << 8);
+        break;
+    case QUOR_IA16:
+        fillWords(1, half(value.x) | half(alpha) << 16, half(value.x) | half(alpha) << 16);
+        break;
+    case QUOR_RGBA8: {
+        const uint32_t pixel = byte(value.x) | byte(value.y) << 8 | byte(value.z) << 16 | byte(alpha) << 24;
+        fillWords(1, pixel, pixel);
+        break;
+    }
+    case QUOR_RGBA16:
+        fillWords(2, half(value.x) | half(value.y) << 16, half(value.z) | half(alpha) << 16);
         break;
     default:
         QUOR_THROW(QUOR_INVALID_VALUE);

@@ -13,11 +13,13 @@ namespace quor {
 
 // Fills the descriptor's width x height pixels: I8 with the low byte of x,
 // I12 and I16 with the low 16 bits of x, RGB8 with the low bytes of x, y, z as
-// red, green, blue, the planar formats plane by plane with x, y and z.
+// red, green, blue, the planar formats plane by plane with x, y and z; the
+// formats with alpha with the low bits (of their sample size) of x, y, z as
+// the colour (x alone as the gray) and of `alpha` as the alpha.
 // Whole words are written, so the bytes up to the next multiple of 4 after a
 // row's last pixel receive the pattern too. Any other format:
 // QUOR_INVALID_VALUE, nothing launched.
-void gpuMemset(Executor executor, const SurfaceDescriptor& surface, uint3 value);
+void gpuMemset(Executor executor, const SurfaceDescriptor& surface, uint3 value, uint32_t alpha = 0);
 
 // Copies `rows` rows of `rowBytes` bytes into the destination at the given
 // byte column and row; no other destination byte changes. Pitches in bytes

@@ -45,7 +45,7 @@
 
 /* The SDK's version: the one place of these numbers (the build reads them from here). */
 #define QUOR_VERSION_MAJOR 0
-#define QUOR_VERSION_MINOR 19
+#define QUOR_VERSION_MINOR 20
 #define QUOR_VERSION_PATCH 0
 
 /* Limits of every component: image sizes in pixels (each side, source and
@@ -372,7 +372,8 @@ typedef struct quorImportFromHostStruct* quorImportFromHostHandle_t;
  *
  * @param[out] handle      receives the component; the caller owns it (quorImportFromHostDestroy).
  * @param[in]  format      the host format: gray (QUOR_I8 to QUOR_I16), QUOR_RGB8,
- *                         QUOR_BGR8, QUOR_RGB12, QUOR_RGB16 or QUOR_BGRX8.
+ *                         QUOR_BGR8, QUOR_RGB12, QUOR_RGB16, QUOR_BGRX8, or with
+ *                         straight alpha QUOR_RGBA8, QUOR_RGBA16, QUOR_IA8 or QUOR_IA16.
  * @param[in]  maxWidth    largest image width, 1 to 65535.
  * @param[in]  maxHeight   largest image height, 1 to 65535.
  * @param[out] destination receives the output buffer, owned by the component:
@@ -420,7 +421,7 @@ QUORSDK_API quorStatus_t quorImportFromHostCopy(quorImportFromHostHandle_t handl
 /**
  * @brief quorImportFromHostCopy without the copy where none is needed: when
  * the executor's device memory is host memory (the CPU executors) and the
- * rows need no conversion (a gray format or QUOR_RGB8, with @p source and
+ * rows need no conversion (a gray format, QUOR_RGB8 or a format with alpha, with @p source and
  * @p pitch multiples of 4), the output buffer describes the caller's rows in
  * place. Keep them allocated and unchanged until the next Copy or Borrow of
  * this component, or its destruction, whatever waits in between. Otherwise it
@@ -542,6 +543,13 @@ typedef struct quorResizeStruct* quorResizeHandle_t;
  * @brief Creates a resize component on @p source, for source images up to
  * @p maxSrcWidth x @p maxSrcHeight and results up to @p maxDstWidth x
  * @p maxDstHeight, with all its device memory allocated once.
+ *
+ * A source with straight alpha (QUOR_RGBA8, QUOR_RGBA16, QUOR_IA8, QUOR_IA16,
+ * alpha last) is resized premultiplied, so that the colour of transparent
+ * pixels never bleeds into the visible ones: each colour times its alpha in
+ * 16-bit samples (an 8-bit colour keeps a value of its own at any alpha
+ * above 0), the alpha filtered as any channel, then each colour divided by the
+ * filtered alpha; a pixel whose resulting alpha is 0 gets colour 0.
  * @param[out] handle         receives the component; the caller owns it (quorResizeDestroy).
  * @param[in]  maxSrcWidth    the source buffer's maximal width (1 to 65535).
  * @param[in]  maxSrcHeight   the source buffer's maximal height (1 to 65535).
@@ -763,7 +771,9 @@ QUORSDK_API quorStatus_t quorResizeGetLayout(uint32_t srcWidth, uint32_t srcHeig
  * @param[in] background the pad's colour: one value per channel in the sample range of
  *                       the source format (gray formats read the first; RGB8 red,
  *                       green, blue 0 to 255; 10- to 16-bit formats their 16-bit
- *                       samples), or null for 0s. Read by pads only.
+ *                       samples), or null for 0s. Read by pads only. A format with
+ *                       alpha reads its colour channels (gray: the first) and pads
+ *                       opaque; with null its pad is transparent (all samples 0).
  * @retval QUOR_OK             the transform is queued; the destination has the new size.
  * @retval QUOR_INVALID_HANDLE @p handle is not a live resize component, or the source
  *                             buffer's owner has been destroyed.
@@ -791,7 +801,10 @@ typedef struct quorHostImage_t {
 /**
  * @brief One call: @p src resized into @p dst with the Lanczos filter, the
  * same bytes as the chain quorImportFromHostCopy, quorResizeTransformStretch,
- * quorExportToHostCopy gives. Returns when @p dst holds the result.
+ * quorExportToHostCopy gives. Returns when @p dst holds the result. Every host
+ * format the import takes is given back as it is, but QUOR_BGRX8: gray,
+ * colour, and with straight alpha QUOR_RGBA8, QUOR_RGBA16, QUOR_IA8 and
+ * QUOR_IA16 (resized premultiplied, see quorResizeCreate).
  *
  * Thread-safe: any number of threads may call it at once. It keeps the
  * components of each thread's recent formats and sizes for reuse, and frees

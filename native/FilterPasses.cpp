@@ -19,6 +19,8 @@
 
 #include "native/FilterPasses.h"
 #include "lanczos/LanczosArithmetic.h"
+#include "lanczos/PremultipliedSamples.h"
+#include "native/PremultipliedSamples.h"
 
 #ifndef QUOR_NATIVE_FILTER_PASSES_ONCE
 #define QUOR_NATIVE_FILTER_PASSES_ONCE
@@ -69,9 +71,29 @@ constexpr uint32_t kScalarRows = 8;
 // For CPUs without fused multiply-add: std::fma rounds once everywhere, so
 // these loops give the kernels' bytes on any target.
 
+// Rows of premultiplied 16-bit outputs (`rows` rows of `units` samples, packed)
+// as straight 8-bit pixels into the destination from row y0 on.
+inline void writeStraight(const std::vector<uint16_t>& premultiplied, const Job& job, uint32_t y0, uint32_t rows)
+{
+    const uint32_t upp = job.layout.unitsPerPixel, width = job.dst.width;
+    const Plane from{const_cast<uint16_t*>(premultiplied.data()), size_t{2} * upp * width, width, rows};
+    const Plane to{job.dst.row<uint8_t>(y0), job.dst.pitch, width, rows};
+    unpremultiplyPixels(from, upp, to);
+}
+
+// Unit u of an 8-bit source row with straight alpha, premultiplied: the
+// pixel's alpha is its last unit.
+inline float premultipliedUnit(const uint8_t* line, size_t u, uint32_t upp)
+{
+    const lanczos::AlphaDepth depth = lanczos::alphaDepth(1);
+    const uint32_t alpha = line[u - u % upp + upp - 1];
+    return float(u % upp == upp - 1 ? lanczos::premultipliedAlpha(alpha, depth)
+                                    : lanczos::premultipliedColour(line[u], alpha, depth));
+}
+
 // Output row o of the vertical kernels, into `out` (units samples).
-template <typename Sample>
-void verticalRowScalar(const Job& job, uint32_t o, Sample* out, std::vector<float>& acc)
+template <typename Sample, typename Out>
+void verticalRowScalar(const Job& job, uint32_t o, Out* out, std::vector<float>& acc)
 {
     const size_t units = size_t{job.layout.unitsPerPixel} * job.src.width;
     const WeightTables& t = job.vertical;
@@ -81,9 +103,16 @@ void verticalRowScalar(const Job& job, uint32_t o, Sample* out, std::vector<floa
     // Taps in increasing source row, each sample its own accumulator.
     for (int s = first; s < end; ++s) {
         const Sample* line = job.src.row<const Sample>(static_cast<uint32_t>(s));
+        if constexpr (sizeof(Sample) == 1) {
+            if (job.layout.premultiplied) {
+                for (size_t u = 0; u < units; ++u)
+                    acc[u] = lanczos::multiplyAdd(w[s - first], premultipliedUnit(line, u, job.layout.unitsPerPixel), acc[u]);
+                continue;
+            }
+        }
         for (size_t u = 0; u < units; ++u) acc[u] = lanczos::multiplyAdd(w[s - first], float(line[u]), acc[u]);
     }
-    for (size_t u = 0; u < units; ++u) out[u] = lanczos::toSample<Sample>(acc[u], job.layout.maxValue);
+    for (size_t u = 0; u < units; ++u) out[u] = lanczos::toSample<Out>(acc[u], job.layout.maxValue);
 }
 
 // One row through the rotated pass: output pixel c is the rotated image's
@@ -109,20 +138,30 @@ void horizontalRowScalar(const Job& job, const Sample* in, Sample* out)
     }
 }
 
-template <typename Sample>
+// Sample: of the source; Out: of the outputs (16-bit when premultiplied).
+template <typename Sample, typename Out = Sample>
 void runScalar(const Job& job)
 {
     const uint32_t rows = job.dst.height;
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, rows, kScalarRows), [&](const tbb::blocked_range<uint32_t>& band) {
         std::vector<float> acc;
-        std::vector<Sample> intermediate(size_t{job.layout.unitsPerPixel} * job.src.width);
+        std::vector<Out> intermediate(size_t{job.layout.unitsPerPixel} * job.src.width);
+        std::vector<uint16_t> premultiplied;
         for (uint32_t y = band.begin(); y != band.end(); ++y) {
             switch (job.steps) {
-            case Steps::Vertical: verticalRowScalar(job, y, job.dst.row<Sample>(y), acc); break;
-            case Steps::Horizontal: horizontalRowScalar(job, job.src.row<const Sample>(y), job.dst.row<Sample>(y)); break;
+            case Steps::Vertical: verticalRowScalar<Sample>(job, y, job.dst.row<Out>(y), acc); break;
+            case Steps::Horizontal: horizontalRowScalar(job, job.src.row<const Out>(y), job.dst.row<Out>(y)); break;
             case Steps::Both:
-                verticalRowScalar(job, y, intermediate.data(), acc);
-                horizontalRowScalar(job, intermediate.data(), job.dst.row<Sample>(y));
+                verticalRowScalar<Sample>(job, y, intermediate.data(), acc);
+                if constexpr (sizeof(Out) == 2) {
+                    if (job.layout.premultiplied) {
+                        premultiplied.resize(size_t{job.layout.unitsPerPixel} * job.dst.width);
+                        horizontalRowScalar(job, intermediate.data(), premultiplied.data());
+                        writeStraight(premultiplied, job, y, 1);
+                        break;
+                    }
+                }
+                horizontalRowScalar(job, intermediate.data(), job.dst.row<Out>(y));
                 break;
             }
         }
@@ -305,6 +344,14 @@ HWY_INLINE void verticalBlock(const Job& job, uint32_t o0, uint32_t rows, int lo
     sink.flush(u);
 }
 
+// Each lane's pixel alpha: the last lane of its pixel of 2 or 4 lanes.
+// (DupOdd called unqualified, so that only the targets that use it need it.)
+template <class V>
+HWY_INLINE V pixelAlpha(V v, uint32_t upp)
+{
+    return upp == 4 ? hn::Broadcast<3>(v) : DupOdd(v);
+}
+
 // The band's source rows of one chunk of units as floats (row s at staged +
 // (s - low) * kChunk), converted as the output rows come to need them: so the
 // conversions, which wait for the source, run among the multiply-adds instead
@@ -312,8 +359,9 @@ HWY_INLINE void verticalBlock(const Job& job, uint32_t o0, uint32_t rows, int lo
 template <typename Sample>
 class StagedChunk {
 public:
-    StagedChunk(const Plane& src, int low, float* staged, size_t u0, size_t units)
-        : src_(src), low_(low), staged_(staged), u0_(u0), width_(std::min(kChunk, units - u0)), units_(units)
+    StagedChunk(const Plane& src, const SampleLayout& layout, int low, float* staged, size_t u0, size_t units)
+        : src_(src), layout_(layout), low_(low), staged_(staged), u0_(u0), width_(std::min(kChunk, units - u0)),
+          units_(units)
     {
     }
 
@@ -346,13 +394,47 @@ private:
                 const size_t ahead = std::min(kChunk, units_ - u0_ - kChunk) * sizeof(Sample);
                 for (size_t b = 0; b < ahead; b += 64) hwy::Prefetch(reinterpret_cast<const uint8_t*>(line + kChunk) + b);
             }
+            if constexpr (sizeof(Sample) == 1) {
+                if (layout_.premultiplied) {
+                    stagePremultiplied(line, into);
+                    continue;
+                }
+            }
             size_t k = 0;
             for (; k + n <= width_; k += n) hn::StoreU(loadSamples(line + k), df, into + k);
             for (; k < width_; ++k) into[k] = float(line[k]);
         }
     }
 
+    // The chunk (whole pixels: it starts on a multiple of kChunk) as
+    // premultiplied values. A vector holds whole pixels; each lane takes its
+    // pixel's alpha from the pixel's last lane. With t = colour x alpha, the
+    // kernels' (257 t + 127) / 255 is t + (2 t + 127) / 255, and that
+    // quotient is floor((2 t + 127.5) x 1/255): every float here is exact but
+    // the product, which misses by less than 2^-13 what lies at least 1/510
+    // from a whole number.
+    HWY_INLINE void stagePremultiplied(const Sample* line, float* into) const
+    {
+        const DF df;
+        const DI di;
+        const size_t n = hn::Lanes(df);
+        const uint32_t upp = layout_.unitsPerPixel;
+        const auto alphaLanes = hn::RebindMask(
+            df, hn::Eq(hn::And(hn::Iota(di, 0), hn::Set(di, int32_t(upp - 1))), hn::Set(di, int32_t(upp - 1))));
+        const VF scale = hn::Set(df, 257.0f), two = hn::Set(df, 2.0f), offset = hn::Set(df, 127.5f);
+        const VF inverse = hn::Set(df, 1.0f / 255.0f);
+        size_t k = 0;
+        for (; k + n <= width_; k += n) {
+            const VF v = loadSamples(line + k);
+            const VF product = hn::Mul(v, pixelAlpha(v, upp));
+            const VF colour = hn::Add(product, hn::Floor(hn::Mul(hn::MulAdd(product, two, offset), inverse)));
+            hn::StoreU(hn::IfThenElse(alphaLanes, hn::Mul(v, scale), colour), df, into + k);
+        }
+        for (; k < width_; ++k) into[k] = premultipliedUnit(line, k, upp);
+    }
+
     const Plane& src_;
+    const SampleLayout& layout_;
     int low_;
     float* staged_;
     size_t u0_, width_, units_;
@@ -382,7 +464,7 @@ void verticalBand(const Job& job, uint32_t o0, uint32_t rows, Scratch& scratch, 
 
     for (size_t u0 = 0; u0 < units; u0 += kChunk) {
         const size_t width = std::min(kChunk, units - u0);
-        StagedChunk<Sample> staging(job.src, low, staged, u0, units);
+        StagedChunk<Sample> staging(job.src, job.layout, low, staged, u0, units);
         for (size_t k = 0; k < width; k += kBlock * n) {
             verticalBlock(job, o0, rows, low, staged + k, u0 + k, sink, staging);
         }
@@ -512,7 +594,8 @@ void columnsToRows(const float* out, size_t units, const Plane& dst, uint32_t y0
     }
 }
 
-template <typename Sample>
+// Sample: of the source; Out: of the outputs (16-bit when premultiplied).
+template <typename Sample, typename Out = Sample>
 void runVector(const Job& job)
 {
     const size_t n = hn::Lanes(DF());
@@ -537,23 +620,33 @@ void runVector(const Job& job)
             const uint32_t count = static_cast<uint32_t>(std::min<size_t>(n, rows - y0));
             switch (job.steps) {
             case Steps::Vertical:
-                verticalBand<Sample>(job, y0, count, staged, RowSink<Sample>{job.dst, y0, srcUnits});
+                verticalBand<Sample>(job, y0, count, staged, RowSink<Out>{job.dst, y0, srcUnits});
                 continue;
             case Steps::Horizontal:
                 for (uint32_t lane = 0; lane < count; ++lane) {
-                    rowToColumns(job.src.row<const Sample>(y0 + lane), srcUnits, columns, lane);
+                    rowToColumns(job.src.row<const Out>(y0 + lane), srcUnits, columns, lane);
                 }
                 break;
             case Steps::Both:
                 verticalBand<Sample>(job, y0, count, staged, ColumnSink<DF>{columns, tile});
                 break;
             }
-            if (upp == 3) {
-                filterColumns<3>(job, columns, out);
-            } else {
-                filterColumns<1>(job, columns, out);
+            switch (upp) {
+            case 4: filterColumns<4>(job, columns, out); break;
+            case 3: filterColumns<3>(job, columns, out); break;
+            case 2: filterColumns<2>(job, columns, out); break;
+            default: filterColumns<1>(job, columns, out); break;
             }
-            columnsToRows<Sample>(out, dstUnits, job.dst, y0, count);
+            if (job.layout.premultiplied) {
+                // The band's rows stay in the cache between the two steps.
+                thread_local std::vector<uint16_t> premultiplied;
+                premultiplied.resize(dstUnits * count);
+                const Plane bandRows{premultiplied.data(), dstUnits * 2, job.dst.width, count};
+                columnsToRows<uint16_t>(out, dstUnits, bandRows, 0, count);
+                writeStraight(premultiplied, job, y0, count);
+                continue;
+            }
+            columnsToRows<Out>(out, dstUnits, job.dst, y0, count);
         }
     });
 }
@@ -563,13 +656,17 @@ template <bool Fused = kFusedMulAdd>
 void runJob(const Job& job)
 {
     if constexpr (Fused) {
-        if (job.layout.sampleBytes == 1) {
+        if (job.layout.premultiplied) {
+            runVector<uint8_t, uint16_t>(job);
+        } else if (job.layout.sampleBytes == 1) {
             runVector<uint8_t>(job);
         } else {
             runVector<uint16_t>(job);
         }
     } else {
-        if (job.layout.sampleBytes == 1) {
+        if (job.layout.premultiplied) {
+            runScalar<uint8_t, uint16_t>(job);
+        } else if (job.layout.sampleBytes == 1) {
             runScalar<uint8_t>(job);
         } else {
             runScalar<uint16_t>(job);

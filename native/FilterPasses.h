@@ -18,9 +18,16 @@ namespace quor::native {
 
 // What a filter pass needs to know of the samples of its planes.
 struct SampleLayout {
-    uint32_t sampleBytes;    // 1 or 2
-    uint32_t unitsPerPixel;  // samples a pixel has in a row: 1, or 3 for RGB8
+    uint32_t sampleBytes;    // 1 or 2: of the source; of the outputs too unless premultiplied
+    uint32_t unitsPerPixel;  // samples a pixel has in a row: 1, 3 for RGB8, 2 or 4 with alpha
     uint32_t maxValue;       // clamp of the outputs (the kernels' SurfaceTrait)
+    // The source's pixels are 8-bit samples with a straight alpha last
+    // (2 or 4 a pixel), premultiplied into 16-bit values as they are read
+    // (lanczos/PremultipliedSamples.h): the passes then filter what
+    // PremultiplyKernel's planes hold, at 16-bit precision, and make each
+    // band of output rows straight 8-bit pixels again as UnpremultiplyKernel
+    // does (native/PremultipliedSamples.h). Only resizePlane takes it.
+    bool premultiplied = false;
 };
 
 // An image the passes read or write: `height` rows of `width` pixels, `pitch`

@@ -16,14 +16,15 @@ namespace {
 uint8_t* bytesOf(uint32_t* words) { return reinterpret_cast<uint8_t*>(words); }
 const uint8_t* bytesOf(const uint32_t* words) { return reinterpret_cast<const uint8_t*>(words); }
 
-// Word c of each row gets pattern[c % 3]. The first row is built by doubling
+// Word c of each row gets pattern[c % N]. The first row is built by doubling
 // whole patterns, the others are copies of it.
-void fillRows(uint32_t* destination, uint32_t pitch, uint32_t rowWords, uint32_t rows, const uint32_t (&pattern)[3])
+template <uint32_t N>
+void fillRows(uint32_t* destination, uint32_t pitch, uint32_t rowWords, uint32_t rows, const uint32_t (&pattern)[N])
 {
     if (rowWords == 0 || rows == 0) return;
     uint32_t* first = destination;
-    std::copy_n(pattern, std::min(rowWords, 3u), first);
-    for (size_t filled = 3; filled < rowWords; filled *= 2)
+    std::copy_n(pattern, std::min(rowWords, N), first);
+    for (size_t filled = N; filled < rowWords; filled *= 2)
         std::memcpy(first + filled, first, 4 * std::min<size_t>(filled, rowWords - filled));
     const size_t rowBytes = size_t{4} * rowWords;
     forRowBlocks(rows - 1, rowBytes, [&](uint32_t begin, uint32_t end) {
@@ -35,14 +36,12 @@ void fillRows(uint32_t* destination, uint32_t pitch, uint32_t rowWords, uint32_t
 
 void memset8(uint32_t* destination, uint32_t pitch, uint32_t rowWords, uint32_t rows, uint8_t value)
 {
-    const uint32_t word = value * 0x01010101u;
-    fillRows(destination, pitch, rowWords, rows, {word, word, word});
+    fillRows<1>(destination, pitch, rowWords, rows, {value * 0x01010101u});
 }
 
 void memset16(uint32_t* destination, uint32_t pitch, uint32_t rowWords, uint32_t rows, uint16_t value)
 {
-    const uint32_t word = value * 65537u;
-    fillRows(destination, pitch, rowWords, rows, {word, word, word});
+    fillRows<1>(destination, pitch, rowWords, rows, {value * 65537u});
 }
 
 void memsetRgb(uint32_t* destination, uint32_t pitch, uint32_t rowWords, uint32_t rows, uint32_t red,
@@ -51,8 +50,14 @@ void memsetRgb(uint32_t* destination, uint32_t pitch, uint32_t rowWords, uint32_
     const uint32_t r = red & 0xFFu;
     const uint32_t g = green & 0xFFu;
     const uint32_t b = blue & 0xFFu;
-    fillRows(destination, pitch, rowWords, rows,
+    fillRows<3>(destination, pitch, rowWords, rows,
              {r | g << 8 | b << 16 | r << 24, g | b << 8 | r << 16 | g << 24, b | r << 8 | g << 16 | b << 24});
+}
+
+void memsetWords(uint32_t* destination, uint32_t pitch, uint32_t rowWords, uint32_t rows, uint32_t even,
+                 uint32_t odd)
+{
+    fillRows<2>(destination, pitch, rowWords, rows, {even, odd});
 }
 
 void copyWithOffset(uint32_t* destination, uint32_t destinationPitch, const uint32_t* source, uint32_t sourcePitch,

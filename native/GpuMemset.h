@@ -17,6 +17,11 @@ void memset16(uint32_t* destination, uint32_t pitch, uint32_t rowWords, uint32_t
 void memsetRgb(uint32_t* destination, uint32_t pitch, uint32_t rowWords, uint32_t rows, uint32_t red,
                uint32_t green, uint32_t blue);
 
+// MemsetWordsKernel: words 0 ... rowWords - 1 of `rows` rows alternate
+// between `even` and `odd`, starting with `even`.
+void memsetWords(uint32_t* destination, uint32_t pitch, uint32_t rowWords, uint32_t rows, uint32_t even,
+                 uint32_t odd);
+
 // MemCopyWithOffsetKernel: source row y, bytes 0 ... rowBytes - 1, to
 // destination row rowOffset + y from byte columnOffset on; nothing else changes.
 void copyWithOffset(uint32_t* destination, uint32_t destinationPitch, const uint32_t* source, uint32_t sourcePitch,

@@ -13,12 +13,14 @@
 #include "lanczos/LanczosArithmetic.h"
 #include "resizer/BoxReduce.h"
 #include "resizer/LanczosWeights.h"
+#include "resizer/PremultipliedSamples.h"
 #include "resizer/VerticalResize.h"
 #include "resizer/WideSamples.h"
 
 #include "native/BoxReduce.h"
 #include "native/FilterPasses.h"
 #include "native/LanczosWeights.h"
+#include "native/PremultipliedSamples.h"
 #include "native/WideSamples.h"
 
 namespace quor {
@@ -53,6 +55,12 @@ native::Plane nativePlane(const SurfaceDescriptor& surface)
 }
 
 void* advanced(void* plane, uint64_t bytes) { return static_cast<unsigned char*>(plane) + bytes; }
+
+// Whether the native executor filters the format's images in one premultiplying pass (without a box stage).
+bool premultipliesAsRead(Executor executor, quorSurfaceFormat_t format)
+{
+    return executor == Executor::Native && hasAlpha(format) && traits(format).bytesPerSample == 1;
+}
 
 }  // namespace
 
@@ -143,19 +151,25 @@ void GpuResize::allocate(double maxScaleFactor)
     hEnd_.assign(scratch_, sizeof(int32_t) * uint64_t{maxDstWidth_});
     hWeights_.assign(scratch_, sizeof(float) * uint64_t{maxDstWidth_} * tapsH_);
 
-    // The planes filtered in 16-bit samples: one widened source and one
-    // result plane a channel.
+    // The planes filtered in 16-bit samples: one widened or premultiplied
+    // source and one result plane a channel. The native executor's one-pass
+    // premultiplying filter needs them only for runs with a box stage.
     wide_ = filtersWide(format_, maxSrcWidth_, maxSrcHeight_);
+    alpha_ = hasAlpha(format_);
+    const bool boxes = maxScaleFactor > lanczos::kMaxLanczosFactor;
     wideSource_ = wideResult_ = {};
-    if (wide_) {
+    if (wide_ || (alpha_ && (boxes || !premultipliesAsRead(executor_, format_)))) {
         for (uint32_t c = 0; c < traits(format_).channels; ++c) {
             wideSource_[c].assign(scratch_, uint64_t{pitch(QUOR_I16, maxSrcWidth_)} * maxSrcHeight_);
             wideResult_[c].assign(scratch_, uint64_t{pitch(QUOR_I16, maxDstWidth_)} * maxDstHeight_);
         }
     }
+
     // Bytes of a row of `width` samples of the planes the passes filter: the
-    // format's, or I16 ones when they are wider (an I8 source filtered wide).
+    // format's, or I16 ones when they are wider (an I8 source filtered wide);
+    // always I16 ones for a format with alpha.
     const auto planePitch = [this](uint32_t width) {
+        if (alpha_) return pitch(QUOR_I16, width);
         return std::max(pitch(format_, width), wide_ ? pitch(QUOR_I16, width) : 0u);
     };
 
@@ -168,7 +182,7 @@ void GpuResize::allocate(double maxScaleFactor)
     }
     // The box image holds what the windows of the largest result reach, never more than the source.
     boxMaxWidth_ = boxMaxHeight_ = 0;
-    if (maxScaleFactor > lanczos::kMaxLanczosFactor) {
+    if (boxes) {
         boxMaxWidth_ = std::min(maxSrcWidth_, windowReach(maxDstWidth_));
         boxMaxHeight_ = std::min(maxSrcHeight_, windowReach(maxDstHeight_));
         boxImage_.assign(scratch_, uint64_t{planePitch(boxMaxWidth_)} * boxMaxHeight_);
@@ -205,7 +219,11 @@ void GpuResize::run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, 
         }
     }
     dst_ = dst;
-    if (wide_) {
+    if (premultipliesAsRead(executor_, format_) && !boxed) {
+        resizePremultiplied(src, h, v);
+        return;
+    }
+    if (wide_ || alpha_) {
         resizeWide(src, h, v, boxed);
         return;
     }
@@ -229,20 +247,27 @@ void GpuResize::resizeWide(const SurfaceDescriptor& src, const DirectionStages& 
 {
     const SurfaceDescriptor destination = dst_;
     const uint32_t channels = traits(format_).channels;
-    void* sources[3] = {}, *results[3] = {};
+    const uint32_t sampleBytes = traits(format_).bytesPerSample;
+    void* sources[4] = {}, *results[4] = {};
     for (uint32_t c = 0; c < channels; ++c) {
         sources[c] = wideSource_[c].address();
         results[c] = wideResult_[c].address();
     }
     const uint32_t sourcePitch = pitch(QUOR_I16, src.width), resultPitch = pitch(QUOR_I16, destination.width);
     const auto planes = [channels](void* const addresses[3], uint32_t planePitch, uint32_t width, uint32_t height) {
-        std::array<native::Plane, 3> list{};
+        std::array<native::Plane, 4> list{};
         for (uint32_t c = 0; c < channels; ++c) list[c] = {addresses[c], planePitch, width, height};
         return list;
     };
 
-    if (executor_ == Executor::Native) {
-        native::widenSamples(nativePlane(src), channels, planes(sources, sourcePitch, src.width, src.height).data());
+    const auto sourcePlanes = planes(sources, sourcePitch, src.width, src.height);
+    if (executor_ == Executor::Native && alpha_) {
+        native::premultiplySamples(nativePlane(src), channels, sampleBytes, sourcePlanes.data());
+    } else if (executor_ == Executor::Native) {
+        native::widenSamples(nativePlane(src), channels, sourcePlanes.data());
+    } else if (alpha_) {
+        premultiplySamples(src, sources, sourcePitch);
+        checkKernelLaunch(executor_, "PremultiplyKernel");
     } else {
         widenSamples(src, sources, sourcePitch);
         checkKernelLaunch(executor_, "WidenKernel");
@@ -257,13 +282,34 @@ void GpuResize::resizeWide(const SurfaceDescriptor& src, const DirectionStages& 
     }
     dst_ = destination;
 
-    if (executor_ == Executor::Native) {
-        native::narrowSamples(planes(results, resultPitch, destination.width, destination.height).data(), channels,
-                              nativePlane(destination));
+    const auto resultPlanes = planes(results, resultPitch, destination.width, destination.height);
+    if (executor_ == Executor::Native && alpha_) {
+        native::unpremultiplySamples(resultPlanes.data(), channels, sampleBytes, nativePlane(destination));
+    } else if (executor_ == Executor::Native) {
+        native::narrowSamples(resultPlanes.data(), channels, nativePlane(destination));
+    } else if (alpha_) {
+        unpremultiplySamples(results, resultPitch, destination);
+        checkKernelLaunch(executor_, "UnpremultiplyKernel");
     } else {
         narrowSamples(results, resultPitch, destination);
         checkKernelLaunch(executor_, "NarrowKernel");
     }
+}
+
+void GpuResize::resizePremultiplied(const SurfaceDescriptor& src, const DirectionStages& h, const DirectionStages& v)
+{
+    weights(true, v.tables);
+    weights(false, h.tables);
+    native::resizePlane(nativePlane(src), nativePlane(dst_), {1, traits(format_).channels, 65535, true}, tables(true),
+                        tables(false));
+}
+
+WeightTables GpuResize::tables(bool vertical)
+{
+    return vertical ? WeightTables{static_cast<int32_t*>(vFirst_.address()), static_cast<int32_t*>(vEnd_.address()),
+                                   static_cast<float*>(vWeights_.address()), tapsV_}
+                    : WeightTables{static_cast<int32_t*>(hFirst_.address()), static_cast<int32_t*>(hEnd_.address()),
+                                   static_cast<float*>(hWeights_.address()), tapsH_};
 }
 
 void GpuResize::weights(bool vertical, const TableGeometry& geometry)
@@ -271,11 +317,7 @@ void GpuResize::weights(bool vertical, const TableGeometry& geometry)
     std::optional<TableGeometry>& cached = vertical ? cachedV_ : cachedH_;
     if (cached == geometry) return;
     cached.reset();
-    const WeightTables tables =
-        vertical ? WeightTables{static_cast<int32_t*>(vFirst_.address()), static_cast<int32_t*>(vEnd_.address()),
-                                static_cast<float*>(vWeights_.address()), tapsV_}
-                 : WeightTables{static_cast<int32_t*>(hFirst_.address()), static_cast<int32_t*>(hEnd_.address()),
-                                static_cast<float*>(hWeights_.address()), tapsH_};
+    const WeightTables tables = this->tables(vertical);
     if (executor_ == Executor::Native) {
         native::generateLanczosWeights(tables, geometry);
     } else {
@@ -326,11 +368,7 @@ void GpuResize::resizePlane(const SurfaceDescriptor& src, void* dstPlane, const 
     const uint32_t dstW = dst_.width, dstH = dst_.height;
     weights(true, vertical);
     const SurfaceDescriptor destination{format, dstPlane, nullptr, nullptr, dst_.pitch, dstW, dstH};
-    const WeightTables verticalTables{static_cast<int32_t*>(vFirst_.address()), static_cast<int32_t*>(vEnd_.address()),
-                                      static_cast<float*>(vWeights_.address()), tapsV_};
-    const WeightTables horizontalTables{static_cast<int32_t*>(hFirst_.address()),
-                                        static_cast<int32_t*>(hEnd_.address()),
-                                        static_cast<float*>(hWeights_.address()), tapsH_};
+    const WeightTables verticalTables = tables(true), horizontalTables = tables(false);
 
     // The native executor filters both directions in one pass over row bands
     // and needs no rotation and no scratch image.

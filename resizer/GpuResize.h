@@ -16,7 +16,12 @@
 // A small 8-bit source (an icon, enlarged many times) is filtered in 16-bit
 // samples (lanczos/WideSamples.h): widened into one I16 plane a channel, run
 // through the I16 pipeline plane by plane and narrowed back, so that the
-// lobes' overshoot at hard edges survives between the passes.
+// lobes' overshoot at hard edges survives between the passes. An image with
+// straight alpha takes the same road in premultiplied 16-bit samples
+// (lanczos/PremultipliedSamples.h): premultiplied into one I16 plane a
+// channel, filtered plane by plane and made straight again. The native
+// executor filters an 8-bit one without a box stage in one band pass that
+// premultiplies as it reads and makes each band of results straight.
 #pragma once
 
 #include <array>
@@ -79,8 +84,10 @@ public:
 
     // Sizes the weight tables, (for the kernels) the intermediate images,
     // for a maxScaleFactor above lanczos::kMaxLanczosFactor the box image and,
-    // when the maximal source is filtered in 16-bit samples (filtersWide),
-    // the widened source and result planes, and allocates the scratch block (traced). QUOR_INTERNAL_ERROR when
+    // when the maximal source is filtered in 16-bit samples (filtersWide) or
+    // the format has alpha (and is not filtered in the native executor's one
+    // pass only), the 16-bit source and result planes, and allocates the
+    // scratch block (traced). QUOR_INTERNAL_ERROR when
     // already allocated or when a window could outgrow the weight kernels'
     // taps, QUOR_INSUFFICIENT_DEVICE_MEMORY when the device is short.
     void allocate(double maxScaleFactor);
@@ -88,7 +95,7 @@ public:
     uint64_t getSize() const { return scratch_.size(); }
 
     // Resizes every plane of src into dst, in 16-bit samples when the
-    // component's maximal source is filtered so; scaleX and scaleY are the
+    // component's maximal source is filtered so or has alpha; scaleX and scaleY are the
     // destination / source ratios. dst may be a window of the scaled image:
     // its first column is column offsetX of that image, its first row row
     // offsetY, and every sample is the one of the whole image. QUOR_INVALID_SIZE for sizes
@@ -113,10 +120,15 @@ private:
     // destination size, through the box stage when `boxed`.
     void resizePlane(const SurfaceDescriptor& src, void* dstPlane, const DirectionStages& h,
                      const DirectionStages& v, bool boxed);
-    // src through the 16-bit planes into dst_.
+    // src through the 16-bit planes into dst_: widened and narrowed, or
+    // premultiplied and made straight again.
     void resizeWide(const SurfaceDescriptor& src, const DirectionStages& h, const DirectionStages& v, bool boxed);
+    // src (8-bit, with alpha) into dst_ in one premultiplying band pass of the native executor.
+    void resizePremultiplied(const SurfaceDescriptor& src, const DirectionStages& h, const DirectionStages& v);
     // The tables of one direction, unless they hold `geometry` already.
     void weights(bool vertical, const TableGeometry& geometry);
+    // The scratch block's tables of one direction.
+    WeightTables tables(bool vertical);
 
     Executor executor_;
     uint32_t maxSrcWidth_, maxSrcHeight_, maxDstWidth_, maxDstHeight_;
@@ -130,13 +142,15 @@ private:
     uint32_t boxMaxWidth_ = 0, boxMaxHeight_ = 0;
     // Whether runs filter in 16-bit samples (filtersWide of the maximal source).
     bool wide_ = false;
+    // Whether the format has alpha, filtered premultiplied in 16-bit planes.
+    bool alpha_ = false;
     SurfaceDescriptor dst_{};
     DeviceSlice vFirst_, vEnd_, vWeights_;
     DeviceSlice hFirst_, hEnd_, hWeights_;
     DeviceSlice pass1Out_, transposed_, pass2Out_;
     DeviceSlice boxImage_;
-    // One widened source and one result plane a channel.
-    std::array<DeviceSlice, 3> wideSource_, wideResult_;
+    // One 16-bit source and one result plane a channel.
+    std::array<DeviceSlice, 4> wideSource_, wideResult_;
     MemSpace scratch_;
 };
 

@@ -167,9 +167,13 @@ void Resize::transformCenter(uint32_t width, uint32_t height, const quorResizeLa
     const uint32_t scaledWidth = layout.scaledWidth, scaledHeight = layout.scaledHeight;
     checkMinWidth(scaledWidth, "scaled width");
     checkMinHeight(scaledHeight, "scaled height");
+    // A format with alpha takes its colour from the background, opaque; no
+    // background is transparent (all zeros).
+    const bool alpha = hasAlpha(format_);
+    const uint32_t padAlpha = alpha && background != nullptr ? maxSampleValue(format_) : 0;
     const uint16_t none[3] = {0, 0, 0};
     if (background == nullptr) background = none;
-    for (uint32_t c = 0; c < channelCount(format_); ++c) {
+    for (uint32_t c = 0; c < channelCount(format_) - (alpha ? 1 : 0); ++c) {
         QUOR_REQUIRE_REASON(background[c] <= maxSampleValue(format_), QUOR_INVALID_VALUE,
                             "background value %u is above the largest sample %u of %s", background[c],
                             maxSampleValue(format_), surfaceFormatName(format_));
@@ -198,7 +202,7 @@ void Resize::transformCenter(uint32_t width, uint32_t height, const quorResizeLa
         SurfaceDescriptor band = advanced(fillSurface, uint64_t{row} * destination.pitch + uint64_t{column} * pixelBytes);
         band.width = bandWidth;
         band.height = bandHeight;
-        gpuMemset(executor(), band, fill);
+        gpuMemset(executor(), band, fill, padAlpha);
     };
     const uint32_t below = layout.padY + scaledHeight;
     const uint32_t right = layout.padX + scaledWidth;

@@ -44,14 +44,27 @@ struct Surface {
 
 // The expected fill, written from the pixel layout: each row gets whole words
 // of the repeated pixel value up to the word that holds its last pixel.
-std::vector<uint8_t> expectedFill(const FillCase& c, uint32_t pitch, std::vector<uint8_t> bytes, uint3 value)
+std::vector<uint8_t> expectedFill(const FillCase& c, uint32_t pitch, std::vector<uint8_t> bytes, uint3 value,
+                                  uint32_t alpha)
 {
     const uint32_t planes = quor::isPlanar(c.format) ? 3 : 1;
     const uint32_t samples[3] = {value.x, value.y, value.z};
+    const bool gray = c.format == QUOR_IA8 || c.format == QUOR_IA16;
+    const bool withAlpha = gray || c.format == QUOR_RGBA8 || c.format == QUOR_RGBA16;
     for (uint32_t plane = 0; plane < planes; ++plane) {
         for (uint32_t y = 0; y < c.height; ++y) {
             uint8_t* row = bytes.data() + (size_t{plane} * c.height + y) * pitch;
-            if (c.format == QUOR_I8) {
+            if (withAlpha) {
+                // Colour samples, then the alpha, little-endian.
+                const std::vector<uint32_t> pixel =
+                    gray ? std::vector<uint32_t>{value.x, alpha} : std::vector<uint32_t>{value.x, value.y, value.z, alpha};
+                const uint32_t sampleBytes = c.format == QUOR_IA8 || c.format == QUOR_RGBA8 ? 1 : 2;
+                const uint32_t pixelBytes = sampleBytes * static_cast<uint32_t>(pixel.size());
+                for (uint32_t x = 0; x < (pixelBytes * c.width + 3) / 4 * 4; ++x) {
+                    const uint32_t sample = pixel[x % pixelBytes / sampleBytes];
+                    row[x] = static_cast<uint8_t>(sample >> (8 * (x % sampleBytes)));
+                }
+            } else if (c.format == QUOR_I8) {
                 for (uint32_t x = 0; x < (c.width + 3) / 4 * 4; ++x) row[x] = static_cast<uint8_t>(value.x);
             } else if (c.format == QUOR_RGB8) {
                 for (uint32_t x = 0; x < (3 * c.width + 3) / 4 * 4; ++x)
@@ -79,14 +92,15 @@ std::string name(const FillCase& c)
 TEST(GpuMemset, FillsWholeWordsOfEveryRowAndNothingElse)
 {
     const uint3 value{0x1234A1u, 0x5678B2u, 0x9ABCC3u};
+    const uint32_t alpha = 0xDEF4u;
     uint32_t seed = 0;
     for (const FillCase& c : quor_test::kFillCases) {
         SCOPED_TRACE(name(c));
         Surface surface(c);
         const std::vector<uint8_t> before = patternBytes(surface.memory.size(), ++seed);
         surface.memory.upload(before);
-        quor::gpuMemset(quor::chosenExecutor(), surface.descriptor, value);
-        EXPECT_EQ(surface.memory.download(), expectedFill(c, surface.pitch, before, value));
+        quor::gpuMemset(quor::chosenExecutor(), surface.descriptor, value, alpha);
+        EXPECT_EQ(surface.memory.download(), expectedFill(c, surface.pitch, before, value, alpha));
     }
 }
 

@@ -11,8 +11,9 @@
 
 namespace {
 
-constexpr quorSurfaceFormat_t kFormats[] = {QUOR_I8,   QUOR_I10,  QUOR_I12,   QUOR_I14,  QUOR_I16,
-                                            QUOR_RGB8, QUOR_BGR8, QUOR_RGB12, QUOR_RGB16};
+constexpr quorSurfaceFormat_t kFormats[] = {QUOR_I8,    QUOR_I10,    QUOR_I12,   QUOR_I14,  QUOR_I16,
+                                            QUOR_RGB8,  QUOR_BGR8,   QUOR_RGB12, QUOR_RGB16, QUOR_RGBA8,
+                                            QUOR_RGBA16, QUOR_IA8,   QUOR_IA16};
 // Small enough that the engine runs many inputs a second. Sizes start at one
 // pixel: shrinking by up to 1400 (through the box stage beyond 40) and
 // enlarging by up to 160 (a one-pixel source).

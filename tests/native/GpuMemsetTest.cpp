@@ -47,7 +47,7 @@ TEST(NativeGpuMemset, FillGivesTheKernelsBytes)
                 surface.pitch = pitch;
                 surface.width = c.width;
                 surface.height = c.height;
-                quor::gpuMemset(executor, surface, value);
+                quor::gpuMemset(executor, surface, value, 0xDEF4u);
             });
         });
     }

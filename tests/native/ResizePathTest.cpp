@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FormatTraits.h"
 #include "support/ImageBytes.h"
 #include "tests/native/BothExecutors.h"
 #include "tests/native/EachTarget.h"
@@ -83,6 +84,12 @@ std::vector<PathCase> pathCases()
         {{QUOR_I8, 8, 8, 2048, 2048}, 0},    {{QUOR_RGB8, 8, 8, 2048, 2048}, 0},
         {{QUOR_I8, 3, 31, 40, 900}, 0},      {{QUOR_RGB8, 3, 31, 40, 900}, 8},
         {{QUOR_I8, 20, 20, 5, 5}, 0},        {{QUOR_RGB8, 20, 20, 5, 5}, 0},
+        // Straight alpha, filtered premultiplied: enlarged, shrunk, through
+        // the box stage, icons, every format.
+        {{QUOR_RGBA8, 50, 40, 45, 100}, 0},  {{QUOR_RGBA8, 340, 63, 100, 18}, 8}, {{QUOR_RGBA8, 1210, 905, 4, 3}, 4},
+        {{QUOR_RGBA8, 8, 8, 2048, 2048}, 0}, {{QUOR_RGBA16, 63, 350, 18, 100}, 4}, {{QUOR_RGBA16, 33, 21, 131, 17}, 0},
+        {{QUOR_IA8, 77, 600, 35, 1}, 4},     {{QUOR_IA8, 3, 31, 40, 900}, 0},     {{QUOR_IA16, 2001, 37, 7, 37}, 0},
+        {{QUOR_IA16, 16, 16, 1024, 1024}, 0},
     };
     cases.insert(cases.end(), std::begin(more), std::end(more));
     return cases;
@@ -221,6 +228,7 @@ TEST_P(NativeChain, TinyAndExtremeSizesEqualTheEngine)
 }
 
 INSTANTIATE_TEST_SUITE_P(HostFormats, NativeChain, testing::ValuesIn(kFormats), formatName);
+INSTANTIATE_TEST_SUITE_P(AlphaFormats, NativeChain, testing::ValuesIn(kAlphaFormats), formatName);
 
 // ------------------------------------------------------------- layouts
 
@@ -243,7 +251,7 @@ class NativeLayouts : public testing::TestWithParam<HostFormat> {};
 
 // On each executor: a cover is the centre window of the stretch to its scaled
 // size, a pad that stretch placed on the background (each channel its own
-// value); and both executors give the same bytes.
+// value, opaque for a format with alpha); and both executors give the same bytes.
 TEST_P(NativeLayouts, PlaceTheStretchAndEqualTheEngine)
 {
     const HostFormat& f = GetParam();
@@ -281,7 +289,7 @@ TEST_P(NativeLayouts, PlaceTheStretchAndEqualTheEngine)
                         const uint32_t expected =
                             image ? sampleAt(scaled, (size_t(sy) * layout.scaledWidth + size_t(sx)) * channels + ch,
                                              sampleBytes)
-                                  : background[ch];
+                                  : quor::hasAlpha(f.format) && ch + 1 == channels ? f.maxValue : background[ch];
                         if (value != expected) {
                             ADD_FAILURE() << "pixel " << x << "," << y << " channel " << ch << ": " << value
                                           << ", expected " << expected << (image ? " (image)" : " (background)");
@@ -298,6 +306,7 @@ TEST_P(NativeLayouts, PlaceTheStretchAndEqualTheEngine)
 }
 
 INSTANTIATE_TEST_SUITE_P(HostFormats, NativeLayouts, testing::ValuesIn(kFormats), formatName);
+INSTANTIATE_TEST_SUITE_P(AlphaFormats, NativeLayouts, testing::ValuesIn(kAlphaFormats), formatName);
 
 // ------------------------------------------------------- device memory
 

@@ -23,8 +23,12 @@ struct PlaneImage {
     uint32_t width, height, pitch;
     std::vector<std::vector<uint8_t>> planes;
 
-    uint32_t channels() const { return format == QUOR_RGB8 ? 3 : 1; }
-    uint32_t sampleBytes() const { return format == QUOR_I8 || format == QUOR_RGB8 ? 1 : 2; }
+    bool alpha() const { return format == QUOR_RGBA8 || format == QUOR_RGBA16 || format == QUOR_IA8 || format == QUOR_IA16; }
+    uint32_t channels() const { return format == QUOR_RGB8 ? 3 : alpha() ? quor::channelCount(format) : 1; }
+    uint32_t sampleBytes() const
+    {
+        return format == QUOR_I8 || format == QUOR_RGB8 || format == QUOR_RGBA8 || format == QUOR_IA8 ? 1 : 2;
+    }
     uint32_t maxValue() const
     {
         return format == QUOR_I12 || format == QUOR_RGB12_PLANAR ? 4095 : sampleBytes() == 2 ? 65535 : 255;
@@ -49,7 +53,8 @@ inline PlaneImage blankImage(quorSurfaceFormat_t format, uint32_t width, uint32_
     return image;
 }
 
-// Smooth content with noise and a few hard edges.
+// Smooth content with noise and a few hard edges; an alpha channel also has
+// fully transparent patches.
 inline PlaneImage testImage(quorSurfaceFormat_t format, uint32_t width, uint32_t height, unsigned seed)
 {
     PlaneImage image = blankImage(format, width, height);
@@ -62,7 +67,8 @@ inline PlaneImage testImage(quorSurfaceFormat_t format, uint32_t width, uint32_t
                     const double wave = 0.5 + 0.4 * std::sin(0.3 * x + 0.2 * y + double(p + c));
                     const double edge = (x / 7 + y / 5) % 3 == 0 ? 1.0 : wave;
                     const double noise = std::uniform_real_distribution<double>(-0.05, 0.05)(random);
-                    image.set(p, y, x, c, uint32_t(std::clamp(edge + noise, 0.0, 1.0) * top));
+                    const bool hidden = image.alpha() && c + 1 == image.channels() && (x / 5 + y / 3) % 4 == 1;
+                    image.set(p, y, x, c, hidden ? 0 : uint32_t(std::clamp(edge + noise, 0.0, 1.0) * top));
                 }
             }
         }

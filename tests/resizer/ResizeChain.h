@@ -29,10 +29,18 @@ inline const HostFormat kFormats[] = {
     {QUOR_BGRX8, 4, 1, 255, {2, 1, 0}},
 };
 
+// The formats with straight alpha, resized premultiplied: not the plain
+// Lanczos of each channel.
+inline const HostFormat kAlphaFormats[] = {
+    {QUOR_RGBA8, 4, 1, 255, {0, 1, 2, 3}},  {QUOR_RGBA16, 4, 2, 65535, {0, 1, 2, 3}},
+    {QUOR_IA8, 2, 1, 255, {0, 1}},          {QUOR_IA16, 2, 2, 65535, {0, 1}},
+};
+
 inline const char* nameOf(const HostFormat& f)
 {
-    static const char* const names[] = {"I8",   "I10",  "I12",   "I14",   "I16",
-                                        "RGB8", "BGR8", "RGB12", "RGB16", "BGRX8"};
+    static const char* const names[] = {"I8",    "I10",   "I12",   "I14",   "I16",          "RGB8",
+                                        "BGR8",  "RGB12", "RGB16", "BGRX8", "CrCbY",        "YCbCr",
+                                        "RGB32", "RGB12_PLANAR", "RGB16_PLANAR", "RGBA8", "RGBA16", "IA8", "IA16"};
     return names[f.format];
 }
 

@@ -30,11 +30,14 @@ struct FillCase {
 };
 
 // Memset: widths 1 to 5 reach every remainder modulo 4; 129 and 130 need a
-// second block across, 129 rows a second block row.
+// second block across, 129 rows a second block row; pixels of half a word,
+// a word and two words with alpha.
 inline const FillCase kFillCases[] = {
     {QUOR_I8, 1, 3},      {QUOR_I8, 130, 129},  {QUOR_I8, 7, 2},           {QUOR_I12, 3, 5},
     {QUOR_I16, 65, 129},  {QUOR_RGB8, 4, 2},    {QUOR_RGB8, 5, 3},         {QUOR_RGB8, 129, 130},
     {QUOR_RGB8, 2, 1},    {QUOR_RGB8, 3, 1},    {QUOR_RGB16_PLANAR, 5, 3}, {QUOR_RGB12_PLANAR, 66, 9},
+    {QUOR_IA8, 3, 2},     {QUOR_IA8, 130, 5},   {QUOR_RGBA8, 5, 3},        {QUOR_RGBA8, 33, 129},
+    {QUOR_IA16, 1, 2},    {QUOR_IA16, 40, 3},   {QUOR_RGBA16, 3, 2},       {QUOR_RGBA16, 17, 130},
 };
 
 struct Placement {
