@@ -15,16 +15,6 @@ namespace {
 
 using AlphaRun = quor_test::ProgramFolder;
 
-// Whether the SDK resizes RGBA8: the program needs it for every case here.
-bool sdkResizesAlpha()
-{
-    uint8_t source[4] = {1, 2, 3, 4};
-    uint8_t result[16] = {};
-    quorHostImage_t src{QUOR_RGBA8, 1, 1, 4, source};
-    quorHostImage_t dst{QUOR_RGBA8, 2, 2, 8, result};
-    return quorResizeHostImage(&src, &dst) != QUOR_UNSUPPORTED_SURFACE;
-}
-
 // A 40 x 20 RGBA PNG: the left half opaque red, the right half fully
 // transparent green.
 void writeRedAndTransparentGreen(const std::string& path)
@@ -48,7 +38,6 @@ size_t countOf(const std::string& text, const std::string& part)
 
 TEST_F(AlphaRun, JpegGetsTheImageFlattenedOntoWhiteOrTheBackgroundReportedOnce)
 {
-    if (!sdkResizesAlpha()) GTEST_SKIP() << "needs the alpha formats in the SDK";
     writeRedAndTransparentGreen(path("a.png"));
     writeRedAndTransparentGreen(path("b.png"));
     struct Case {
@@ -91,7 +80,6 @@ TEST_F(AlphaRun, JpegGetsTheImageFlattenedOntoWhiteOrTheBackgroundReportedOnce)
 
 TEST_F(AlphaRun, BackgroundOutsideTheOutputsRangeIsRefusedOnlyWhenItIsUsed)
 {
-    if (!sdkResizesAlpha()) GTEST_SKIP() << "needs the alpha formats in the SDK";
     writeRedAndTransparentGreen(path("a.png"));
     const quor_test::ProgramResult flattened =
         run({"-i", "a.png", "-o", "out.jpg", "-outputWidth", "20", "-background", "300,0,0"});
@@ -105,7 +93,6 @@ TEST_F(AlphaRun, BackgroundOutsideTheOutputsRangeIsRefusedOnlyWhenItIsUsed)
 
 TEST_F(AlphaRun, PngKeepsAlphaWithNoHiddenColourInAnyVisiblePixel)
 {
-    if (!sdkResizesAlpha()) GTEST_SKIP() << "needs the alpha formats in the SDK";
     writeRedAndTransparentGreen(path("a.png"));
     const quor_test::ProgramResult result = run({"-i", "a.png", "-o", "out.png", "-outputWidth", "20"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -129,7 +116,6 @@ TEST_F(AlphaRun, PngKeepsAlphaWithNoHiddenColourInAnyVisiblePixel)
 
 TEST_F(AlphaRun, FolderOfMixedFormatsResizesEveryImage)
 {
-    if (!sdkResizesAlpha()) GTEST_SKIP() << "needs the alpha formats in the SDK";
     struct File {
         const char* name;
         const char* mode;

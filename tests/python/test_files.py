@@ -188,12 +188,6 @@ def test_argument_refusals_are_one_line(tmp_path, call, error, message):
     assert message in str(raised.value) and "\n" not in str(raised.value)
 
 
-# This branch's PNG reader refuses alpha; the alpha file branch reads it and the alpha SDK branch resizes it.
-ALPHA_FILES_PENDING = pytest.mark.xfail(raises=(OSError, quor.Error), strict=True,
-                                        reason="alpha in PNG files not read by this file library yet")
-
-
-@ALPHA_FILES_PENDING
 @pytest.mark.parametrize("mode,channels", [("LA", 2), ("RGBA", 4)])
 def test_alpha_png_reads_writes_and_resizes_as_the_program(tmp_path, mode, channels):
     image = noise((30, 44, channels), np.uint8, 12)

@@ -177,11 +177,6 @@ def test_threads_at_once():
     assert all(r.value.status == "QUOR_INVALID_VALUE" for r in refusals)
 
 
-# The SDK of this branch refuses the alpha formats (IA8/16, RGBA8/16); the alpha branch makes it resize them.
-ALPHA_PENDING = pytest.mark.xfail(raises=quor.Error, strict=True, reason="alpha formats not resized by this SDK yet")
-
-
-@ALPHA_PENDING
 @pytest.mark.parametrize("dtype", [np.uint8, np.uint16])
 @pytest.mark.parametrize("channels", [2, 4])
 def test_alpha_shapes_keep_their_channels(dtype, channels):
@@ -192,7 +187,6 @@ def test_alpha_shapes_keep_their_channels(dtype, channels):
     assert np.all(resized == top - 5)
 
 
-@ALPHA_PENDING
 @pytest.mark.parametrize("channels", [2, 4])
 def test_transparent_pixels_do_not_bleed(channels):
     """Opaque dark pixels beside fully transparent bright ones: the bright colour never shows."""
