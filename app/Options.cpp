@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "StandardStreams.h"
 #include "imageio/ImageFileTypes.h"
 #include "imageio/ImageLoader.h"
 
@@ -381,7 +382,10 @@ bool BaseOptions::parse(int argc, char** argv)
     Discard = findFlag(argc, argv, "discard");
 
     if (BatchSize == 0) {
-        if (!Quiet) std::printf("The specified batch size is invalid. Setting it to default.\n");
+        // A notice of the report, which leaves standard output to a result written there.
+        if (!Quiet)
+            std::fputs("The specified batch size is invalid. Setting it to default.\n",
+                       namesStandardOutput(OutputPath) ? stderr : stdout);
         BatchSize = 1;
     }
     if (QueueSize == 0) QueueSize = 16;

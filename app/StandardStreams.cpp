@@ -78,6 +78,12 @@ bool writeAll(int to, const char* bytes, size_t count)
 
 }  // namespace
 
+bool namesStandardOutput(const char* name)
+{
+    std::string type;
+    return standardOutputType(name, type);
+}
+
 SpoolResult spool(int from, int to, uint64_t limit)
 {
     std::vector<char> buffer(kChunk);

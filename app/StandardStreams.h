@@ -25,6 +25,9 @@ constexpr const char* kStandardStream = "-";
 // pixel limit admits, and a bound on the disk space a stream can take.
 constexpr uint64_t kMaxStandardInputBytes = uint64_t{2} << 30;
 
+// True for an output name that stands for standard output: "-" or "<type>:-".
+bool namesStandardOutput(const char* name);
+
 enum class SpoolResult { Done, TooLarge, ReadFailed, WriteFailed };
 
 // Copies everything readable from the descriptor from to the descriptor to,

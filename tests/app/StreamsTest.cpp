@@ -43,10 +43,11 @@ TEST_F(Streams, ResultOnStandardOutputEqualsTheNamedFileRun)
         SCOPED_TRACE(c.output);
         ASSERT_EQ(run({"-i", "a.jpg", "-o", c.named, "-outputWidth", "64"}).exitCode, 0);
         const quor_test::ProgramResult streamed =
-            run({"-i", c.fromStandardInput ? "-" : "a.jpg", "-o", c.output, "-outputWidth", "64"},
+            run({"-i", c.fromStandardInput ? "-" : "a.jpg", "-o", c.output, "-outputWidth", "64", "-b", "0"},
                 quor_test::ErrorStream::Apart, c.fromStandardInput ? "a.jpg" : "");
         EXPECT_EQ(streamed.exitCode, 0) << streamed.err;
-        // Standard output holds the image alone, byte for byte; the report went to stderr.
+        // Standard output holds the image alone, byte for byte; the report
+        // (the notice of -b 0 included) went to stderr.
         EXPECT_EQ(streamed.out, readFile(path(c.named)));
         EXPECT_NE(streamed.err.find("Output image size: 64x48 pixels"), std::string::npos) << streamed.err;
     }
