@@ -1,9 +1,11 @@
 #include "StandardStreams.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +24,27 @@ namespace quor_app {
 namespace {
 
 constexpr size_t kChunk = 1 << 16;
+
+// The folder and its files as a signal handler finds them: each name is
+// written whole before the count that publishes it grows.
+struct SignalSafeNames {
+    char folder[PATH_MAX] = {};
+    // The input as spooled and as named by its type, the output, and the
+    // output's PGM/PPM twin, which the saver may write instead.
+    char files[4][PATH_MAX] = {};
+    std::atomic<int> fileCount{0};
+    std::atomic<bool> hasFolder{false};
+};
+SignalSafeNames signalSafeNames;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "read in a signal handler");
+
+void copyName(char (&to)[PATH_MAX], const std::string& name)
+{
+    const size_t size = std::min(name.size(), size_t{PATH_MAX - 1});
+    std::memcpy(to, name.data(), size);
+    to[size] = '\0';
+}
 
 bool isStandardInput(const char* name) { return name != nullptr && std::strcmp(name, kStandardStream) == 0; }
 
@@ -99,11 +122,29 @@ SpoolResult spool(int from, int to, uint64_t limit)
     }
 }
 
+void removeStandardStreamFiles() noexcept
+{
+    if (!signalSafeNames.hasFolder.load()) return;
+    const int count = signalSafeNames.fileCount.load();
+    for (int i = 0; i < count; ++i) unlink(signalSafeNames.files[i]);
+    rmdir(signalSafeNames.folder);
+}
+
 StandardStreams::~StandardStreams()
 {
     if (folder_.empty()) return;
+    signalSafeNames.hasFolder = false;
+    signalSafeNames.fileCount = 0;
     std::error_code error;
     std::filesystem::remove_all(folder_, error);
+}
+
+void StandardStreams::keep(const std::string& file)
+{
+    const int count = signalSafeNames.fileCount.load();
+    if (count == static_cast<int>(std::size(signalSafeNames.files))) return;
+    copyName(signalSafeNames.files[count], file);
+    signalSafeNames.fileCount = count + 1;
 }
 
 bool StandardStreams::makeFolder()
@@ -117,6 +158,11 @@ bool StandardStreams::makeFolder()
         return false;
     }
     folder_ = name;
+    copyName(signalSafeNames.folder, folder_);
+    signalSafeNames.fileCount = 0;
+    signalSafeNames.hasFolder = true;
+    // Ended by a signal, the run removes the folder too (a spooled input may be large).
+    interrupts_.emplace(false);
     return true;
 }
 
@@ -151,6 +197,7 @@ bool StandardStreams::spoolInput(BaseOptions& options)
     }
     if (!makeFolder()) return false;
     const std::string spooled = folder_ + "/input";
+    keep(spooled);
     const int file = ::open(spooled.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     SpoolResult result = file < 0 ? SpoolResult::WriteFailed : spool(STDIN_FILENO, file, kMaxStandardInputBytes);
     const int error = errno;
@@ -175,6 +222,7 @@ bool StandardStreams::spoolInput(BaseOptions& options)
         return false;
     }
     input_ = spooled + type->extensions[0];
+    keep(input_);
     if (std::rename(spooled.c_str(), input_.c_str()) != 0) {
         std::fprintf(stderr, "Standard input cannot be stored in %s: %s\n", folder_.c_str(), std::strerror(errno));
         return false;
@@ -207,6 +255,8 @@ bool StandardStreams::nameOutput(BaseOptions& options)
     }
     if (!makeFolder()) return false;
     output_ = folder_ + "/output" + extension;
+    keep(output_);
+    if (extension == ".ppm" || extension == ".pgm") keep(folder_ + (extension == ".ppm" ? "/output.pgm" : "/output.ppm"));
     options.setOutputPath(output_.c_str());
     return true;
 }

@@ -8,12 +8,14 @@
 // to a file of a private temporary folder and read from there, and the result
 // is saved into that folder and then copied to standard output. The folder
 // (mode 0700, under $TMPDIR or /tmp) is removed with everything in it when
-// the run ends.
+// the run ends, by an interrupt or termination request too.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "Interrupts.h"
 #include "Options.h"
 
 namespace quor_app {
@@ -57,12 +59,20 @@ public:
 
 private:
     bool makeFolder();
+    // Adds a file of the folder to those removeStandardStreamFiles removes.
+    void keep(const std::string& file);
     bool spoolInput(BaseOptions& options);
     bool nameOutput(BaseOptions& options);
 
     std::string folder_;
     std::string input_;
     std::string output_;
+    std::optional<InterruptGuard> interrupts_;  // from the folder's creation on
 };
+
+// Removes the private folder of the run's streams and its files, for a
+// handler of a signal that ends the process: async-signal-safe (it reads a
+// fixed table published by an atomic, and calls unlink and rmdir).
+void removeStandardStreamFiles() noexcept;
 
 }  // namespace quor_app

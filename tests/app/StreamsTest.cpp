@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/StandardStreams.h"
@@ -106,6 +112,51 @@ TEST_F(Streams, StreamsARunCannotUseAreRefused)
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(result.out.find("\x89PNG"), std::string::npos);
     }
+}
+
+TEST_F(Streams, EndedBySignalTheRunLeavesNoTemporaryFolder)
+{
+    namespace fs = std::filesystem;
+    const std::string temporary = path("tmp");
+    fs::create_directory(temporary);
+    const std::string fifo = path("input.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The program's temporary folder goes where this test can see it.
+    const char* previous = std::getenv("TMPDIR");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+    // Both ends open before the start, so that the program opens its input
+    // at once (the start waits for that); the reader here then goes.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    const pid_t pid = quor_test::startProgram(QUOR_RESIZE_BINARY, {"-i", "-", "-o", "png:-", "-outputWidth", "16"},
+                                              nowhere, nowhere, dir_, fifo);
+    if (previous != nullptr)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    close(nowhere);
+    close(reader);
+    ASSERT_GT(pid, 0);
+    // Part of an image, and the stream kept open: the program is spooling when the signal comes.
+    ASSERT_EQ(write(writer, "P5\n", 3), 3);
+    int status = 0;
+    bool spooling = false;
+    while (!spooling && waitpid(pid, &status, WNOHANG) == 0) {
+        for (const auto& folder : fs::directory_iterator(temporary)) {
+            std::error_code error;
+            spooling = spooling || fs::file_size(folder.path() / "input", error) == 3;
+        }
+        if (!spooling) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(spooling);
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
+    close(writer);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(fs::is_empty(temporary));
 }
 
 // The spool of standard input: everything up to the limit, and a refusal past it.
