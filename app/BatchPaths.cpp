@@ -95,7 +95,8 @@ bool sameFile(const std::string& first, const std::string& second)
 }
 
 std::optional<OutputOverInput> findOutputOverInput(const std::vector<std::string>& inputs,
-                                                   const std::string& pattern)
+                                                   const std::string& pattern,
+                                                   const std::optional<std::string>& treeRoot)
 {
     // Inputs exist, so an output is one of them only when it exists too and
     // is the same file: one look-up per output, however large the batch.
@@ -104,7 +105,7 @@ std::optional<OutputOverInput> findOutputOverInput(const std::vector<std::string
         if (const std::optional<FileId> id = fileId(inputs[i])) inputIndex.emplace(*id, i);
     }
     for (size_t output = 0; output < inputs.size(); ++output) {
-        const std::optional<FileId> id = fileId(outputNameFor(pattern, output, inputs[output]));
+        const std::optional<FileId> id = fileId(outputNameFor(pattern, output, inputs[output], treeRoot));
         if (!id) continue;
         if (const auto found = inputIndex.find(*id); found != inputIndex.end())
             return OutputOverInput{output, found->second};
@@ -152,17 +153,19 @@ bool checkRunPaths(const BaseOptions& options)
             std::fprintf(stderr, "Output name pattern %s should contain '*' in folder mode\n", pattern.c_str());
             return false;
         }
+        const std::optional<std::string> treeRoot =
+            options.Recursive ? std::optional(quor_io::maskFolder(options.InputPath)) : std::nullopt;
         if (options.InputFiles.empty())
-            enumerateFiles(options.InputPath, inputs);
+            enumerateFiles(options.InputPath, inputs, options.Recursive);
         else
             inputs = options.InputFiles;
-        if (const std::optional<OutputOverInput> clash = findOutputOverInput(inputs, pattern)) {
+        if (const std::optional<OutputOverInput> clash = findOutputOverInput(inputs, pattern, treeRoot)) {
             std::fprintf(stderr, "Output file %s would overwrite input file %s\n",
-                         outputNameFor(pattern, clash->output, inputs[clash->output]).c_str(),
+                         outputNameFor(pattern, clash->output, inputs[clash->output], treeRoot).c_str(),
                          inputs[clash->input].c_str());
             return false;
         }
-        for (size_t i = 0; i < inputs.size(); ++i) outputs.push_back(outputNameFor(pattern, i, inputs[i]));
+        for (size_t i = 0; i < inputs.size(); ++i) outputs.push_back(outputNameFor(pattern, i, inputs[i], treeRoot));
         if (const std::optional<SharedOutput> shared = findSharedOutput(outputs)) {
             std::fprintf(stderr, "Input files %s and %s would both be written to %s\n",
                          inputs[shared->first].c_str(), inputs[shared->second].c_str(),

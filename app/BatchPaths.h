@@ -25,11 +25,12 @@ struct OutputOverInput {
     size_t input = 0;
 };
 
-// The first output of a batch of the given sorted inputs, named by pattern,
-// that would be written over one of those inputs; none when there is no such
-// output.
+// The first output of a batch of the given sorted inputs, named by pattern
+// (with the tree root of a recursive mask), that would be written over one of
+// those inputs; none when there is no such output.
 std::optional<OutputOverInput> findOutputOverInput(const std::vector<std::string>& inputs,
-                                                   const std::string& pattern);
+                                                   const std::string& pattern,
+                                                   const std::optional<std::string>& treeRoot = std::nullopt);
 
 // Two images of a batch that would be written to one file (a pattern's "%s"
 // with two inputs of the same name and different extensions or folders):

@@ -109,7 +109,7 @@ public:
 private:
     std::string outputName(size_t index) const
     {
-        return plan_.folder ? quor_io::outputNameFor(plan_.output, index, inputs_[index]) : plan_.output;
+        return plan_.folder ? quor_io::outputNameFor(plan_.output, index, inputs_[index], plan_.treeRoot) : plan_.output;
     }
     // The SDK's refusal of the sizes: its status and reason become the run's failure.
     bool sized(quorStatus_t status);
@@ -378,7 +378,7 @@ std::vector<std::string> planInputs(const RunPlan& plan, StepFailure& failure)
     if (!plan.folder) return {plan.input};
     if (!plan.files.empty()) return plan.files;
     std::vector<std::string> paths;
-    quor_io::enumerateFiles(plan.input, paths);
+    quor_io::enumerateFiles(plan.input, paths, plan.treeRoot.has_value());
     if (paths.empty()) {
         std::fputs("No input files found\n", stderr);
         failure = {plan.input, RunStep::Load, QUOR_IO_ERROR, "no file matches the mask"};

@@ -41,6 +41,9 @@ const char* const kHelpPieces[] = {
     " the name must end in .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm or .ppm16.\n",
     " -o <file> - output image, its type from its extension: .png, .jpg, .jpeg, .tif, .tiff, .bmp or .ppm"
     " (gray results are written as PGM).\n",
+    " -i - - read the image from the standard input, its type from its content.\n",
+    " -o - - write the result to the standard output in the input's type; -o png:- (jpg:, tif:, bmp:, ppm:, ...)"
+    " in the type named. The report then goes to the error stream.\n",
     " -quality <1-100> - JPEG output quality, default is 90.\n",
     " -exactDecode - decode JPEG images whole; by default one with a small result is decoded at 1/2, 1/4 or 1/8.\n",
     " -maxPixels <n> - largest image read, in pixels, default is 250000000; 0 for no limit.\n",
@@ -59,6 +62,9 @@ const char* const kHelpPieces[] = {
     " -if <mask> - every file that matches the mask ('*' and '?' in its last part, letters in any case), or the"
     " files listed after it, instead of -i; -o is then a name pattern whose '*' becomes each image's position and"
     " '%s' its file name without the extension.\n",
+    " -recursive - with a mask in quotes: walk the subfolders of its folder too (hidden folders and links to"
+    " folders left out); '%s' then keeps each image's folders below the mask's, so -o \"thumbs/%s.jpg\" mirrors the"
+    " tree, making the folders it needs.\n",
     " -maxWidth <width> -maxHeight <height> - the largest image of the folder, in pixels; without them, the largest"
     " sizes its files' headers give.\n",
     "Device, timing and report\n",

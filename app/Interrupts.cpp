@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "StandardStreams.h"
 #include "imageio/OutputFile.h"
 
 namespace quor_app {
@@ -9,7 +10,7 @@ namespace quor_app {
 namespace {
 
 // The handlers only touch atomics and call functions that are safe in a
-// handler (sigaction, unlink, raise).
+// handler (sigaction, unlink, rmdir, raise).
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
 
@@ -25,6 +26,8 @@ void setHandler(int signal, void (*handler)(int), struct sigaction* previous = n
 extern "C" void endBySignal(int signal)
 {
     quor_io::removeTemporaryFiles();
+    // After the temporary files, which a result written there may leave in its folder.
+    removeStandardStreamFiles();
     // The signal is held while its handler runs: the default action ends the process on return.
     setHandler(signal, SIG_DFL);
     raise(signal);

@@ -1,5 +1,6 @@
 // What an interrupt (Ctrl-C) or a termination request does to a run. It
-// removes the temporary file of any save under way and ends the process by
+// removes the temporary file of any save under way and the files of the
+// standard streams, and ends the process by
 // the signal, so that its exit status stays the signal's. In a folder run the
 // first one only asks the batch to stop after the image being resized, once
 // the saves under way are complete, so that no output is left half written; a

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "StandardStreams.h"
 #include "imageio/ImageFileTypes.h"
 #include "imageio/ImageLoader.h"
 
@@ -105,7 +106,7 @@ const char* const kValueKeys[] = {
 };
 const char* const kFlagKeys[] = {
     "help", "multiprocess", "async", "if", "info", "binfo", "exclusive", "discard", "cpu", "b", "exactDecode",
-    "onlyShrink", "strip", "toSRGB", "version", "quiet",
+    "onlyShrink", "strip", "toSRGB", "version", "quiet", "recursive",
 };
 
 // Edits (insertions, deletions, substitutions, exchanges of two neighbours)
@@ -232,6 +233,12 @@ std::string BaseOptions::suggestionFor(std::initializer_list<const char*> keys) 
     return "";
 }
 
+void BaseOptions::setOutputPath(const char* path)
+{
+    OutputPath = path;
+    ConvertToBGR = hasExtension(OutputPath, ".bmp") || hasExtension(OutputPath, ".jpg");
+}
+
 bool BaseOptions::findFlag(int argc, char** argv, const char* key)
 {
     for (int i = 1; i < argc; ++i) {
@@ -299,7 +306,7 @@ bool BaseOptions::parse(int argc, char** argv)
             std::fprintf(stderr, "Output file parameter is not found%s\n", suggestionFor({"o"}).c_str());
             return false;
         }
-        ConvertToBGR = hasExtension(OutputPath, ".bmp") || hasExtension(OutputPath, ".jpg");
+        setOutputPath(OutputPath);
     }
 
     // Every number is read before any is corrected: a value that is no number
@@ -333,6 +340,14 @@ bool BaseOptions::parse(int argc, char** argv)
     InputFiles.clear();
     if (const auto [first, end] = listedFiles(argc, argv); IsFolder && end - first > 1)
         InputFiles.assign(argv + first, argv + end);
+    Recursive = findFlag(argc, argv, "recursive");
+    if (Recursive && (!IsFolder || !InputFiles.empty())) {
+        // A list the shell made holds no folder to walk.
+        std::fputs(IsFolder ? "Option -recursive needs the mask in quotes, as in -if \"photos/*.jpg\"\n"
+                            : "Option -recursive needs folder mode (-if <mask>)\n",
+                   stderr);
+        return false;
+    }
     if (Width != 0 && MaxWidth < Width) MaxWidth = Width;
     if (Height != 0 && MaxHeight < Height) MaxHeight = Height;
     // Without maxima a folder's are read from its files' headers, which
@@ -367,7 +382,10 @@ bool BaseOptions::parse(int argc, char** argv)
     Discard = findFlag(argc, argv, "discard");
 
     if (BatchSize == 0) {
-        if (!Quiet) std::printf("The specified batch size is invalid. Setting it to default.\n");
+        // A notice of the report, which leaves standard output to a result written there.
+        if (!Quiet)
+            std::fputs("The specified batch size is invalid. Setting it to default.\n",
+                       namesStandardOutput(OutputPath) ? stderr : stdout);
         BatchSize = 1;
     }
     if (QueueSize == 0) QueueSize = 16;

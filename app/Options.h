@@ -26,6 +26,7 @@ public:
     // Folder mode: the names given after -if when there are several (a mask
     // the shell expanded), the batch in their order; empty: InputPath is a mask.
     std::vector<std::string> InputFiles;
+    bool Recursive = false;  // flag recursive: folder mode walks the subfolders of the mask's folder too
     bool Async = false;
     uint32_t Width = 0;
     uint32_t Height = 0;
@@ -54,6 +55,9 @@ public:
     uint32_t BatchSize = 1;
     uint32_t QueueSize = 16;
     bool Cpu = false;
+
+    // Sets the output name and the pixel order its type takes best.
+    void setOutputPath(const char* path);
 
     // Lookups over argv[1..argc-1]; see Options.cpp for the matching rules.
     static bool findFlag(int argc, char** argv, const char* key);

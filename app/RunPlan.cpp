@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "imageio/ImageLoader.h"
+
 namespace quor_app {
 
 RunPlan makeRunPlan(const ResizerSampleOptions& options)
@@ -11,6 +13,7 @@ RunPlan makeRunPlan(const ResizerSampleOptions& options)
     plan.input = options.InputPath != nullptr ? options.InputPath : "";
     plan.files = options.InputFiles;
     plan.output = options.OutputPath != nullptr ? options.OutputPath : "";
+    if (options.Recursive) plan.treeRoot = quor_io::maskFolder(plan.input);
     plan.maxWidth = options.MaxWidth;
     plan.maxHeight = options.MaxHeight;
     plan.outputWidth = options.OutputWidth;

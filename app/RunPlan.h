@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct RunPlan {
     std::string input;         // the file, or the mask
     std::vector<std::string> files;  // a folder's files given one by one, in order; empty: the mask's
     std::string output;        // the file, or the name pattern with its '*' or "%s"
+    // -recursive: the mask's folder, whose subfolders are walked too and kept
+    // in the output names; none: the mask's folder alone.
+    std::optional<std::string> treeRoot;
     // The largest source the components take; 0 until the first image of a
     // single-file run, whose own size it then is, and in a folder run that
     // leaves them out, until its files' headers are read.

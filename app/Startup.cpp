@@ -27,7 +27,7 @@ void printVersion()
 
 }  // namespace
 
-bool startup(int argc, char** argv, ResizerSampleOptions& options, int& exitCode)
+bool startup(int argc, char** argv, ResizerSampleOptions& options, StandardStreams& streams, int& exitCode)
 {
     const bool parsed = options.parse(argc, argv);
     if (!parsed || options.Help) {
@@ -42,6 +42,11 @@ bool startup(int argc, char** argv, ResizerSampleOptions& options, int& exitCode
         return false;
     }
     setQuietReport(options.Quiet);
+    // Before the device report, which goes to stderr when the result takes stdout.
+    if (!streams.open(options)) {
+        exitCode = kExitFailure;
+        return false;
+    }
     // Before anything is opened: a run that would write over one of its own
     // files is refused.
     if (!checkRunPaths(options)) {

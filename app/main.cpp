@@ -26,15 +26,18 @@ int runProgram(int argc, char** argv)
         return kExitFailure;
     }
     ResizerSampleOptions options;
+    StandardStreams streams;
     int exitCode = kExitSuccess;
-    if (!startup(argc, argv, options, exitCode)) return exitCode;
+    if (!startup(argc, argv, options, streams, exitCode)) return exitCode;
 
     if (const int refusal = refuseUnsupportedFileTypes(options); refusal != kExitSuccess) return refusal;
 
     const RunOutcome outcome = runResize(options);
     if (options.LogFile != nullptr) quorTraceClose();
-    // Success only when every requested image was resized and saved.
-    return outcome.status == QUOR_OK && outcome.skippedImages == 0 ? kExitSuccess : kExitFailure;
+    // Success only when every requested image was resized and saved (and
+    // copied to standard output when it goes there).
+    if (outcome.status != QUOR_OK || outcome.skippedImages != 0) return kExitFailure;
+    return !streams.writesStandardOutput() || streams.deliver() ? kExitSuccess : kExitFailure;
 }
 
 // The report on the standard output is part of the result: a report that

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <type_traits>
 
 #include "imageio/AlphaFlatten.h"
 #include "imageio/ColourProfile.h"
@@ -198,34 +199,60 @@ bool isHeaderless(const std::string& path)
     return type != nullptr && type->read == loadRaw;
 }
 
-void enumerateFiles(const std::string& mask, std::vector<std::string>& names)
+std::string maskFolder(const std::string& mask)
 {
-    names.clear();
     std::string pattern = mask;
     std::replace(pattern.begin(), pattern.end(), '\\', '/');
     const size_t slash = pattern.rfind('/');
-    const std::string directory = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
-    const std::string namePattern = pattern.substr(directory.size());
+    return slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+}
 
+void enumerateFiles(const std::string& mask, std::vector<std::string>& names, bool recursive)
+{
+    names.clear();
+    const std::string directory = maskFolder(mask);
+    const std::string namePattern = mask.substr(directory.size());
+    const std::filesystem::path root = directory.empty() ? "." : directory;
+
+    auto collect = [&](auto entries) {
+        std::error_code error;
+        for (; !error && entries != decltype(entries)(); entries.increment(error)) {
+            const std::string name = entries->path().filename().string();
+            // Folders and special files are left out: reading a pipe would wait
+            // for a writer forever. A broken link stays, to be reported.
+            using std::filesystem::file_type;
+            std::error_code typeError;
+            const file_type type = entries->status(typeError).type();
+            if (name[0] == '.') {
+                // A hidden folder is not walked. Links to folders are not
+                // followed at all (the walk's default), so no loop is entered.
+                if constexpr (std::is_same_v<decltype(entries), std::filesystem::recursive_directory_iterator>)
+                    entries.disable_recursion_pending();
+                continue;
+            }
+            if (type != file_type::regular && type != file_type::not_found) continue;
+            if (fnmatch(namePattern.c_str(), name.c_str(), FNM_NOESCAPE | FNM_CASEFOLD) == 0)
+                names.push_back(directory + entries->path().lexically_relative(root).generic_string());
+        }
+    };
     std::error_code error;
-    std::filesystem::directory_iterator entries(directory.empty() ? "." : directory, error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        const std::string name = entries->path().filename().string();
-        // Folders and special files are left out: reading a pipe would wait
-        // for a writer forever. A broken link stays, to be reported.
-        using std::filesystem::file_type;
-        std::error_code typeError;
-        const file_type type = entries->status(typeError).type();
-        if (name[0] == '.' || (type != file_type::regular && type != file_type::not_found)) continue;
-        if (fnmatch(namePattern.c_str(), name.c_str(), FNM_NOESCAPE | FNM_CASEFOLD) == 0)
-            names.push_back(directory + name);
-    }
+    if (recursive)
+        collect(std::filesystem::recursive_directory_iterator(
+            root, std::filesystem::directory_options::skip_permission_denied, error));
+    else
+        collect(std::filesystem::directory_iterator(root, error));
     std::sort(names.begin(), names.end());
 }
 
-std::string outputNameFor(const std::string& pattern, size_t index, const std::string& inputPath)
+std::string outputNameFor(const std::string& pattern, size_t index, const std::string& inputPath,
+                          const std::optional<std::string>& treeRoot)
 {
-    const std::string stem = std::filesystem::path(inputPath).stem().string();
+    // Below a tree's root the names came from a walk, whose entries are never
+    // "." or "..": the folders kept cannot lead out of the pattern's folder.
+    const bool inTree = treeRoot && inputPath.compare(0, treeRoot->size(), *treeRoot) == 0;
+    const std::filesystem::path kept =
+        inTree ? std::filesystem::path(inputPath.substr(treeRoot->size())) : std::filesystem::path(inputPath).filename();
+    const std::string stem = (kept.parent_path() / kept.stem()).generic_string();
     std::string name;
     bool starUsed = false;
     // One pass, so that a '*' or "%s" inside the input's name is kept as it is.

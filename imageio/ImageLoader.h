@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,21 @@ bool isHeaderless(const std::string& path);
 // Replaces names with the files that match mask ('*' and '?' in its last
 // component, letters in any case, as cameras write "IMG_0001.JPG"; '\'
 // accepted as '/'), sorted byte-wise. Hidden entries, folders
-// and special files (pipes, sockets, devices) are skipped.
-void enumerateFiles(const std::string& mask, std::vector<std::string>& names);
+// and special files (pipes, sockets, devices) are skipped. With recursive,
+// the files of the mask folder's subfolders too, hidden folders and symbolic
+// links to folders left out (so that a link loop cannot be walked); each name
+// is the mask's folder (maskFolder) followed by the path below it.
+void enumerateFiles(const std::string& mask, std::vector<std::string>& names, bool recursive = false);
+
+// The folder part of a mask as enumerateFiles puts it before each name: up to
+// its last '/' (a '\' counted as one), empty for a mask without a folder.
+std::string maskFolder(const std::string& mask);
 
 // pattern with its first '*' replaced by index and every "%s" by the name of
-// inputPath without its folder and extension.
-std::string outputNameFor(const std::string& pattern, size_t index, const std::string& inputPath = {});
+// inputPath without its folder and extension. With a tree root (the
+// maskFolder of a recursive mask, which inputPath starts with), "%s" keeps
+// the folders of inputPath below that root as well.
+std::string outputNameFor(const std::string& pattern, size_t index, const std::string& inputPath = {},
+                          const std::optional<std::string>& treeRoot = std::nullopt);
 
 }  // namespace quor_io

@@ -2,6 +2,7 @@
 // skip, and its lines and outputs in list order whatever its threads do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -387,4 +388,47 @@ TEST_F(FolderMode, MaximaComeFromTheHeadersWhenNotGiven)
     EXPECT_NE(mixed.out.find("2 of 4 images resized, 2 skipped\n"), std::string::npos) << mixed.out;
     EXPECT_TRUE(exists("mixed_a.ppm"));
     EXPECT_TRUE(exists("mixed_turned.ppm"));
+}
+
+TEST_F(FolderMode, RecursiveMaskMirrorsTheTree)
+{
+    namespace fs = std::filesystem;
+    // Three levels of ten images each, with the same names at every level;
+    // one in capitals, which the mask still takes.
+    const std::vector<std::string> levels = {"photos/", "photos/2024/", "photos/2024/rome/"};
+    std::vector<std::string> expected;
+    for (const std::string& level : levels) {
+        fs::create_directories(path(level));
+        for (int i = 0; i < 10; ++i) {
+            const std::string name = "img" + std::to_string(i) + (i == 9 ? ".PPM" : ".ppm");
+            writePnm(path(level + name), pattern(40 + 4 * static_cast<uint32_t>(i), 30, 1));
+            expected.push_back("thumbs/" + level.substr(7) + "img" + std::to_string(i) + ".png");
+        }
+    }
+    // Left out: a hidden folder, a name the mask does not take, and a link
+    // back up the tree (followed, it would be walked for ever).
+    fs::create_directories(path("photos/.cache"));
+    writePnm(path("photos/.cache/hidden.ppm"), pattern(40, 30, 1));
+    quor_test::writeBytes(path("photos/2024/notes.txt"), "text", {});
+    fs::create_directory_symlink("../..", path("photos/2024/rome/loop"));
+
+    const quor_test::ProgramResult result =
+        run({"-if", "photos/*.ppm", "-recursive", "-o", "thumbs/%s.png", "-outputWidth", "16"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("30 of 30 images resized, 0 skipped"), std::string::npos) << result.out;
+    std::vector<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(path("thumbs"))) {
+        if (entry.is_regular_file()) written.push_back(entry.path().lexically_relative(dir_).generic_string());
+    }
+    std::sort(written.begin(), written.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected);
+
+    // Two inputs of one folder that name one output are still refused, nothing written.
+    writePnm(path("photos/2024/img0.pgm"), pattern(40, 30, 1));
+    const quor_test::ProgramResult clash =
+        run({"-if", "photos/*.p?m", "-recursive", "-o", "again/%s.png", "-outputWidth", "16"});
+    EXPECT_EQ(clash.exitCode, 1);
+    EXPECT_NE(clash.err.find("would both be written to again/2024/img0.png"), std::string::npos) << clash.err;
+    EXPECT_FALSE(fs::exists(path("again")));
 }

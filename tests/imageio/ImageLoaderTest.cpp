@@ -235,6 +235,26 @@ TEST(OutputNameFor, FirstStarBecomesTheIndexAndPercentSTheInputName)
         EXPECT_EQ(quor_io::outputNameFor(c.pattern, c.index, c.input), c.expected) << c.pattern << " " << c.input;
 }
 
+TEST(OutputNameFor, TreeRootKeepsTheFoldersBelowIt)
+{
+    struct Case {
+        const char* mask;
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"photos/*.jpg", "photos/2024/rome/a.jpg", "thumbs/2024/rome/a_1.png"},
+        {"photos/*.jpg", "photos/a.b.jpg", "thumbs/a.b_1.png"},
+        {"photos\\*.jpg", "photos/x/a.jpg", "thumbs/x/a_1.png"},
+        {"*.jpg", "sub/a.jpg", "thumbs/sub/a_1.png"},
+        {"*.jpg", "a.jpg", "thumbs/a_1.png"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quor_io::outputNameFor("thumbs/%s_*.png", 1, c.input, quor_io::maskFolder(c.mask)), c.expected)
+            << c.mask << " " << c.input;
+    }
+}
+
 }  // namespace
 
 // Every reader holds the size its header gives to the caller's limits before

@@ -143,9 +143,11 @@ void ProgramFolder::SetUp()
 
 void ProgramFolder::TearDown() { std::filesystem::remove_all(dir_); }
 
-ProgramResult ProgramFolder::run(const std::vector<std::string>& arguments, ErrorStream errorStream) const
+ProgramResult ProgramFolder::run(const std::vector<std::string>& arguments, ErrorStream errorStream,
+                                 const std::string& standardInput) const
 {
-    return runProgram(QUOR_RESIZE_BINARY, arguments, dir_, errorStream);
+    return runProgram(QUOR_RESIZE_BINARY, arguments, dir_, errorStream,
+                      standardInput.empty() ? "/dev/null" : path(standardInput));
 }
 
 bool ProgramFolder::exists(const std::string& name) const { return std::ifstream(path(name)).good(); }

@@ -44,8 +44,9 @@ protected:
     void TearDown() override;
     std::string path(const std::string& name) const { return dir_ + name; }
     bool exists(const std::string& name) const;
-    ProgramResult run(const std::vector<std::string>& arguments,
-                      ErrorStream errorStream = ErrorStream::Apart) const;
+    // Standard input from the file of the scratch folder named, or from /dev/null.
+    ProgramResult run(const std::vector<std::string>& arguments, ErrorStream errorStream = ErrorStream::Apart,
+                      const std::string& standardInput = "") const;
 
     std::string dir_;
 };

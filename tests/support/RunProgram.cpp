@@ -14,7 +14,7 @@
 namespace quor_test {
 
 pid_t startProgram(const std::string& program, const std::vector<std::string>& arguments, int output, int errors,
-                   const std::string& workingDirectory)
+                   const std::string& workingDirectory, const std::string& standardInput)
 {
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -26,7 +26,7 @@ pid_t startProgram(const std::string& program, const std::vector<std::string>& a
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, standardInput.c_str(), O_RDONLY, 0);
     if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -46,7 +46,7 @@ pid_t startProgram(const std::string& program, const std::vector<std::string>& a
 }
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& workingDirectory, ErrorStream errorStream)
+                         const std::string& workingDirectory, ErrorStream errorStream, const std::string& standardInput)
 {
     char outPath[] = "/tmp/quor_out_XXXXXX";
     char errPath[] = "/tmp/quor_err_XXXXXX";
@@ -55,7 +55,7 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     if (outFd < 0 || errFd < 0) throw std::runtime_error("cannot create capture files");
 
     const pid_t pid = startProgram(program, arguments, outFd,
-                                   errorStream == ErrorStream::IntoOutput ? outFd : errFd, workingDirectory);
+                                   errorStream == ErrorStream::IntoOutput ? outFd : errFd, workingDirectory, standardInput);
     close(outFd);
     close(errFd);
     if (pid < 0) throw std::runtime_error("cannot start " + program);
