@@ -299,7 +299,9 @@ bool BaseOptions::parse(int argc, char** argv)
             std::fprintf(stderr, "Output file parameter is not found%s\n", suggestionFor({"o"}).c_str());
             return false;
         }
-        ConvertToBGR = hasExtension(OutputPath, ".bmp") || hasExtension(OutputPath, ".jpg");
+        // Only BMP stores blue first: the export writes the rows in that order
+        // for it, and every other writer takes red first as exported.
+        ConvertToBGR = hasExtension(OutputPath, ".bmp");
     }
 
     // Every number is read before any is corrected: a value that is no number
