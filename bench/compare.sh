@@ -184,13 +184,13 @@ for backend in native engine; do
   compare "RGB8 PPM 4000x3000 -> 1024 (vips reduce), $backend" "$n" \
     "$ours -i $rgb8 -o $work/q.ppm -outputWidth 1024" "vips reduce $rgb8 $work/v.ppm 3.90625 3.90625 --kernel lanczos3"
   compare "I8 PGM 4000x3000 -> 1024 (vips reduce), $backend" "$n" \
-    "$ours -i $gray8 -o $work/q.pgm -outputWidth 1024" "vips reduce $gray8 $work/v.ppm 3.90625 3.90625 --kernel lanczos3"
+    "$ours -i $gray8 -o $work/q.ppm -outputWidth 1024" "vips reduce $gray8 $work/v.ppm 3.90625 3.90625 --kernel lanczos3"
   compare "RGB8 PPM 1024x768 -> 4000 (vips resize), $backend" "$n" \
     "$ours -i $small -o $work/q.ppm -outputWidth 4000" "vips resize $small $work/v.ppm 3.90625 --kernel lanczos3"
   compare "RGB16 PPM 4000x3000 -> 1024 (vips reduce), $backend" "$n" \
     "$ours -i $rgb16 -o $work/q.ppm -outputWidth 1024" "vips reduce $rgb16 $work/v.ppm 3.90625 3.90625 --kernel lanczos3"
   compare "I16 PGM 4000x3000 -> 1024 (vips reduce), $backend" "$n" \
-    "$ours -i $gray16 -o $work/q.pgm -outputWidth 1024" "vips reduce $gray16 $work/v.ppm 3.90625 3.90625 --kernel lanczos3"
+    "$ours -i $gray16 -o $work/q.ppm -outputWidth 1024" "vips reduce $gray16 $work/v.ppm 3.90625 3.90625 --kernel lanczos3"
   # Everything around the resize: load, start-up, import, export, save.
   compare "RGB8 PPM 4000x3000 kept size (vips copy), $backend" "$n" \
     "$ours -i $rgb8 -o $work/q.ppm -outputWidth 4000" "vips copy $rgb8 $work/v.ppm"
