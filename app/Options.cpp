@@ -236,7 +236,9 @@ std::string BaseOptions::suggestionFor(std::initializer_list<const char*> keys) 
 void BaseOptions::setOutputPath(const char* path)
 {
     OutputPath = path;
-    ConvertToBGR = hasExtension(OutputPath, ".bmp") || hasExtension(OutputPath, ".jpg");
+    // Only BMP stores blue first: the export writes the rows in that order
+    // for it, and every other writer takes red first as exported.
+    ConvertToBGR = hasExtension(OutputPath, ".bmp");
 }
 
 bool BaseOptions::findFlag(int argc, char** argv, const char* key)

@@ -3,17 +3,22 @@
 # generated photo-like images (bench/photo_images.py):
 #   - resize only, per frame: our -repeat figure (the fastest resize of the
 #     run, without the transfers) against Pillow's Image.resize(..., LANCZOS);
-#   - the whole process, file to file: quor_resize against `vips reduce ...
-#     --kernel lanczos3` (`vips resize` for the enlargement), and a run that
-#     keeps the size (everything but the resize) against `vips copy`;
-#   - the peak memory of the whole process;
-#   - thumbnails, whole process and peak memory: a 6000x4000 JPEG photo to 256
-#     and 1024 wide JPEG against `vipsthumbnail` (both decode it at a reduced
-#     size), and an 8000x6000 PPM to 40 wide against `vips resize`.
-# Each figure is the best of COMPARE_RUNS runs (5 by default; the engine, the
-# slow executor, gets ENGINE_RUNS, 1 by default). Ratios are ours / theirs:
-# below 1 we are faster. Timings are only comparable within one run of the
-# script.
+#   - the whole process, file to file, in one table: for each case the best
+#     and the median wall time and the peak memory of ours and of the peer,
+#     from COMPARE_RUNS interleaved runs (9 by default: ours, theirs, ours,
+#     ...), so that both see the same machine. Cases: PPM against `vips
+#     reduce ... --kernel lanczos3` (`vips resize` for the enlargement), a run
+#     that keeps the size against `vips copy`, JPEG and PNG against
+#     `vipsthumbnail` (both decode a JPEG at a reduced size), a JPEG
+#     enlargement against Pillow's LANCZOS, and thumbnails of a 6000x4000 JPEG
+#     and of an 8000x6000 PPM.
+# The resize-only figures are the best of COMPARE_RUNS; the engine, the slow
+# executor, gets ENGINE_RUNS (1 by default) everywhere. Ratios are ours /
+# theirs, of the medians: below 1 we are faster. "spread" is our median / our
+# best. Timings are only comparable within one run of the script.
+#
+# A case is one line: compare "what (peer; <= target)" <runs> "our command"
+# "their command", each command a plain list of words (no quotes inside).
 #
 # usage: bench/compare.sh [build folder]   (default: build, a Release build is best)
 set -euo pipefail
@@ -21,7 +26,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 program=$build/quor_resize
-runs=${COMPARE_RUNS:-5}
+runs=${COMPARE_RUNS:-9}
 engine_runs=${ENGINE_RUNS:-1}
 python=/usr/bin/python3  # Debian's, with Pillow and NumPy
 
@@ -38,7 +43,8 @@ trap 'rm -rf "$work"' EXIT
 echo "Generating the test images in $work ..."
 "$python" "$here/photo_images.py" "$work"
 
-# Best wall time in milliseconds of n runs of a command.
+# Best wall time in milliseconds of n runs of a command (rows of their own;
+# a case against a peer is a compare row, below).
 best_ms() {
   local n=$1 best=""
   shift
@@ -61,12 +67,6 @@ ours_resize_ms() {
     sed -n 's/.*excluding host-to-device and device-to-host transfers: .*min = \([0-9.]*\) ms.*/\1/p')
   [ -n "$ms" ] || { echo "compare.sh: no resize figure from $program on $input" >&2; exit 1; }
   echo "$ms"
-}
-
-# Our fastest whole process, file to file, in milliseconds.
-ours_whole_ms() {
-  local backend=$1 n=$2 input=$3 width=$4
-  best_ms "$n" env QUOR_HOST_BACKEND="$backend" "$program" -i "$input" -o "$work/whole.ppm" -outputWidth "$width"
 }
 
 # Pillow's fastest LANCZOS resize of the image in memory, in milliseconds;
@@ -115,6 +115,48 @@ header() {
   printf '\n%-58s %10s %10s %7s\n' "$1" "ours" "$2" "ratio"
 }
 
+# One run of a command given as a string of words: sets run_ms (wall time)
+# and run_kib (peak resident memory).
+run_once() {
+  local -a words
+  local start end
+  read -ra words <<<"$1"
+  start=$(date +%s%N)
+  /usr/bin/time -f %M -o "$work/peak" "${words[@]}" >/dev/null 2>&1 || { echo "compare.sh: failed: $1" >&2; exit 1; }
+  end=$(date +%s%N)
+  run_ms=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.1f", ns / 1e6 }')
+  run_kib=$(cat "$work/peak")
+}
+
+# Best, median and peak MiB of lines "ms KiB".
+summary() {
+  sort -n | awk '{ ms[NR] = $1; if ($2 > kib) kib = $2 }
+    END { printf "%.1f %.1f %.0f", ms[1], ms[int((NR + 1) / 2)], kib / 1024 }'
+}
+
+compare_header() {
+  printf '\n%-52s %8s %8s %6s %5s | %8s %8s %5s | %6s %6s\n' "$1" "best" "median" "spread" "MiB" \
+    "best" "median" "MiB" "time" "memory"
+  printf '%-52s %30s | %23s | %13s\n' "" "ours" "theirs" "ours / theirs"
+}
+
+# A case: n interleaved runs of our command and the peer's, as one row.
+compare() {
+  local what=$1 n=$2 ours=$3 theirs=$4 ours_runs="" theirs_runs="" round
+  for ((round = 0; round < n; round++)); do
+    run_once "$ours"
+    ours_runs+="$run_ms $run_kib"$'\n'
+    run_once "$theirs"
+    theirs_runs+="$run_ms $run_kib"$'\n'
+  done
+  local ob om op tb tm tp
+  read -r ob om op <<<"$(printf '%s' "$ours_runs" | summary)"
+  read -r tb tm tp <<<"$(printf '%s' "$theirs_runs" | summary)"
+  awk -v what="$what" -v ob="$ob" -v om="$om" -v op="$op" -v tb="$tb" -v tm="$tm" -v tp="$tp" 'BEGIN {
+    printf "%-52s %8.1f %8.1f %6.2f %5d | %8.1f %8.1f %5d | %6.2f %6.2f\n",
+      what, ob, om, om / ob, op, tb, tm, tp, om / tm, op / tp }'
+}
+
 rgb8=$work/rgb8.ppm
 gray8=$work/gray8.ppm
 rgb16=$work/rgb16.ppm
@@ -122,9 +164,12 @@ gray16=$work/gray16.ppm
 small=$work/small.ppm
 photo=$work/photo.jpg
 huge=$work/huge.ppm
+jpeg4k=$work/photo4k.jpg
+png4k=$work/photo4k.png
+small_jpeg=$work/small.jpg
 cpus=$(nproc)
 
-echo "machine: $cpus cores; best of $runs runs (engine: $engine_runs)"
+echo "machine: $cpus cores; $runs runs per case (engine: $engine_runs)"
 
 header "resize only, ms per frame (4000x3000 <-> 1024x768)" "Pillow"
 pillow_rgb=$(pillow_ms "$rgb8" 1024 768)
@@ -150,59 +195,52 @@ if [ -x "$build/bench/quor_resize_bench" ]; then
   row "RGBA8 vs our RGB8 (<= 1.6)" "$ours_rgba" "$(bench_resize_ms 5)"
 fi
 
-header "whole process, ms (file to file)" "vips"
-vips_rgb=$(best_ms "$runs" vips reduce "$rgb8" "$work/v.ppm" 3.90625 3.90625 --kernel lanczos3)
-vips_gray=$(best_ms "$runs" vips reduce "$gray8" "$work/v.ppm" 3.90625 3.90625 --kernel lanczos3)
-vips_up=$(best_ms "$runs" vips resize "$small" "$work/v.ppm" 3.90625 --kernel lanczos3)
-vips_rgb16=$(best_ms "$runs" vips reduce "$rgb16" "$work/v.ppm" 3.90625 3.90625 --kernel lanczos3)
-vips_gray16=$(best_ms "$runs" vips reduce "$gray16" "$work/v.ppm" 3.90625 3.90625 --kernel lanczos3)
-vips_copy=$(best_ms "$runs" vips copy "$rgb8" "$work/v.ppm")
+# The whole process, file to file: decode, start-up, import, resize, export,
+# encode. The targets are on the medians, in this run.
+native="env QUOR_HOST_BACKEND=native $program"
+compare_header "whole process, ms (native unless named)"
 for backend in native engine; do
   n=$runs
   [ "$backend" = engine ] && n=$engine_runs
-  ms=$(ours_whole_ms "$backend" "$n" "$rgb8" 1024)
-  row "RGB8 4000x3000 -> 1024x768, $backend" "$ms" "$vips_rgb"
-  ms=$(ours_whole_ms "$backend" "$n" "$gray8" 1024)
-  row "I8 4000x3000 -> 1024x768, $backend" "$ms" "$vips_gray"
-  ms=$(ours_whole_ms "$backend" "$n" "$small" 4000)
-  row "RGB8 1024x768 -> 4000x3000 (vips resize), $backend" "$ms" "$vips_up"
-  ms=$(ours_whole_ms "$backend" "$n" "$rgb16" 1024)
-  row "RGB16 4000x3000 -> 1024x768, $backend" "$ms" "$vips_rgb16"
-  ms=$(ours_whole_ms "$backend" "$n" "$gray16" 1024)
-  row "I16 4000x3000 -> 1024x768, $backend" "$ms" "$vips_gray16"
+  ours="env QUOR_HOST_BACKEND=$backend $program"
+  compare "RGB8 PPM 4000x3000 -> 1024 (vips reduce), $backend" "$n" \
+    "$ours -i $rgb8 -o $work/q.ppm -outputWidth 1024" "vips reduce $rgb8 $work/v.ppm 3.90625 3.90625 --kernel lanczos3"
+  compare "I8 PGM 4000x3000 -> 1024 (vips reduce), $backend" "$n" \
+    "$ours -i $gray8 -o $work/q.ppm -outputWidth 1024" "vips reduce $gray8 $work/v.ppm 3.90625 3.90625 --kernel lanczos3"
+  compare "RGB8 PPM 1024x768 -> 4000 (vips resize), $backend" "$n" \
+    "$ours -i $small -o $work/q.ppm -outputWidth 4000" "vips resize $small $work/v.ppm 3.90625 --kernel lanczos3"
+  compare "RGB16 PPM 4000x3000 -> 1024 (vips reduce), $backend" "$n" \
+    "$ours -i $rgb16 -o $work/q.ppm -outputWidth 1024" "vips reduce $rgb16 $work/v.ppm 3.90625 3.90625 --kernel lanczos3"
+  compare "I16 PGM 4000x3000 -> 1024 (vips reduce), $backend" "$n" \
+    "$ours -i $gray16 -o $work/q.ppm -outputWidth 1024" "vips reduce $gray16 $work/v.ppm 3.90625 3.90625 --kernel lanczos3"
   # Everything around the resize: load, start-up, import, export, save.
-  ms=$(ours_whole_ms "$backend" "$n" "$rgb8" 4000)
-  row "RGB8 4000x3000 kept size, no resize (vips copy), $backend" "$ms" "$vips_copy"
+  compare "RGB8 PPM 4000x3000 kept size (vips copy), $backend" "$n" \
+    "$ours -i $rgb8 -o $work/q.ppm -outputWidth 4000" "vips copy $rgb8 $work/v.ppm"
 done
-
-header "peak memory, MiB (RGB8 4000x3000 -> 1024x768)" "vips"
-vips_peak=$(peak_mib vips reduce "$rgb8" "$work/v.ppm" 3.90625 3.90625 --kernel lanczos3)
-for backend in native engine; do
-  mib=$(peak_mib env QUOR_HOST_BACKEND="$backend" "$program" -i "$rgb8" -o "$work/q.ppm" -outputWidth 1024)
-  row "whole process, $backend" "$mib" "$vips_peak"
-done
-
-# The thumbnail targets: at most these ratios, in this run.
-header "thumbnails, whole process, ms (native)" "vips"
+compare "PPM 4000x3000 -> 1024 (vips resize; <= 0.6)" "$runs" \
+  "$native -i $rgb8 -o $work/q.ppm -outputWidth 1024" "vips resize $rgb8 $work/v.ppm 0.256 --kernel lanczos3"
+compare "JPEG 4000x3000 -> 1024 JPEG (vipsthumbnail; <= 0.7)" "$runs" \
+  "$native -i $jpeg4k -o $work/q.jpg -outputWidth 1024 -quality 90" "vipsthumbnail $jpeg4k -s 1024 -o $work/t.jpg[Q=90]"
+compare "PNG 4000x3000 -> 1024 PNG (vipsthumbnail; <= 0.9)" "$runs" \
+  "$native -i $png4k -o $work/q.png -outputWidth 1024" "vipsthumbnail $png4k -s 1024 -o $work/t.png"
+# Pillow's whole job, file to file, as a script of its own.
+cat >"$work/pillow_enlarge.py" <<'EOF'
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1])
+image.resize((int(sys.argv[3]), int(sys.argv[4])), Image.LANCZOS).save(sys.argv[2], quality=90)
+EOF
+compare "JPEG 1024x768 -> 4000x3000 JPEG (Pillow; <= 0.6)" "$runs" \
+  "$native -i $small_jpeg -o $work/q.jpg -outputWidth 4000 -quality 90" \
+  "$python $work/pillow_enlarge.py $small_jpeg $work/p.jpg 4000 3000"
 for width in 256 1024; do
   target=0.6
   [ "$width" = 1024 ] && target=0.8
-  theirs=$(best_ms "$runs" vipsthumbnail "$photo" -s "$width" -o "$work/t.jpg[Q=90]")
-  ours=$(best_ms "$runs" env QUOR_HOST_BACKEND=native "$program" -i "$photo" -o "$work/t.jpg" \
-    -outputWidth "$width" -quality 90)
-  row "JPEG 6000x4000 -> $width wide JPEG (vipsthumbnail; <= $target)" "$ours" "$theirs"
+  compare "JPEG 6000x4000 -> $width JPEG (vipsthumbnail; <= $target)" "$runs" \
+    "$native -i $photo -o $work/q.jpg -outputWidth $width -quality 90" "vipsthumbnail $photo -s $width -o $work/t.jpg[Q=90]"
 done
-theirs=$(best_ms "$runs" vips resize "$huge" "$work/v.ppm" 0.005)
-if ours=$(best_ms "$runs" env QUOR_HOST_BACKEND=native "$program" -i "$huge" -o "$work/t.ppm" -outputWidth 40); then
-  row "RGB8 8000x6000 -> 40x30 (vips resize; <= 1.0)" "$ours" "$theirs"
-else
-  printf '%-58s %10s %10.1f\n' "RGB8 8000x6000 -> 40x30 (vips resize; <= 1.0)" "refused" "$theirs"
-fi
-
-header "thumbnails, peak memory, MiB (native)" "vips"
-for width in 256 1024; do
-  theirs=$(peak_mib vipsthumbnail "$photo" -s "$width" -o "$work/t.jpg[Q=90]")
-  ours=$(peak_mib env QUOR_HOST_BACKEND=native "$program" -i "$photo" -o "$work/t.jpg" -outputWidth "$width" \
-    -quality 90)
-  row "JPEG 6000x4000 -> $width wide JPEG (vipsthumbnail; <= 1.5)" "$ours" "$theirs"
-done
+compare "RGB8 8000x6000 -> 40x30 (vips resize; <= 1.0)" "$runs" \
+  "$native -i $huge -o $work/q.ppm -outputWidth 40" "vips resize $huge $work/v.ppm 0.005"
+echo
+echo "Targets on the native medians: spread (median / best) <= 1.3; the ratios named in each case;"
+echo "peak memory <= 1.0 x vipsthumbnail's (<= 1.5 on the 6000x4000 thumbnails)."

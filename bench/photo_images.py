@@ -12,6 +12,8 @@ Writes into the folder (binary PNM, samples big-endian as the format says):
   small.ppm   1024 x 768, 8-bit colour, the source of the enlargement
   photo.jpg   6000 x 4000, 8-bit colour JPEG at quality 90, a camera photo
   huge.ppm    8000 x 6000, 8-bit colour (P6), shrunk to a thumbnail
+  photo4k.jpg, photo4k.png  rgb8.ppm's image as JPEG (quality 90) and PNG
+  small.jpg   small.ppm's image as JPEG (quality 90)
 """
 
 import os
@@ -80,9 +82,15 @@ def main():
     write_pnm(os.path.join(folder, "gray8.ppm"), gray, 255)
     write_pnm(os.path.join(folder, "rgb16.ppm"), big, 65535)
     write_pnm(os.path.join(folder, "gray16.ppm"), gray, 65535)
-    write_pnm(os.path.join(folder, "small.ppm"), photo(1024, 768, 2), 255)
+    small = photo(1024, 768, 2)
+    write_pnm(os.path.join(folder, "small.ppm"), small, 255)
     write_jpeg(os.path.join(folder, "photo.jpg"), 6000, 4000, 3, 90)
     write_large_ppm(os.path.join(folder, "huge.ppm"), 8000, 6000, 4)
+    # The single-image cases of other file types, on the same pictures.
+    big8 = Image.fromarray(np.round(big * 255).astype("u1"), "RGB")
+    big8.save(os.path.join(folder, "photo4k.jpg"), quality=90)
+    big8.save(os.path.join(folder, "photo4k.png"))
+    Image.fromarray(np.round(small * 255).astype("u1"), "RGB").save(os.path.join(folder, "small.jpg"), quality=90)
 
 
 if __name__ == "__main__":

@@ -4,11 +4,17 @@ a 4000 x 3000 x 3 uint8 image to 1024 wide, against Pillow's
 Image.resize(..., LANCZOS) and, when OpenCV's Python module is there
 (python3-opencv), cv2.resize(..., INTER_LANCZOS4). Each figure is the best
 of --runs calls after one warm-up call; ratios are quor / peer (below 1 we
-are faster).
+are faster). With QUOR_RESIZE naming the program, the SDK's steady resize of
+the same image is measured too (the program's fastest of --runs repeats,
+without transfers), so that the cost of the call around it shows.
 
-    PYTHONPATH=build/python /usr/bin/python3 bench/python_resize.py [--runs N]
+    PYTHONPATH=build/python QUOR_RESIZE=build/quor_resize /usr/bin/python3 bench/python_resize.py [--runs N]
 """
 import argparse
+import os
+import re
+import subprocess
+import tempfile
 import time
 
 import numpy as np
@@ -34,6 +40,21 @@ def best(call, runs):
     return min(times)
 
 
+def sdk_steady(image, width, runs):
+    """The program's fastest resize of the image, in seconds; None without QUOR_RESIZE."""
+    program = os.environ.get("QUOR_RESIZE")
+    if not program:
+        return None
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "in.ppm")
+        with open(source, "wb") as out:
+            out.write(b"P6\n%d %d\n255\n" % (image.shape[1], image.shape[0]) + image.tobytes())
+        report = subprocess.run([program, "-i", source, "-o", os.path.join(folder, "out.ppm"), "-outputWidth",
+                                 str(width), "-info", "-repeat", str(runs)], capture_output=True, text=True,
+                                check=True).stdout
+    return float(re.search(r"excluding host-to-device.*min = ([0-9.]+) ms", report).group(1)) / 1000
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=10)
@@ -53,6 +74,12 @@ def main():
     for name, seconds in figures.items():
         ratio = "" if name == "quor.resize" else f"   quor / peer = {figures['quor.resize'] / seconds:.2f}"
         print(f"  {name:20s} {seconds * 1000:8.1f} ms{ratio}")
+    steady = sdk_steady(image, width, args.runs)
+    if steady is None:
+        print("QUOR_RESIZE not set: the SDK's steady resize is left out")
+    else:
+        ratio = figures["quor.resize"] / steady
+        print(f"  {'SDK steady resize':20s} {steady * 1000:8.1f} ms   quor.resize / it = {ratio:.2f}")
 
 
 if __name__ == "__main__":

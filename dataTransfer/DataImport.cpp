@@ -52,20 +52,24 @@ void DataImport::copy(const void* source, uint32_t width, uint32_t pitch, uint32
     const quorDeviceSurfaceBuffer& landing = inBuffer ? *inBuffer.get() : *outBuffer;
     copy2DAsync(executor, landing.dataAddress(), landing.pitch, source, pitch, hostRowBytes(width), height,
                 cudaMemcpyHostToDevice);
+    convert(landing.dataAddress(), landing.pitch, width, height);
+}
 
+void DataImport::convert(const void* rows, uint32_t pitch, uint32_t width, uint32_t height)
+{
     void* const output = outBuffer->dataAddress();
     switch (importConversion(format)) {
     case ImportConversion::SwapRedBlue:
-        replaceChannels(executor, format, output, outBuffer->pitch, output, outBuffer->pitch, width, height);
+        replaceChannels(executor, format, rows, pitch, output, outBuffer->pitch, width, height);
         break;
     case ImportConversion::SplitPlanes: {
         const SurfaceDescriptor planes = outBuffer->descriptor();
-        splitChannels(executor, format, planes.plane0, planes.plane1, planes.plane2, outBuffer->pitch,
-                      inBuffer->dataAddress(), inBuffer->pitch, width, height);
+        splitChannels(executor, format, planes.plane0, planes.plane1, planes.plane2, outBuffer->pitch, rows, pitch,
+                      width, height);
         break;
     }
     case ImportConversion::PackBGRX:
-        packBGRX(executor, format, inBuffer->dataAddress(), inBuffer->pitch, output, outBuffer->pitch, width, height);
+        packBGRX(executor, format, rows, pitch, output, outBuffer->pitch, width, height);
         break;
     case ImportConversion::None:
     case ImportConversion::Unsupported:
@@ -76,8 +80,7 @@ void DataImport::copy(const void* source, uint32_t width, uint32_t pitch, uint32
 void DataImport::borrow(const void* source, uint32_t width, uint32_t pitch, uint32_t height)
 {
     const bool words = reinterpret_cast<uintptr_t>(source) % 4 == 0 && pitch % 4 == 0;
-    if (!deviceMemoryIsHost(executor) || importConversion(format) != ImportConversion::None || !words ||
-        pitch < hostRowBytes(width)) {
+    if (!deviceMemoryIsHost(executor) || !words || pitch < hostRowBytes(width)) {
         copy(source, width, pitch, height);
         return;
     }
@@ -85,6 +88,13 @@ void DataImport::borrow(const void* source, uint32_t width, uint32_t pitch, uint
     checkMinHeight(height, "input height");
     QUOR_REQUIRE_REASON(source != nullptr, QUOR_EXECUTION_FAILURE, "source is null");
     outBuffer->setSize(width, height);
+    // Rows of another layout are converted from where they lie, without
+    // a copy in between.
+    if (importConversion(format) != ImportConversion::None) {
+        outBuffer->direct = false;
+        convert(source, pitch, width, height);
+        return;
+    }
     outBuffer->direct = true;
     outBuffer->directAddress = const_cast<void*>(source);  // read only: nothing writes a component's source
     outBuffer->pitch = pitch;

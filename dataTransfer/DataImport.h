@@ -25,13 +25,18 @@ public:
     void copy(const void* source, uint32_t width, uint32_t pitch, uint32_t height);
 
     // As copy, except where the executor's device memory is host memory and
-    // the rows need no conversion (and are whole 32-bit words, as the kernels
-    // read them): the output buffer then describes the caller's rows in place,
-    // which must stay allocated and unchanged until the next copy or borrow or
-    // the component's end.
+    // the rows are whole 32-bit words (as the kernels read them): rows that
+    // need no conversion are then described by the output buffer in place,
+    // and must stay allocated and unchanged until the next copy or borrow or
+    // the component's end; the others are converted straight from the
+    // caller's rows.
     void borrow(const void* source, uint32_t width, uint32_t pitch, uint32_t height);
 
 private:
+    // Converts host rows (the staging buffer's, the output buffer's or the
+    // caller's) into the output buffer's layout; rows already in it are left.
+    void convert(const void* rows, uint32_t pitch, uint32_t width, uint32_t height);
+
     std::unique_ptr<quorDeviceSurfaceBuffer> stagingBuffer_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <spng.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -308,8 +309,11 @@ quorStatus_t savePng(const std::string& path, const PixelsToSave& image)
     header.height = image.height;
     header.bit_depth = static_cast<uint8_t>(8 * bytes);
     header.color_type = kColourTypes[image.channels];
+    // Run-length matching of the filtered rows: on resized photographs it
+    // deflates some eight times as fast as zlib's default search, into
+    // files no larger; flat graphics grow a little.
     if (spng_set_png_stream(png, writeToFile, &file) != 0 || spng_set_ihdr(png, &header) != 0 ||
-        !setMetadata(png, image.metadata) ||
+        spng_set_option(png, SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE) != 0 || !setMetadata(png, image.metadata) ||
         spng_encode_image(png, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE) != 0)
         return QUOR_IO_ERROR;
 

@@ -148,16 +148,29 @@ py::array newImage(quorSurfaceFormat_t format, uint32_t width, uint32_t height)
     return py::array_t<uint16_t>(shape);
 }
 
+// Whether the array's pixels lie packed along each row, rows a whole row or
+// more apart downwards (a C-contiguous array, a crop of one, every n-th row):
+// the SDK then reads them in place, with the row stride as the pitch.
+bool packedRows(const py::array& image, size_t pixelBytes)
+{
+    const auto sampleBytes = static_cast<py::ssize_t>(image.itemsize());
+    if (image.ndim() == 3 && image.strides(2) != sampleBytes) return false;
+    return image.strides(1) == static_cast<py::ssize_t>(pixelBytes) &&
+           image.strides(0) >= image.shape(1) * static_cast<py::ssize_t>(pixelBytes);
+}
+
 template <class Sample>
 py::array resizeRows(const py::array& image, quorSurfaceFormat_t format, const quorResizeLayout_t& layout,
                      const std::array<uint16_t, 3>& background)
 {
-    const auto source = contiguousRows<Sample>(image);
     const size_t pixelBytes = quor_io::formatTraits(format).bytesPerPixel;
+    const bool inPlace = packedRows(image, pixelBytes);
+    const py::array source = inPlace ? image : py::array(contiguousRows<Sample>(image));
     py::array result = newImage(format, layout.width, layout.height);
     const uint32_t width = static_cast<uint32_t>(image.shape(1)), height = static_cast<uint32_t>(image.shape(0));
+    const size_t pitch = inPlace ? static_cast<size_t>(image.strides(0)) : width * pixelBytes;
     // The SDK only reads the source rows.
-    const quorHostImage_t src{format, width, height, width * pixelBytes, const_cast<Sample*>(source.data())};
+    const quorHostImage_t src{format, width, height, pitch, const_cast<void*>(source.data())};
     quorHostImage_t dst{format, layout.width, layout.height, layout.width * pixelBytes, result.mutable_data()};
     {
         py::gil_scoped_release release;

@@ -75,7 +75,10 @@ public:
     void run(const quorHostImage_t& src, const quorHostImage_t& dst, const quorResizeLayout_t* layout,
              const uint16_t* background) const
     {
-        require(quorImportFromHostCopy(import_, src.pixels, src.width, static_cast<uint32_t>(src.pitch), src.height));
+        // The caller's rows outlive the call: where the executor reads host
+        // memory, the import lends them to the resize instead of copying.
+        require(
+            quorImportFromHostBorrow(import_, src.pixels, src.width, static_cast<uint32_t>(src.pitch), src.height));
         if (layout != nullptr)
             require(quorResizeTransformLayout(resize_, QUOR_LANCZOS, src.width, src.height, layout, background));
         else

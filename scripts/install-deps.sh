@@ -12,7 +12,7 @@ packages=(
   libboost-context-dev           # fibers of the host kernel engine
   libhwy-dev libtbb-dev          # native executor: Highway vectors, oneTBB threads
   libtiff-dev                    # TIFF input
-  libspng-dev                    # PNG input and output
+  libspng-dev zlib1g-dev         # PNG input and output (zlib: the deflate strategy of the writer)
   libturbojpeg0-dev libjpeg62-turbo-dev  # JPEG input and output (libjpeg-turbo: TurboJPEG, and libjpeg for streamed, scaled reads)
   liblcms2-dev                   # Little CMS: colour profile conversion (-toSRGB)
   libtiff-tools netpbm           # independent readers for the image file round-trip tests

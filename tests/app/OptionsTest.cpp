@@ -215,8 +215,8 @@ TEST(Options, ParseCases)
          [](const auto& o) { EXPECT_STREQ(o.LogFile, "trace.txt"); EXPECT_STREQ(o.Lut, "l.txt"); }},
         {"upper-case BMP output converts", {"-i", "a.bmp", "-o", "x.BMP", "-outputWidth", "64"}, true, "", "",
          [](const auto& o) { EXPECT_TRUE(o.ConvertToBGR); }},
-        {"jpg output converts", {"-i", "a.ppm", "-o", "x.jpg", "-outputWidth", "64"}, true, "", "",
-         [](const auto& o) { EXPECT_TRUE(o.ConvertToBGR); }},
+        {"jpg output stays red first", {"-i", "a.ppm", "-o", "x.jpg", "-outputWidth", "64"}, true, "", "",
+         [](const auto& o) { EXPECT_FALSE(o.ConvertToBGR); }},
         {"bmp.ppm output does not convert", {"-i", "a.ppm", "-o", "x.bmp.ppm", "-outputWidth", "64"}, true, "", "",
          [](const auto& o) { EXPECT_FALSE(o.ConvertToBGR); }},
     };

@@ -124,6 +124,8 @@ TEST(SaveImage, ColourChannelsGoInTheOrderOfTheFileType)
     // Blue, green, red rows.
     EXPECT_EQ(saveWithSettings(dir, "c.bmp", QUOR_BGR8, pixel, 1, {0, true}).substr(54, 3), "\x0A\x14\x1E");
     EXPECT_EQ(saveWithSettings(dir, "d.ppm", QUOR_BGR8, pixel, 1, {0, true}).substr(11, 3), "\x1E\x14\x0A");
+    // Blue first from a file of maxval 100 to TIFF: swapped and scaled (10 -> 26, 20 -> 51, 30 -> 77).
+    EXPECT_EQ(saveWithSettings(dir, "e.tif", QUOR_BGR8, pixel, 1, {100, true}).substr(8, 3), "\x4D\x33\x1A");
 }
 
 TEST(SaveImage, RefusalsAndWriterFailures)

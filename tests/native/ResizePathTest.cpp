@@ -139,7 +139,8 @@ TEST_P(NativeChain, EqualsTheEngineForEveryHostFormat)
 
 // Rows lent to the import give the bytes of copied ones, on both executors:
 // shrunk, enlarged and kept (the export then reads the lent rows), with rows
-// of whole words and with an odd pitch, which is copied after all.
+// of whole words (read in place, or converted from where they lie) and with
+// an odd pitch, which is copied after all.
 TEST_P(NativeChain, BorrowedRowsGiveTheBytesOfCopiedOnes)
 {
     const HostFormat& f = GetParam();

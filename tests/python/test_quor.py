@@ -56,10 +56,18 @@ def test_derived_height_rounded_down():
     assert quor.resize(noise((75, 113, 3), np.uint8), 64).shape == (42, 64, 3)
 
 
-def test_any_strides_give_the_contiguous_result():
+@pytest.mark.parametrize("view", [
+    lambda image: image[:, ::-1],          # mirrored: copied
+    lambda image: image[::-1],             # rows upwards: copied
+    lambda image: image[..., ::-1],        # channels reversed: copied
+    lambda image: image[3:68, 5:84],       # a crop: read in place, rows farther apart
+    lambda image: image[::2, 1:],          # every other row, in place
+    lambda image: image[:, :, 1],          # one channel of three: copied
+])
+def test_any_strides_give_the_contiguous_result(view):
     image = noise((70, 90, 3), np.uint8, seed=1)
-    mirrored = image[:, ::-1]
-    np.testing.assert_array_equal(quor.resize(mirrored, 45), quor.resize(np.ascontiguousarray(mirrored), 45))
+    viewed = view(image)
+    np.testing.assert_array_equal(quor.resize(viewed, 45), quor.resize(np.ascontiguousarray(viewed), 45))
     assert image.flags.writeable and np.array_equal(image, noise((70, 90, 3), np.uint8, seed=1))
 
 

@@ -174,6 +174,26 @@ INSTANTIATE_TEST_SUITE_P(HostFormats, HostImageResize,
                              return nameOf(hostFormat(param.param));
                          });
 
+// Rows on 4-byte boundaries are read in place, others copied: calls of one
+// chain that alternate the two, on changing rows, each give the bytes of the
+// rows of their own call.
+TEST(HostImageRows, ReadInPlaceOrCopiedCallAfterCall)
+{
+    const HostFormat& f = hostFormat(QUOR_RGB8);
+    constexpr uint32_t kWidth = 75, kHeight = 49, kDstWidth = 40, kDstHeight = 26;
+    const uint32_t rowBytes = kWidth * pixelBytes(f);
+    Chain reference(f, kWidth, kHeight, kDstWidth, kDstHeight, 2.0);
+    for (const uint32_t padding : {3u, 0u, 3u, 7u, 3u}) {  // pitches 228 (in place), 225, 228, 232, 228
+        SCOPED_TRACE(padding);
+        std::vector<uint8_t> source = paddedSource(f, kWidth, kHeight, padding);
+        for (size_t i = 0; i < source.size(); i += 7) source[i] = static_cast<uint8_t>(source[i] + padding * 40);
+        const uint32_t pitch = rowBytes + padding;
+        const std::vector<uint8_t> oneCall = resizeHostImage(f, source, kWidth, kHeight, pitch, kDstWidth, kDstHeight);
+        EXPECT_EQ(oneCall, reference.run(source, kWidth, kHeight, pitch, kDstWidth, kDstHeight, nullptr));
+        std::fill(source.begin(), source.end(), 0xEE);  // the rows are the caller's again
+    }
+}
+
 TEST(HostImageResizeRefusals, StatusAndReason)
 {
     std::vector<uint8_t> pixels(size_t{256} * 256 * 8);
