@@ -71,7 +71,9 @@ quorStatus_t loadAvif(const std::string& path, LoadedPixels& result)
     decoder->maxThreads = codecThreads();
     decoder->ignoreXMP = AVIF_TRUE;
     // The size is held to the caller's limits below, with a message of its
-    // own: libavif's bounds would refuse a large image as a damaged one.
+    // own: libavif's bound on a side would refuse a wide image as a damaged
+    // one. Its bound on pixels (16384 x 16384, the most it takes) stays; it
+    // is above the default limit and refuses larger claims before allocating.
     decoder->imageDimensionLimit = 0;
     decoder->imageSizeLimit = AVIF_DEFAULT_IMAGE_SIZE_LIMIT;
     if (const avifResult r = avifDecoderSetIOFile(decoder.get(), path.c_str()); r != AVIF_RESULT_OK)
