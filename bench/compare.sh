@@ -9,7 +9,8 @@
 #   - the peak memory of the whole process;
 #   - thumbnails, whole process and peak memory: a 6000x4000 JPEG photo to 256
 #     and 1024 wide JPEG against `vipsthumbnail` (both decode it at a reduced
-#     size), and an 8000x6000 PPM to 40 wide against `vips resize`.
+#     size), and an 8000x6000 PPM to 40 wide against `vips resize`;
+#   - a 4032x3024 HEIC to a 512 wide JPEG against vipsthumbnail.
 # Each figure is the best of COMPARE_RUNS runs (5 by default; the engine, the
 # slow executor, gets ENGINE_RUNS, 1 by default). Ratios are ours / theirs:
 # below 1 we are faster. Timings are only comparable within one run of the
@@ -184,3 +185,24 @@ for width in 256 1024; do
     -quality 90)
   row "JPEG 6000x4000 -> $width wide JPEG (vipsthumbnail; <= 1.5)" "$ours" "$theirs"
 done
+
+# The HEIC target: a phone-sized photo (4032x3024, made from the JPEG photo by
+# heif-enc) to a 512 wide JPEG, against vipsthumbnail where libvips reads HEIC
+# (Debian's does, through the same libheif); otherwise against heif-convert
+# followed by our JPEG path.
+if command -v heif-enc >/dev/null; then
+  "$python" -c "import sys; from PIL import Image; Image.open(sys.argv[1]).resize((4032, 3024)).save(sys.argv[2])" \
+    "$photo" "$work/phone.png"
+  heif-enc -q 85 -p preset=fast -o "$work/phone.heic" "$work/phone.png" >/dev/null
+  header "HEIC, whole process, ms (native)" "peer"
+  ours=$(best_ms "$runs" env QUOR_HOST_BACKEND=native "$program" -i "$work/phone.heic" -o "$work/h.jpg" \
+    -outputWidth 512 -quality 90)
+  if vips -l 2>/dev/null | grep -q heifload; then
+    theirs=$(best_ms "$runs" vipsthumbnail "$work/phone.heic" -s 512 -o "$work/h.jpg[Q=90]")
+    row "HEIC 4032x3024 -> 512 wide JPEG (vipsthumbnail; <= 1.0)" "$ours" "$theirs"
+  else
+    theirs=$(best_ms "$runs" sh -c "heif-convert -q 90 '$work/phone.heic' '$work/hc.jpg' && \
+      QUOR_HOST_BACKEND=native '$program' -i '$work/hc.jpg' -o '$work/h.jpg' -outputWidth 512 -quality 90")
+    row "HEIC 4032x3024 -> 512 wide JPEG (heif-convert + ours; <= 1.0)" "$ours" "$theirs"
+  fi
+fi
