@@ -100,13 +100,7 @@ TEST_F(AvifFile, LosslessFilesAreReadExactlyWithTheirAlpha)
         SCOPED_TRACE(mode);
         const quor_test::LoadedImage image =
             quor_test::loadWith(quor_io::loadAvif, encoded(mode, 37, 21, {"--lossless"}));
-        ASSERT_EQ(image.status, QUOR_OK);
-        EXPECT_EQ(image.width, 37u);
-        EXPECT_EQ(image.height, 21u);
-        EXPECT_EQ(image.channels, channels);
-        EXPECT_EQ(image.alpha, channels == 4);
-        EXPECT_EQ(image.bits, 8u);
-        EXPECT_EQ(image.maxValue, 255u);
+        quor_test::expectLoaded(image, 37, 21, channels, 8);
         EXPECT_EQ(packedRows(image), pattern(37, 21, channels).samples);
     }
 }
@@ -117,11 +111,8 @@ TEST_F(AvifFile, DeepFilesKeepTheirOwnRange)
         SCOPED_TRACE(depth);
         const quor_test::LoadedImage image = quor_test::loadWith(
             quor_io::loadAvif, encoded("RGB", 24, 16, {"--lossless", "--depth", std::to_string(depth)}));
-        ASSERT_EQ(image.status, QUOR_OK);
+        quor_test::expectLoaded(image, 24, 16, 3, depth);
         const uint32_t maxValue = (1u << depth) - 1;
-        EXPECT_EQ(image.bits, depth);
-        EXPECT_EQ(image.maxValue, maxValue);
-        ASSERT_EQ(image.channels, 3u);
         ASSERT_GE(image.pitch, 24u * 3 * 2);
         const std::vector<uint8_t> bytes = image.bytes();
         const Pixels expected = pattern(24, 16, 3);
@@ -170,33 +161,15 @@ TEST_F(AvifFile, RotationAndMirroringOfTheContainerAreApplied)
 TEST_F(AvifFile, DamagedTruncatedAndOversizedFilesAreRefused)
 {
     const std::vector<uint8_t> good = quor_test::bytesOf(quor_test::readFile(encoded("RGB", 40, 30, {})));
-    struct Case {
-        const char* name;
-        std::vector<uint8_t> file;
-        quorStatus_t status;
-    };
-    const Case cases[] = {
+    quor_test::expectRefused(quor_io::loadAvif, dir_.file("damaged.avif"), {
         {"cut in the image data", quor_test::truncated(good, 0.8), QUOR_INVALID_FORMAT},
         {"cut in the boxes", quor_test::truncated(good, 0.3), QUOR_INVALID_FORMAT},
         {"item locations overwritten", quor_test::withBoxOverwritten(good, "iloc"), QUOR_INVALID_FORMAT},
-        // Beyond the limits below: refused with its size, from the header alone.
+        // Beyond the limit of 100 million pixels: refused with its size, from the header alone.
         {"claims 20000 x 9000", quor_test::claimingSize(good, 20000, 9000), QUOR_INVALID_SIZE},
         // Beyond what libavif takes at all: refused before anything is allocated too.
         {"claims 60000 x 60000", quor_test::claimingSize(good, 60000, 60000), QUOR_INVALID_FORMAT},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = dir_.file("damaged.avif");
-        quor_test::writeFile(path, c.file);
-        quor_io::LoadedPixels pixels;
-        pixels.limits.maxPixels = 100000000;
-        EXPECT_EQ(quor_io::loadAvif(path, pixels), c.status);
-        EXPECT_EQ(pixels.data, nullptr);
-        if (c.status == QUOR_INVALID_SIZE) {
-            EXPECT_EQ(pixels.width, 20000u);
-            EXPECT_EQ(pixels.height, 9000u);
-        }
-    }
+    }, 20000, 9000);
 }
 
 TEST_F(AvifFile, WrittenFilesAreReadByAvifdecWithDepthAlphaAndProfile)

@@ -67,13 +67,7 @@ TEST_F(HeifFile, FilesOfHeifEncAreReadWithTheirAlpha)
         ASSERT_TRUE(quor_test::writeWithPillow(png, mode, 37, 21));
         ASSERT_TRUE(quor_test::encodeWith("heif-enc", {"-q", "95", "-p", "chroma=444", "-o", heic, png}));
         const quor_test::LoadedImage image = quor_test::loadWith(quor_io::loadHeif, heic);
-        ASSERT_EQ(image.status, QUOR_OK);
-        EXPECT_EQ(image.width, 37u);
-        EXPECT_EQ(image.height, 21u);
-        ASSERT_EQ(image.channels, channels);
-        EXPECT_EQ(image.alpha, channels == 4);
-        EXPECT_EQ(image.bits, 8u);
-        EXPECT_EQ(image.maxValue, 255u);
+        quor_test::expectLoaded(image, 37, 21, channels, 8);
         const std::vector<uint8_t> bytes = image.bytes();
         int worst = 0;
         for (uint32_t y = 0; y < 21; ++y)
@@ -91,10 +85,7 @@ TEST_F(HeifFile, TenBitFilesKeepTheirRangeUpToTheSixteenBitPng)
     const std::string heic = dir_.file("deep.heic");
     ASSERT_TRUE(quor_test::encodeWith("heif-enc", {"-b", "10", "-q", "90", "-o", heic, flatSixteenBitPng(40000, 20000, 4000)}));
     const quor_test::LoadedImage image = quor_test::loadWith(quor_io::loadHeif, heic);
-    ASSERT_EQ(image.status, QUOR_OK);
-    EXPECT_EQ(image.bits, 10u);
-    EXPECT_EQ(image.maxValue, 1023u);
-    ASSERT_EQ(image.channels, 3u);
+    quor_test::expectLoaded(image, 32, 24, 3, 10);
     const std::vector<uint8_t> bytes = image.bytes();
     const int red = bytes[0] | bytes[1] << 8, green = bytes[2] | bytes[3] << 8, blue = bytes[4] | bytes[5] << 8;
     // The encoder's own rounding of 16 bits to 10 and through YCbCr: a few levels.
@@ -182,30 +173,12 @@ TEST_F(HeifFile, DamagedTruncatedAndOversizedFilesAreRefused)
     ASSERT_TRUE(quor_test::writeWithPillow(png, "RGB", 40, 30));
     ASSERT_TRUE(quor_test::encodeWith("heif-enc", {"-o", heic, png}));
     const std::vector<uint8_t> good = quor_test::bytesOf(quor_test::readFile(heic));
-    struct Case {
-        const char* name;
-        std::vector<uint8_t> file;
-        quorStatus_t status;
-    };
-    const Case cases[] = {
+    quor_test::expectRefused(quor_io::loadHeif, dir_.file("damaged.heic"), {
         {"cut in the image data", quor_test::truncated(good, 0.85), QUOR_INVALID_FORMAT},
         {"cut in the boxes", quor_test::truncated(good, 0.3), QUOR_INVALID_FORMAT},
         {"item locations overwritten", quor_test::withBoxOverwritten(good, "iloc"), QUOR_INVALID_FORMAT},
         {"claims 60000 x 60000", quor_test::claimingSize(good, 60000, 60000), QUOR_INVALID_SIZE},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = dir_.file("damaged.heic");
-        quor_test::writeFile(path, c.file);
-        quor_io::LoadedPixels pixels;
-        pixels.limits.maxPixels = 100000000;
-        EXPECT_EQ(quor_io::loadHeif(path, pixels), c.status);
-        EXPECT_EQ(pixels.data, nullptr);
-        if (c.status == QUOR_INVALID_SIZE) {
-            EXPECT_EQ(pixels.width, 60000u);
-            EXPECT_EQ(pixels.height, 60000u);
-        }
-    }
+    }, 60000, 60000);
 
     // The program names the size it refuses, and that it does not write HEIC.
     quor_test::writeFile(dir_.file("huge.heic"), quor_test::claimingSize(good, 60000, 60000));

@@ -81,4 +81,42 @@ inline std::vector<uint8_t> withBoxOverwritten(std::vector<uint8_t> file, const 
     return file;
 }
 
+// What a reader delivered: read, of the size, samples and range given, with alpha for 2 and 4 channels.
+inline void expectLoaded(const LoadedImage& image, uint32_t width, uint32_t height, uint32_t channels, uint32_t bits)
+{
+    ASSERT_EQ(image.status, QUOR_OK);
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    ASSERT_EQ(image.channels, channels);
+    EXPECT_EQ(image.alpha, channels % 2 == 0);
+    EXPECT_EQ(image.bits, bits);
+    EXPECT_EQ(image.maxValue, (1u << bits) - 1);
+}
+
+// A damaged variant of a file and what its reader returns for it.
+struct DamagedFile {
+    const char* name;
+    std::vector<uint8_t> file;
+    quorStatus_t status;
+};
+
+// Reads each variant (written to path) held to 100 million pixels: the status
+// expected and no pixels; for QUOR_INVALID_SIZE, the size the file claims.
+inline void expectRefused(quor_io::ImageReader reader, const std::string& path, const std::vector<DamagedFile>& files,
+                          uint32_t claimedWidth, uint32_t claimedHeight)
+{
+    for (const DamagedFile& damaged : files) {
+        SCOPED_TRACE(damaged.name);
+        writeFile(path, damaged.file);
+        quor_io::LoadedPixels pixels;
+        pixels.limits.maxPixels = 100000000;
+        EXPECT_EQ(reader(path, pixels), damaged.status);
+        EXPECT_EQ(pixels.data, nullptr);
+        if (damaged.status == QUOR_INVALID_SIZE) {
+            EXPECT_EQ(pixels.width, claimedWidth);
+            EXPECT_EQ(pixels.height, claimedHeight);
+        }
+    }
+}
+
 }  // namespace quor_test
