@@ -68,6 +68,21 @@ void takeHeifExif(ImageMetadata& metadata, const heif_image_handle* handle)
     takeExif(metadata, item.data() + offset, item.size() - offset, "HEIF");
 }
 
+// Colours stored multiplied by their alpha (RGBA rows), divided by it and
+// rounded, as straight alpha has them (0 where alpha is 0).
+template <typename Sample>
+void straightenRow(uint8_t* bytes, uint32_t width, uint32_t maxValue)
+{
+    auto* row = reinterpret_cast<Sample*>(bytes);
+    for (uint64_t x = 0; x < width; ++x) {
+        Sample* pixel = row + 4 * x;
+        const uint32_t alpha = pixel[3];
+        for (int c = 0; c < 3; ++c)
+            pixel[c] = static_cast<Sample>(
+                alpha == 0 ? 0 : std::min<uint32_t>(maxValue, (pixel[c] * maxValue + alpha / 2) / alpha));
+    }
+}
+
 }  // namespace
 
 quorStatus_t loadHeif(const std::string& path, LoadedPixels& result)
@@ -130,10 +145,14 @@ quorStatus_t loadHeif(const std::string& path, LoadedPixels& result)
         return QUOR_UNSUPPORTED_FORMAT;
     }
 
+    // libheif hands over premultiplied colours as stored.
+    const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(primary) != 0;
+    const uint32_t maxValue = (1u << sampleBits) - 1;
     ImageBuffer pixels = allocateImage(*pitch, h);
     for (uint32_t y = 0; y < h; ++y) {
         uint8_t* row = pixels.get() + uint64_t{y} * *pitch;
         std::copy_n(plane + uint64_t{y} * static_cast<uint32_t>(stride), rowBytes, row);
+        if (premultiplied) deep ? straightenRow<uint16_t>(row, w, maxValue) : straightenRow<uint8_t>(row, w, maxValue);
         clearRowPadding(row, rowBytes, *pitch);
     }
 
@@ -146,7 +165,7 @@ quorStatus_t loadHeif(const std::string& path, LoadedPixels& result)
     result.bits = static_cast<uint32_t>(sampleBits);
     result.channels = channels;
     result.alpha = alpha;
-    result.maxValue = (1u << sampleBits) - 1;
+    result.maxValue = maxValue;
     result.blueFirst = false;
     return QUOR_OK;
 }

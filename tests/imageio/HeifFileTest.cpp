@@ -80,6 +80,34 @@ TEST_F(HeifFile, FilesOfHeifEncAreReadWithTheirAlpha)
     }
 }
 
+TEST_F(HeifFile, PremultipliedColoursAreDividedByTheirAlpha)
+{
+    // The same samples, stored as straight colours and marked as premultiplied ones.
+    const std::string png = dir_.file("flat.png");
+    ASSERT_TRUE(quor_test::writeWithPillow(png, "RGBA", 16, 16));
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        double scale;  // of the stored colours
+    };
+    for (const Case& c : {Case{"straight", {}, 1.0}, Case{"premultiplied", {"--premultiplied-alpha"}, 255.0 / 200}}) {
+        SCOPED_TRACE(c.name);
+        const std::string heic = dir_.file(std::string(c.name) + ".heic");
+        std::vector<std::string> arguments = {"-q", "100", "-p", "chroma=444", "-o", heic, png};
+        arguments.insert(arguments.begin(), c.options.begin(), c.options.end());
+        ASSERT_TRUE(quor_test::encodeWith("heif-enc", arguments));
+        const quor_test::LoadedImage image = quor_test::loadWith(quor_io::loadHeif, heic);
+        quor_test::expectLoaded(image, 16, 16, 4, 8);
+        const std::vector<uint8_t> bytes = image.bytes();
+        for (uint32_t y = 0; y < 16; y += 5)
+            for (uint32_t x = 0; x < 16; x += 5)
+                for (uint32_t k = 0; k < 3; ++k) {
+                    const double expected = std::min(255.0, quor_test::patternSample(x, y, k, 255) * c.scale);
+                    EXPECT_NEAR(bytes[uint64_t{y} * image.pitch + 4 * x + k], expected, 4.0) << x << "," << y << "," << k;
+                }
+    }
+}
+
 TEST_F(HeifFile, TenBitFilesKeepTheirRangeUpToTheSixteenBitPng)
 {
     const std::string heic = dir_.file("deep.heic");
