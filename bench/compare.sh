@@ -197,7 +197,7 @@ if command -v heif-enc >/dev/null; then
   header "HEIC, whole process, ms (native)" "peer"
   ours=$(best_ms "$runs" env QUOR_HOST_BACKEND=native "$program" -i "$work/phone.heic" -o "$work/h.jpg" \
     -outputWidth 512 -quality 90)
-  if vips -l 2>/dev/null | grep -q heifload; then
+  if vips -l 2>/dev/null | grep heifload >/dev/null; then  # not -q: vips would end on a broken pipe
     theirs=$(best_ms "$runs" vipsthumbnail "$work/phone.heic" -s 512 -o "$work/h.jpg[Q=90]")
     row "HEIC 4032x3024 -> 512 wide JPEG (vipsthumbnail; <= 1.0)" "$ours" "$theirs"
   else
