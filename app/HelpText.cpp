@@ -37,14 +37,14 @@ const char* const kHelpPieces[] = {
     "\n",
     "Supported parameters\n",
     "Input and output\n",
-    " -i <file> - input image, read by its content: PNG, JPEG, TIFF, BMP, PGM/PPM (8 or 16 bits);"
-    " the name must end in .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm or .ppm16.\n",
-    " -o <file> - output image, its type from its extension: .png, .jpg, .jpeg, .tif, .tiff, .bmp or .ppm"
+    " -i <file> - input image, read by its content: PNG, JPEG, TIFF, BMP, PGM/PPM (8 or 16 bits), AVIF, HEIC/HEIF;"
+    " the name must end in .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm, .ppm16, .avif, .heic or .heif.\n",
+    " -o <file> - output image, its type from its extension: .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm or .avif"
     " (gray results are written as PGM).\n",
     " -i - - read the image from the standard input, its type from its content.\n",
     " -o - - write the result to the standard output in the input's type; -o png:- (jpg:, tif:, bmp:, ppm:, ...)"
     " in the type named. The report then goes to the error stream.\n",
-    " -quality <1-100> - JPEG output quality, default is 90.\n",
+    " -quality <1-100> - JPEG and AVIF output quality, default is 90.\n",
     " -exactDecode - decode JPEG images whole; by default one with a small result is decoded at 1/2, 1/4 or 1/8.\n",
     " -maxPixels <n> - largest image read, in pixels, default is 250000000; 0 for no limit.\n",
     "Size and fit\n",

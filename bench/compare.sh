@@ -11,7 +11,8 @@
 #     that keeps the size against `vips copy`, JPEG and PNG against
 #     `vipsthumbnail` (both decode a JPEG at a reduced size), a JPEG
 #     enlargement against Pillow's LANCZOS, and thumbnails of a 6000x4000 JPEG
-#     and of an 8000x6000 PPM.
+#     and of an 8000x6000 PPM; a 4032x3024 HEIC to a 512 wide JPEG against
+#     vipsthumbnail where libvips reads HEIC.
 # The resize-only figures are the best of COMPARE_RUNS; the engine, the slow
 # executor, gets ENGINE_RUNS (1 by default) everywhere. Ratios are ours /
 # theirs, of the medians: below 1 we are faster. "spread" is our median / our
@@ -241,6 +242,27 @@ for width in 256 1024; do
 done
 compare "RGB8 8000x6000 -> 40x30 (vips resize; <= 1.0)" "$runs" \
   "$native -i $huge -o $work/q.ppm -outputWidth 40" "vips resize $huge $work/v.ppm 0.005"
+# The HEIC target: a phone-sized photo (4032x3024, made from the JPEG photo by
+# heif-enc) to a 512 wide JPEG, against vipsthumbnail where libvips reads HEIC
+# (Debian's does, through the same libheif); otherwise against heif-convert
+# followed by our JPEG path.
+if command -v heif-enc >/dev/null; then
+  "$python" -c "import sys; from PIL import Image; Image.open(sys.argv[1]).resize((4032, 3024)).save(sys.argv[2])" \
+    "$photo" "$work/phone.png"
+  heif-enc -q 85 -p preset=fast -o "$work/phone.heic" "$work/phone.png" >/dev/null
+  header "HEIC, whole process, ms (native)" "peer"
+  ours=$(best_ms "$runs" env QUOR_HOST_BACKEND=native "$program" -i "$work/phone.heic" -o "$work/h.jpg" \
+    -outputWidth 512 -quality 90)
+  if vips -l 2>/dev/null | grep heifload >/dev/null; then  # not -q: vips would end on a broken pipe
+    theirs=$(best_ms "$runs" vipsthumbnail "$work/phone.heic" -s 512 -o "$work/h.jpg[Q=90]")
+    row "HEIC 4032x3024 -> 512 wide JPEG (vipsthumbnail; <= 1.0)" "$ours" "$theirs"
+  else
+    theirs=$(best_ms "$runs" sh -c "heif-convert -q 90 '$work/phone.heic' '$work/hc.jpg' && \
+      QUOR_HOST_BACKEND=native '$program' -i '$work/hc.jpg' -o '$work/h.jpg' -outputWidth 512 -quality 90")
+    row "HEIC 4032x3024 -> 512 wide JPEG (heif-convert + ours; <= 1.0)" "$ours" "$theirs"
+  fi
+fi
+
 echo
 echo "Targets on the native medians: spread (median / best) <= 1.3; the ratios named in each case;"
 echo "peak memory <= 1.0 x vipsthumbnail's (<= 1.5 on the 6000x4000 thumbnails)."

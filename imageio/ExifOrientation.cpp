@@ -57,9 +57,10 @@ bool applyOrientation(LoadedPixels& image, uint32_t orientation)
     const bool swapsAxes = orientation >= 5;
     const uint32_t turnedWidth = swapsAxes ? height : width;
     const uint32_t turnedHeight = swapsAxes ? width : height;
-    const uint32_t channels = image.channels;
+    const uint32_t bytesPerSample = image.bits > 8 ? 2 : 1;
+    const uint32_t pixelBytes = image.channels * bytesPerSample;
     // The padding of the turned rows can take the image past what a buffer may hold.
-    const std::optional<uint32_t> turnedPitch = imagePitch(turnedWidth, turnedHeight, channels, 1);
+    const std::optional<uint32_t> turnedPitch = imagePitch(turnedWidth, turnedHeight, image.channels, bytesPerSample);
     if (!turnedPitch) return false;
     const uint32_t pitch = *turnedPitch;
     ImageBuffer turned = allocateImage(pitch, turnedHeight);
@@ -78,10 +79,10 @@ bool applyOrientation(LoadedPixels& image, uint32_t orientation)
             case 7: sx = width - 1 - y; sy = height - 1 - x; break;
             default: sx = width - 1 - y; sy = x; break;  // 8
             }
-            const uint8_t* source = image.data.get() + uint64_t{sy} * image.pitch + uint64_t{sx} * channels;
-            std::copy(source, source + channels, row + uint64_t{x} * channels);
+            const uint8_t* source = image.data.get() + uint64_t{sy} * image.pitch + uint64_t{sx} * pixelBytes;
+            std::copy(source, source + pixelBytes, row + uint64_t{x} * pixelBytes);
         }
-        clearRowPadding(row, turnedWidth * channels, pitch);
+        clearRowPadding(row, turnedWidth * pixelBytes, pitch);
     }
     image.data = std::move(turned);
     image.width = turnedWidth;

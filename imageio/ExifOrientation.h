@@ -14,7 +14,7 @@ namespace quor_io {
 // nothing when the segment is not an Exif block.
 std::optional<uint32_t> exifOrientation(const uint8_t* app1, size_t size);
 
-// Turns image (8-bit samples) so that it stands as a viewer shows a picture
+// Turns image (samples of 1 byte, or 2 when image.bits is above 8) so that it stands as a viewer shows a picture
 // recorded with the orientation: 2 mirrored, 3 turned half round, 4 flipped,
 // 5 transposed, 6 turned a quarter clockwise, 7 transversed, 8 turned a
 // quarter anticlockwise. Orientation 1 and unknown values leave it as it is.

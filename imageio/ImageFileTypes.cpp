@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "imageio/AvifFile.h"
 #include "imageio/BmpFile.h"
+#include "imageio/HeifFile.h"
 #include "imageio/JpegFile.h"
 #include "imageio/PngFile.h"
 #include "imageio/PnmFile.h"
@@ -37,6 +39,12 @@ const ImageFileType kImageFileTypes[] = {
     {{".jpg", ".jpeg"}, loadJpeg, saveJpeg, false, kJpegTwoBytes, false, false, false, true, {"\xff\xd8\xff"sv}},
     // Headerless samples, read with the size given on the command line: no
     // signature, the extension alone chooses them.
+    // 8-bit results as 8-bit files, deeper ones as 10-bit files.
+    {{".avif"}, loadAvif, saveAvif, true, nullptr, false, false, true, true, {"????ftypavif"sv, "????ftypavis"sv}},
+    // Read only. The generic brands (mif1, msf1) go to libheif too, which
+    // decodes AV1 images as well as HEVC ones.
+    {{".heic", ".heif"}, loadHeif, nullptr, true, nullptr, false, false, true, true,
+     {"????ftypheic"sv, "????ftypheix"sv, "????ftypmif1"sv, "????ftypmsf1"sv}},
     {{".raw"}, loadRaw, nullptr, true, nullptr, false, false, false, false, {}},
 };
 }  // namespace

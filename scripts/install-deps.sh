@@ -15,6 +15,8 @@ packages=(
   libspng-dev zlib1g-dev         # PNG input and output (zlib: the deflate strategy of the writer)
   libturbojpeg0-dev libjpeg62-turbo-dev  # JPEG input and output (libjpeg-turbo: TurboJPEG, and libjpeg for streamed, scaled reads)
   liblcms2-dev                   # Little CMS: colour profile conversion (-toSRGB)
+  libavif-dev libheif-dev        # AVIF input and output (libavif with Debian's AV1 codecs), HEIC/HEIF input (libheif)
+  libavif-bin libheif-examples   # avifenc and heif-enc: independent AVIF and HEIC writers for the tests
   libtiff-tools netpbm           # independent readers for the image file round-trip tests
   python3-pil libjpeg-turbo-progs  # Pillow and djpeg: independent PNG and JPEG writers and readers for the tests
   clang libclang-rt-dev          # libFuzzer for the image file fuzz targets

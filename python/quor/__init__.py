@@ -102,9 +102,10 @@ def result_size(source_width, source_height, width=None, height=None, fit="stret
 
 
 def read(path):
-    """Reads an image file (PNG, JPEG, TIFF, BMP, PNM) by its content.
+    """Reads an image file (PNG, JPEG, TIFF, BMP, PNM, AVIF, HEIC/HEIF) by its content.
 
-    Returns (array, info): the pixels upright (the Exif orientation applied),
+    Returns (array, info): the pixels upright (the Exif orientation of a JPEG, the
+    rotation and mirroring of an AVIF or HEIC container applied),
     uint8 for up to 8 significant bits and uint16 above, H x W for gray and
     H x W x 3 for colour in red, green, blue order; info holds "bits" (the
     significant bits per sample), "max_value" (the largest sample value the
@@ -119,7 +120,7 @@ def read(path):
 def write(path, img, quality=90, icc_profile=None, exif=None):
     """Writes an array to an image file of the type its extension names.
 
-    img: as for resize(). quality: the JPEG quality, 1 to 100. icc_profile and
+    img: as for resize(). quality: the JPEG and AVIF quality, 1 to 100. icc_profile and
     exif (bytes, as read() gives them) go into the file types that hold them;
     a damaged block is dropped with a notice on stderr. The file is written
     under a temporary name and renamed into place. Raises OSError when the

@@ -41,6 +41,13 @@ TEST(FileClass, FirstBytesNameTheReader)
         {"P2 "sv, "a.pgm"},
         {"P16\n"sv, "a.ppm16"},
         {"P15\n"sv, "a.pgm16"},
+        // Container types name their kind after the box size: any four bytes.
+        {"\0\0\0\x20" "ftypavif\0\0\0\0"sv, "a.avif"},
+        {"\0\0\0\x1c" "ftypavis"sv, "a.avif"},
+        {"\0\0\0\x18" "ftypheic"sv, "a.heic"},
+        {"\0\0\0\x18" "ftypheix"sv, "a.heic"},
+        {"\0\0\0\x18" "ftypmif1"sv, "a.heif"},
+        {"\0\0\0\x18" "ftypmsf1"sv, "a.heif"},
         // Near misses, text and short heads name no reader.
         {"\x89PNG\r\n"sv, nullptr},
         {"\xff\xd8"sv, nullptr},
@@ -49,6 +56,9 @@ TEST(FileClass, FirstBytesNameTheReader)
         {"B"sv, nullptr},
         {"P1\n"sv, nullptr},
         {"P3\n"sv, nullptr},
+        {"\0\0\0\x18" "ftypavi"sv, nullptr},
+        {"\0\0\0\x18" "ftypmp42"sv, nullptr},
+        {"\0\0\x18" "ftypheic"sv, nullptr},
         {"hello\n"sv, nullptr},
         {""sv, nullptr},
     };
@@ -74,6 +84,14 @@ TEST(FileClass, TheProgramTakesItsOwnExtensionsOnly)
     // Read only: refused as an output before anything is read.
     EXPECT_TRUE(takesInputName("a.ppm16"));
     EXPECT_FALSE(takesOutputName("a.PPM16"));
+    for (const char* name : {"a.avif", "a.AVIF"}) {
+        EXPECT_TRUE(takesInputName(name)) << name;
+        EXPECT_TRUE(takesOutputName(name)) << name;
+    }
+    for (const char* name : {"a.heic", "a.HEIF"}) {
+        EXPECT_TRUE(takesInputName(name)) << name;
+        EXPECT_FALSE(takesOutputName(name)) << name;
+    }
     // Types the image-file library reads but the program does not take by these names, and other files.
     for (const char* name : {"a.pgm", "a.pgm16", "a.dib", "a.raw", "a.jfif", "a.gif", "a.bmpx", "bmp", "a.png.gif"}) {
         EXPECT_FALSE(takesInputName(name)) << name;

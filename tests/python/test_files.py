@@ -199,3 +199,30 @@ def test_alpha_png_reads_writes_and_resizes_as_the_program(tmp_path, mode, chann
     quor.thumbnail(tmp_path / "in.png", tmp_path / "ours.png", 20)
     program("-i", tmp_path / "in.png", "-o", tmp_path / "theirs.png", "-outputWidth", 20)
     assert (tmp_path / "ours.png").read_bytes() == (tmp_path / "theirs.png").read_bytes()
+
+
+@pytest.mark.parametrize("encoder,options,name,depth", [
+    ("avifenc", ["--lossless"], "photo.avif", 8),
+    ("avifenc", ["--lossless", "--depth", "10"], "photo10.avif", 10),
+    ("heif-enc", ["-q", "95", "-p", "chroma=444", "-o"], "photo.heic", 8),
+])
+def test_avif_and_heic_read_through_the_same_library(tmp_path, encoder, options, name, depth):
+    """Files of the reference encoders: 8-bit as uint8, 10-bit as uint16 in its own range of 0 to 1023."""
+    tool = pathlib.Path("/usr/bin") / encoder
+    if not tool.exists():
+        pytest.skip(f"{encoder} is not installed (scripts/install-deps.sh installs it)")
+    image = photo(24, 40, 11)
+    Image.fromarray(image).save(tmp_path / "photo.png")
+    arguments = [str(tool), *options, str(tmp_path / name), str(tmp_path / "photo.png")] if encoder == "heif-enc" \
+        else [str(tool), *options, str(tmp_path / "photo.png"), str(tmp_path / name)]
+    subprocess.run(arguments, check=True, capture_output=True)
+    pixels, info = quor.read(str(tmp_path / name))
+    assert pixels.shape == image.shape
+    assert info["max_value"] == (1 << depth) - 1
+    scaled = image.astype(np.int64) * info["max_value"] // 255
+    if depth == 8:
+        assert pixels.dtype == np.uint8
+    else:
+        assert pixels.dtype == np.uint16 and int(pixels.max()) <= 1023
+    tolerance = 0 if encoder == "avifenc" and depth == 8 else (1 if encoder == "avifenc" else 24)
+    assert int(np.abs(pixels.astype(np.int64) - scaled).max()) <= tolerance

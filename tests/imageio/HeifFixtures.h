@@ -1,0 +1,122 @@
+// AVIF and HEIC files made by the reference encoders (avifenc, heif-enc) from
+// PNG files of the test pattern, and the ways a test damages them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imageio/TestFiles.h"
+
+namespace quor_test {
+
+// Runs a reference encoder (under /usr/bin); false, with the reason in the
+// test's log, when it fails.
+inline bool encodeWith(const std::string& tool, const std::vector<std::string>& arguments)
+{
+    const ProgramResult result = runProgram("/usr/bin/" + tool, arguments);
+    EXPECT_EQ(result.exitCode, 0) << tool << ": " << result.out << result.err;
+    return result.exitCode == 0;
+}
+
+// The message a test skips with when an encoder of the test packages is missing.
+inline std::string missingEncoder(const std::string& tool)
+{
+    return std::filesystem::exists("/usr/bin/" + tool)
+               ? std::string()
+               : tool + " is not installed (scripts/install-deps.sh installs it)";
+}
+
+// Positions of every box of the four-letter type in the file's bytes.
+inline std::vector<size_t> boxesOf(const std::vector<uint8_t>& file, const char* type)
+{
+    std::vector<size_t> found;
+    for (size_t i = 4; i + 4 <= file.size(); ++i)
+        if (std::equal(type, type + 4, file.begin() + static_cast<std::ptrdiff_t>(i))) found.push_back(i - 4);
+    return found;
+}
+
+inline void putBigEndian32(std::vector<uint8_t>& file, size_t at, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+// The file with every image size (ispe) set to width x height, the coded data untouched.
+inline std::vector<uint8_t> claimingSize(std::vector<uint8_t> file, uint32_t width, uint32_t height)
+{
+    for (const size_t box : boxesOf(file, "ispe")) {
+        putBigEndian32(file, box + 12, width);
+        putBigEndian32(file, box + 16, height);
+    }
+    return file;
+}
+
+// The file with its major brand (bytes 8 to 11 of the ftyp box) replaced.
+inline std::vector<uint8_t> withMajorBrand(std::vector<uint8_t> file, const char* brand)
+{
+    std::copy(brand, brand + 4, file.begin() + 8);
+    return file;
+}
+
+// The file cut to the fraction of its bytes given.
+inline std::vector<uint8_t> truncated(std::vector<uint8_t> file, double fraction)
+{
+    file.resize(static_cast<size_t>(static_cast<double>(file.size()) * fraction));
+    return file;
+}
+
+// The file with the contents of its first box of the type given (after its
+// size, type, version and flags) overwritten with 0xFF: for "iloc", item
+// extents far outside the file.
+inline std::vector<uint8_t> withBoxOverwritten(std::vector<uint8_t> file, const char* type)
+{
+    const std::vector<size_t> boxes = boxesOf(file, type);
+    if (boxes.empty()) return file;
+    const size_t size = size_t{file[boxes[0]]} << 24 | size_t{file[boxes[0] + 1]} << 16 |
+                        size_t{file[boxes[0] + 2]} << 8 | file[boxes[0] + 3];
+    for (size_t i = boxes[0] + 12; i < std::min(file.size(), boxes[0] + size); ++i) file[i] = 0xFF;
+    return file;
+}
+
+// What a reader delivered: read, of the size, samples and range given, with alpha for 2 and 4 channels.
+inline void expectLoaded(const LoadedImage& image, uint32_t width, uint32_t height, uint32_t channels, uint32_t bits)
+{
+    ASSERT_EQ(image.status, QUOR_OK);
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    ASSERT_EQ(image.channels, channels);
+    EXPECT_EQ(image.alpha, channels % 2 == 0);
+    EXPECT_EQ(image.bits, bits);
+    EXPECT_EQ(image.maxValue, (1u << bits) - 1);
+}
+
+// A damaged variant of a file and what its reader returns for it.
+struct DamagedFile {
+    const char* name;
+    std::vector<uint8_t> file;
+    quorStatus_t status;
+};
+
+// Reads each variant (written to path) held to 100 million pixels: the status
+// expected and no pixels; for QUOR_INVALID_SIZE, the size the file claims.
+inline void expectRefused(quor_io::ImageReader reader, const std::string& path, const std::vector<DamagedFile>& files,
+                          uint32_t claimedWidth, uint32_t claimedHeight)
+{
+    for (const DamagedFile& damaged : files) {
+        SCOPED_TRACE(damaged.name);
+        writeFile(path, damaged.file);
+        quor_io::LoadedPixels pixels;
+        pixels.limits.maxPixels = 100000000;
+        EXPECT_EQ(reader(path, pixels), damaged.status);
+        EXPECT_EQ(pixels.data, nullptr);
+        if (damaged.status == QUOR_INVALID_SIZE) {
+            EXPECT_EQ(pixels.width, claimedWidth);
+            EXPECT_EQ(pixels.height, claimedHeight);
+        }
+    }
+}
+
+}  // namespace quor_test
