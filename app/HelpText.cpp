@@ -37,11 +37,12 @@ const char* const kHelpPieces[] = {
     "\n",
     "Supported parameters\n",
     "Input and output\n",
-    " -i <file> - input image, read by its content: PNG, JPEG, TIFF, BMP, PGM/PPM (8 or 16 bits);"
-    " the name must end in .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm or .ppm16.\n",
-    " -o <file> - output image, its type from its extension: .png, .jpg, .jpeg, .tif, .tiff, .bmp or .ppm"
+    " -i <file> - input image, read by its content: PNG, JPEG, TIFF, BMP, PGM/PPM (8 or 16 bits), WebP, GIF;"
+    " the name must end in .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm, .ppm16, .webp or .gif.\n",
+    " -o <file> - output image, its type from its extension: .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm or .webp"
     " (gray results are written as PGM).\n",
-    " -quality <1-100> - JPEG output quality, default is 90.\n",
+    " -quality <1-100> - JPEG and lossy WebP output quality, default is 90.\n",
+    " -lossless - write WebP results lossless.\n",
     " -exactDecode - decode JPEG images whole; by default one with a small result is decoded at 1/2, 1/4 or 1/8.\n",
     " -maxPixels <n> - largest image read, in pixels, default is 250000000; 0 for no limit.\n",
     "Size and fit\n",

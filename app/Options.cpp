@@ -105,7 +105,7 @@ const char* const kValueKeys[] = {
 };
 const char* const kFlagKeys[] = {
     "help", "multiprocess", "async", "if", "info", "binfo", "exclusive", "discard", "cpu", "b", "exactDecode",
-    "onlyShrink", "strip", "toSRGB", "version", "quiet",
+    "onlyShrink", "strip", "toSRGB", "version", "quiet", "lossless",
 };
 
 // Edits (insertions, deletions, substitutions, exchanges of two neighbours)
@@ -421,6 +421,7 @@ bool ResizerSampleOptions::parse(int argc, char** argv)
     if (!findUInt(argc, argv, "maxPixels", MaxPixels, kDefaultMaxPixels)) return false;
     HeightSet = OutputHeight != 0;
     ExactDecode = findFlag(argc, argv, "exactDecode");
+    Lossless = findFlag(argc, argv, "lossless");
     Strip = findFlag(argc, argv, "strip");
     ToSrgb = findFlag(argc, argv, "toSRGB");
     BackgroundEnabled = false;

@@ -10,20 +10,13 @@
 #include "imageio/TestFiles.h"
 #include "quorsdk.h"
 #include "support/ProgramFiles.h"
+#include "support/SdkAlpha.h"
 
 namespace {
 
 using AlphaRun = quor_test::ProgramFolder;
 
-// Whether the SDK resizes RGBA8: the program needs it for every case here.
-bool sdkResizesAlpha()
-{
-    uint8_t source[4] = {1, 2, 3, 4};
-    uint8_t result[16] = {};
-    quorHostImage_t src{QUOR_RGBA8, 1, 1, 4, source};
-    quorHostImage_t dst{QUOR_RGBA8, 2, 2, 8, result};
-    return quorResizeHostImage(&src, &dst) != QUOR_UNSUPPORTED_SURFACE;
-}
+using quor_test::sdkResizesAlpha;
 
 // A 40 x 20 RGBA PNG: the left half opaque red, the right half fully
 // transparent green.

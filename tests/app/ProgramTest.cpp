@@ -31,11 +31,12 @@ const std::string kHelp =
     "\n"
     "Supported parameters\n"
     "Input and output\n"
-    " -i <file> - input image, read by its content: PNG, JPEG, TIFF, BMP, PGM/PPM (8 or 16 bits);"
-    " the name must end in .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm or .ppm16.\n"
-    " -o <file> - output image, its type from its extension: .png, .jpg, .jpeg, .tif, .tiff, .bmp or .ppm"
+    " -i <file> - input image, read by its content: PNG, JPEG, TIFF, BMP, PGM/PPM (8 or 16 bits), WebP, GIF;"
+    " the name must end in .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm, .ppm16, .webp or .gif.\n"
+    " -o <file> - output image, its type from its extension: .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm or .webp"
     " (gray results are written as PGM).\n"
-    " -quality <1-100> - JPEG output quality, default is 90.\n"
+    " -quality <1-100> - JPEG and lossy WebP output quality, default is 90.\n"
+    " -lossless - write WebP results lossless.\n"
     " -exactDecode - decode JPEG images whole; by default one with a small result is decoded at 1/2, 1/4 or 1/8.\n"
     " -maxPixels <n> - largest image read, in pixels, default is 250000000; 0 for no limit.\n"
     "Size and fit\n"
@@ -112,13 +113,13 @@ TEST(Program, CommandLineRefusalsAndHelp)
         {"raw folder without maxima", {"-if", "*.raw", "-o", "b.ppm", "-outputWidth", "64"}, 1, kHelp,
          "maxWidth or maxHeight option was not set\n"},
         {"pgm input refused", {"-i", "x.pgm", "-o", "y.ppm", "-outputWidth", "64"}, 255, "report",
-         "Input file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg.\n"},
+         "Input file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg/webp/gif.\n"},
         {"raw input refused", {"-i", "x.raw", "-o", "y.bmp", "-outputWidth", "64"}, 255, "report",
-         "Input file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg.\n"},
+         "Input file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg/webp/gif.\n"},
         {"gif output refused", {"-i", "x.ppm", "-o", "y.gif", "-outputWidth", "64"}, 255, "report",
-         "Output file has unappropriate format.\nShould be bmp/ppm/tif/tiff/png/jpg/jpeg.\n"},
-        {"device beyond the installed ones", {"-i", "x.gif", "-o", "y.ppm", "-outputWidth", "64", "-d", "5"}, 255,
-         "report", "Device id 5 is not found. Set to default\nInput file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg.\n"},
+         "Output file has unappropriate format.\nShould be bmp/ppm/tif/tiff/png/jpg/jpeg/webp.\n"},
+        {"device beyond the installed ones", {"-i", "x.psd", "-o", "y.ppm", "-outputWidth", "64", "-d", "5"}, 255,
+         "report", "Device id 5 is not found. Set to default\nInput file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg/webp/gif.\n"},
         {"device id -1 is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64", "-d", "-1"}, 1, kHelp,
          "Incorrect -d option (-d -1): a number from 0 to 2147483647 is expected\n"},
         {"device id past 32 bits is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64", "-d", "4294967296"},
@@ -132,14 +133,14 @@ TEST(Program, CommandLineRefusalsAndHelp)
          "Incorrect -outputWidth option (-outputWidth 4294967360): a number from 0 to 4294967295 is expected\n"},
         {"width with trailing letters is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64abc"}, 1, kHelp,
          "Incorrect -outputWidth option (-outputWidth 64abc): a number from 0 to 4294967295 is expected\n"},
-        {"unknown option named, the program goes on", {"-i", "x.gif", "-o", "y.ppm", "-outputWidth", "64", "-bogus", "3"},
-         255, "report", "Unknown option -bogus is ignored\nInput file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg.\n"},
+        {"unknown option named, the program goes on", {"-i", "x.psd", "-o", "y.ppm", "-outputWidth", "64", "-bogus", "3"},
+         255, "report", "Unknown option -bogus is ignored\nInput file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg/webp/gif.\n"},
         {"a mistyped key is named with the nearest one, and again when its value is missing",
          {"-i", "x.ppm", "-o", "y.ppm", "-outputWidht", "64"}, 1, kHelp,
          "Unknown option -outputWidht is ignored; did you mean -outputWidth?\n"
          "Unsupported output image width - 0. Minimum width is 1; did you mean -outputWidth?\n"},
-        {"both refused", {"-i", "x.gif", "-o", "y.webp", "-outputWidth", "64"}, 255, "report",
-         "Input and output file has unappropriate format.\nInput and output files should be bmp/ppm/tif/tiff/png/jpg/jpeg.\n"},
+        {"both refused", {"-i", "x.psd", "-o", "y.gif", "-outputWidth", "64"}, 255, "report",
+         "Input and output file has unappropriate format.\nInput and output files should be bmp/ppm/tif/tiff/png/jpg/jpeg/webp.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -378,7 +379,7 @@ TEST_F(ProgramRun, FailedRunsEndWithWhereAndWhy)
     // An output type the program reads but does not write is refused before anything is read.
     const quor_test::ProgramResult readOnly = run({"-i", "absent.ppm", "-o", "out.ppm16", "-outputWidth", "48"});
     EXPECT_EQ(readOnly.exitCode, 255);
-    EXPECT_EQ(readOnly.err, "Output file has unappropriate format.\nShould be bmp/ppm/tif/tiff/png/jpg/jpeg.\n");
+    EXPECT_EQ(readOnly.err, "Output file has unappropriate format.\nShould be bmp/ppm/tif/tiff/png/jpg/jpeg/webp.\n");
 
     const quor_test::ProgramResult success = run({"-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "48"});
     EXPECT_EQ(success.exitCode, 0);

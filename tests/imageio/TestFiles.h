@@ -1,6 +1,7 @@
 // Scratch folders and whole-file helpers for the image file tests.
 #pragma once
 
+#include "imageio/FileMessages.h"
 #include "imageio/ImageFile.h"
 #include "support/ReadFile.h"
 #include "support/RunProgram.h"
@@ -71,6 +72,29 @@ inline LoadedImage loadWith(quor_io::ImageReader reader, const std::string& path
     image.blueFirst = pixels.blueFirst;
     image.alpha = pixels.alpha;
     return image;
+}
+
+// What a reader says and returns for a file it refuses, held to the default
+// pixel limit as the program holds it.
+struct Refusal {
+    quorStatus_t status = QUOR_OK;
+    std::string messages;
+    bool allocated = false;
+    uint64_t claimedPixels = 0;  // the size named for QUOR_INVALID_SIZE
+};
+
+inline Refusal refusalOf(quor_io::ImageReader reader, const std::string& path)
+{
+    quor_io::LoadedPixels pixels;
+    pixels.limits.maxPixels = quor_io::kDefaultMaxPixels;
+    Refusal refusal;
+    {
+        const quor_io::MessageCapture capture(refusal.messages);
+        refusal.status = reader(path, pixels);
+    }
+    refusal.allocated = pixels.data != nullptr;
+    refusal.claimedPixels = uint64_t{pixels.width} * pixels.height;
+    return refusal;
 }
 
 // Rows for a writer: samples of `bits` bits (one byte up to 8, two above), the
