@@ -9,7 +9,8 @@
 #   - the peak memory of the whole process;
 #   - thumbnails, whole process and peak memory: a 6000x4000 JPEG photo to 256
 #     and 1024 wide JPEG against `vipsthumbnail` (both decode it at a reduced
-#     size), and an 8000x6000 PPM to 40 wide against `vips resize`.
+#     size), a 4000x3000 WebP (cwebp at quality 90) to 1024 wide WebP against
+#     `vipsthumbnail`, and an 8000x6000 PPM to 40 wide against `vips resize`.
 # Each figure is the best of COMPARE_RUNS runs (5 by default; the engine, the
 # slow executor, gets ENGINE_RUNS, 1 by default). Ratios are ours / theirs:
 # below 1 we are faster. Timings are only comparable within one run of the
@@ -29,7 +30,7 @@ if [ ! -x "$program" ]; then
   echo "compare.sh: $program not found: build it first (cmake --build <build folder>)" >&2
   exit 1
 fi
-for tool in vips vipsthumbnail "$python" /usr/bin/time; do
+for tool in vips vipsthumbnail cwebp "$python" /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool not found: run scripts/install-deps.sh" >&2; exit 1; }
 done
 
@@ -170,6 +171,11 @@ for width in 256 1024; do
     -outputWidth "$width" -quality 90)
   row "JPEG 6000x4000 -> $width wide JPEG (vipsthumbnail; <= $target)" "$ours" "$theirs"
 done
+webp=$work/photo.webp
+cwebp -quiet -q 90 "$rgb8" -o "$webp"
+theirs=$(best_ms "$runs" vipsthumbnail "$webp" -s 1024 -o "$work/t.webp[Q=90]")
+ours=$(best_ms "$runs" env QUOR_HOST_BACKEND=native "$program" -i "$webp" -o "$work/t.webp" -outputWidth 1024 -quality 90)
+row "WebP 4000x3000 -> 1024 wide WebP (vipsthumbnail; <= 0.8)" "$ours" "$theirs"
 theirs=$(best_ms "$runs" vips resize "$huge" "$work/v.ppm" 0.005)
 if ours=$(best_ms "$runs" env QUOR_HOST_BACKEND=native "$program" -i "$huge" -o "$work/t.ppm" -outputWidth 40); then
   row "RGB8 8000x6000 -> 40x30 (vips resize; <= 1.0)" "$ours" "$theirs"

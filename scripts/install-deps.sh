@@ -16,7 +16,7 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev  # JPEG input and output (libjpeg-turbo: TurboJPEG, and libjpeg for streamed, scaled reads)
   liblcms2-dev                   # Little CMS: colour profile conversion (-toSRGB)
   libwebp-dev libgif-dev         # WebP input and output (libwebp, its demux and mux), GIF input (giflib)
-  webp                           # cwebp, dwebp, webpmux: reference WebP encoder and decoder for the tests
+  webp                           # cwebp, dwebp, webpmux: reference WebP encoder and decoder for the tests and bench/compare.sh
   libtiff-tools netpbm           # independent readers for the image file round-trip tests
   python3-pil libjpeg-turbo-progs  # Pillow and djpeg: independent PNG and JPEG writers and readers for the tests
   clang libclang-rt-dev          # libFuzzer for the image file fuzz targets

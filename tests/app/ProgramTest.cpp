@@ -48,7 +48,7 @@ const std::string kHelp =
     " -background <r,g,b> - in the output's sample range: the background of -fit pad, default is 0,0,0, and the"
     " colour images with alpha are flattened onto for BMP, PGM/PPM and JPEG results, default is white.\n"
     "Colour and metadata\n"
-    " -strip - write no colour profile and no Exif metadata; by default JPEG, PNG and TIFF results keep them.\n"
+    " -strip - write no colour profile and no Exif metadata; by default JPEG, PNG, TIFF and WebP results keep them.\n"
     " -toSRGB - convert the pixels from the embedded colour profile to sRGB and write no profile (reads CMYK JPEG).\n"
     "Folder mode\n"
     " -if <mask> - every file that matches the mask ('*' and '?' in its last part, letters in any case), or the"
