@@ -36,15 +36,23 @@ quorStatus_t damaged(int error)
 
 // A full LZW table makes each 12-bit code at most 4096 pixels, 2731 a byte;
 // filling the table first gives fewer than 2^24. A file far shorter than the
-// frame it announces is truncated: refused before the screen is allocated.
-bool fileCanHold(const std::string& path, const GifImageDesc& frame)
+// pixels it announces is truncated: refused before they are allocated. The
+// screen is held to the same bound, since what the frame leaves of it costs
+// a file nothing to claim.
+bool fileCanHold(const std::string& path, uint64_t pixels)
 {
     constexpr uint64_t kPixelsPerByte = 2731;
     constexpr uint64_t kSlack = uint64_t{1} << 24;
     struct stat status {};
     if (stat(path.c_str(), &status) != 0 || status.st_size < 0) return false;
-    return uint64_t(frame.Width) * uint64_t(frame.Height) <= kPixelsPerByte * uint64_t(status.st_size) + kSlack;
+    return pixels <= kPixelsPerByte * uint64_t(status.st_size) + kSlack;
 }
+
+struct Extent {
+    uint32_t width, height;
+    const char* what;
+    uint64_t pixels() const { return uint64_t{width} * height; }
+};
 
 // The rows of a frame in the order the file stores them: the four passes of
 // an interlaced frame, every row in turn otherwise.
@@ -109,9 +117,12 @@ quorStatus_t loadGif(const std::string& path, LoadedPixels& result)
     const ColorMapObject* colours = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
     if (colours == nullptr) return damaged("no colour table");
     if (frame.Width <= 0 || frame.Height <= 0) return damaged("empty frame");
-    if (!fileCanHold(path, frame)) {
-        fileMessage("GIF file is damaged or truncated: too short for a frame of %d x %d pixels\n", frame.Width,
-                    frame.Height);
+    const Extent screen{width, height, "screen"};
+    const Extent drawn{static_cast<uint32_t>(frame.Width), static_cast<uint32_t>(frame.Height), "frame"};
+    const Extent& largest = drawn.pixels() > screen.pixels() ? drawn : screen;
+    if (!fileCanHold(path, largest.pixels())) {
+        fileMessage("GIF file is damaged or truncated: too short for a %s of %u x %u pixels\n", largest.what,
+                    largest.width, largest.height);
         return QUOR_INVALID_FORMAT;
     }
     const std::optional<uint32_t> pitch = imagePitch(width, height, 4, 1);

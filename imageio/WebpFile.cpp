@@ -22,7 +22,6 @@ namespace {
 
 using CFile = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
 using Demuxer = std::unique_ptr<WebPDemuxer, decltype(&WebPDemuxDelete)>;
-using AnimationDecoder = std::unique_ptr<WebPAnimDecoder, decltype(&WebPAnimDecoderDelete)>;
 using Mux = std::unique_ptr<WebPMux, decltype(&WebPMuxDelete)>;
 
 // Some writers keep JPEG's prefix on the Exif chunk; the block is what follows it.
@@ -75,20 +74,40 @@ void takeMetadata(const WebPDemuxer* demux, ImageMetadata& metadata)
     WebPDemuxReleaseChunkIterator(&chunk);
 }
 
-// The first frame of an animation composed on its canvas, into image (RGBA rows of pitch bytes).
-bool decodeFirstFrame(const WebPData& data, uint8_t* image, uint32_t width, uint32_t height, uint32_t pitch)
+// Decodes a bitstream (a still image, or a frame of an animation) into rows
+// of pitch bytes, RGB or RGBA, with room bytes from the first row's start to
+// the buffer's end: libwebp refuses a bitstream whose pixels would pass it.
+quorStatus_t decodeInto(const uint8_t* bytes, size_t size, uint8_t* rows, uint64_t room, uint32_t pitch, bool alpha)
 {
-    WebPAnimDecoderOptions options{};
-    if (!WebPAnimDecoderOptionsInit(&options)) return false;
-    options.color_mode = MODE_RGBA;
-    options.use_threads = 1;
-    const AnimationDecoder decoder(WebPAnimDecoderNew(&data, &options), &WebPAnimDecoderDelete);
-    uint8_t* frame = nullptr;
-    int timestamp = 0;
-    if (!decoder || !WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp)) return false;
-    for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(image + uint64_t{y} * pitch, frame + uint64_t{y} * width * 4, size_t{width} * 4);
-    return true;
+    WebPDecoderConfig config{};
+    if (!WebPInitDecoderConfig(&config)) return damaged("decoder version mismatch");
+    config.options.use_threads = 1;
+    config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = rows;
+    config.output.u.RGBA.stride = static_cast<int>(pitch);
+    config.output.u.RGBA.size = room;
+    const VP8StatusCode status = WebPDecode(bytes, size, &config);
+    WebPFreeDecBuffer(&config.output);
+    return status == VP8_STATUS_OK ? QUOR_OK : damaged(reasonOf(status));
+}
+
+// The first frame of an animation as composed on its canvas, which starts
+// transparent: the frame's pixels at its place, blended onto nothing.
+quorStatus_t decodeFirstFrame(const WebPDemuxer* demux, uint8_t* image, uint32_t width, uint32_t height, uint32_t pitch)
+{
+    WebPIterator frame{};
+    const bool found = WebPDemuxGetFrame(demux, 1, &frame) != 0;
+    const std::unique_ptr<WebPIterator, decltype(&WebPDemuxReleaseIterator)> release(&frame, &WebPDemuxReleaseIterator);
+    if (!found) return damaged("animation without frames");
+    const auto left = static_cast<uint32_t>(frame.x_offset);
+    const auto top = static_cast<uint32_t>(frame.y_offset);
+    if (left + static_cast<uint32_t>(frame.width) > width || top + static_cast<uint32_t>(frame.height) > height)
+        return damaged("frame outside the canvas");
+    for (uint32_t y = 0; y < height; ++y) std::fill_n(image + uint64_t{y} * pitch, pitch, uint8_t{0});
+    const uint64_t start = uint64_t{top} * pitch + uint64_t{left} * 4;
+    return decodeInto(frame.fragment.bytes, frame.fragment.size, image + start, uint64_t{pitch} * height - start,
+                      pitch, true);
 }
 
 }  // namespace
@@ -118,20 +137,13 @@ quorStatus_t loadWebp(const std::string& path, LoadedPixels& result)
     }
     ImageBuffer image = allocateImage(*pitch, height);
     if (animated) {
-        if (!decodeFirstFrame(data, image.get(), width, height, *pitch)) return damaged("invalid animation frame");
+        if (const quorStatus_t s = decodeFirstFrame(demux.get(), image.get(), width, height, *pitch); s != QUOR_OK)
+            return s;
         fileMessage("WebP file is an animation of %u frames: its first frame is read\n", frames);
-    } else {
-        WebPDecoderConfig config{};
-        if (!WebPInitDecoderConfig(&config)) return damaged("decoder version mismatch");
-        config.options.use_threads = 1;
-        config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
-        config.output.is_external_memory = 1;
-        config.output.u.RGBA.rgba = image.get();
-        config.output.u.RGBA.stride = static_cast<int>(*pitch);
-        config.output.u.RGBA.size = size_t{*pitch} * height;
-        const VP8StatusCode status = WebPDecode(file->data(), file->size(), &config);
-        WebPFreeDecBuffer(&config.output);
-        if (status != VP8_STATUS_OK) return damaged(reasonOf(status));
+    } else if (const quorStatus_t s = decodeInto(file->data(), file->size(), image.get(), uint64_t{*pitch} * height,
+                                                            *pitch, alpha);
+               s != QUOR_OK) {
+        return s;
     }
     for (uint32_t y = 0; y < height; ++y) clearRowPadding(image.get() + uint64_t{y} * *pitch, width * channels, *pitch);
     takeMetadata(demux.get(), result.metadata);

@@ -4,5 +4,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return quor_fuzz::readInput(quor_io::loadWebp, data, size);
+    // Held to the program's pixel limit, as its callers hold it: an animation's
+    // canvas costs a file nothing to claim, up to 2^24 on a side.
+    constexpr quor_io::ImageLimits kProgramLimits{0, 0, quor_io::kDefaultMaxPixels};
+    return quor_fuzz::readFile(quor_io::loadWebp, quor_fuzz::writeInput(data, size), {}, false, kProgramLimits);
 }

@@ -118,8 +118,9 @@ TEST(GifLoad, DamagedTruncatedAndHugeFilesAreRefused)
         for (uint16_t side : {width, height}) file += {static_cast<char>(side & 0xFF), static_cast<char>(side >> 8)};
         return file + std::string("\0\0\0", 3) + rest;
     };
-    // A frame covering a 15000 x 15000 screen, with a local table and no data.
+    // A frame of 15000 x 15000 (and one of 4 x 4), with a local table and no data.
     const std::string bigFrame = std::string(",\0\0\0\0\x98\x3a\x98\x3a\x80", 10) + std::string(6, '\x7f') + "\x02";
+    const std::string smallFrame = std::string(",\0\0\0\0\4\0\4\0\x80", 10) + std::string(6, '\x7f') + "\x02";
     const std::string damaged = "GIF file is damaged or truncated: ";
     struct Case {
         const char* name;
@@ -134,8 +135,10 @@ TEST(GifLoad, DamagedTruncatedAndHugeFilesAreRefused)
         {"no image before the end", screen(4, 4, ";"), QUOR_INVALID_FORMAT, damaged + "no image"},
         {"frame without a colour table", screen(4, 4, std::string(",\0\0\0\0\4\0\4\0\0\2", 11)), QUOR_INVALID_FORMAT,
          damaged + "no colour table"},
-        {"a frame far beyond the file", screen(15000, 15000, bigFrame), QUOR_INVALID_FORMAT,
+        {"a frame far beyond the file", screen(40, 30, bigFrame), QUOR_INVALID_FORMAT,
          damaged + "too short for a frame of 15000 x 15000 pixels"},
+        {"a screen far beyond the file", screen(15000, 15000, smallFrame), QUOR_INVALID_FORMAT,
+         damaged + "too short for a screen of 15000 x 15000 pixels"},
         {"13 bytes claiming 60000 x 60000", screen(60000, 60000, ""), QUOR_INVALID_SIZE, ""},
     };
     for (const Case& c : cases) {

@@ -116,31 +116,40 @@ TEST(WebpLoad, LosslessFilesGiveTheSourceSamplesExactly)
     EXPECT_EQ(webp.bytes(), png.bytes());
 }
 
-TEST(WebpLoad, AnimationGivesItsFirstFrameWithANotice)
+TEST(WebpLoad, AnimationGivesItsFirstFramePlacedOnATransparentCanvasWithANotice)
 {
     TempDir dir;
-    const std::string path = dir.file("anim.webp");
+    // A red 20 x 10 frame at (10, 20), then a green 40 x 40 one over the whole canvas (webpmux makes it 40 x 40).
     const quor_test::ProgramResult pillow = quor_test::runProgram(
-        "/usr/bin/python3",
-        {"-c",
-         "import sys\n"
-         "from PIL import Image\n"
-         "a = Image.new('RGB', (20, 10), (200, 30, 40))\n"
-         "b = Image.new('RGB', (20, 10), (10, 220, 90))\n"
-         "a.save(sys.argv[1], save_all=True, append_images=[b, a], duration=50, lossless=True)\n",
-         path});
+        "/usr/bin/python3", {"-c",
+                             "import sys\n"
+                             "from PIL import Image\n"
+                             "Image.new('RGB', (20, 10), (200, 30, 40)).save(sys.argv[1], lossless=True)\n"
+                             "Image.new('RGB', (40, 40), (10, 220, 90)).save(sys.argv[2], lossless=True)\n",
+                             dir.file("red.webp"), dir.file("green.webp")});
     ASSERT_EQ(pillow.exitCode, 0) << pillow.err;
+    const quor_test::ProgramResult mux = quor_test::runProgram(
+        "/usr/bin/webpmux", {"-frame", dir.file("red.webp"), "+50+10+20", "-frame", dir.file("green.webp"), "+50",
+                             "-loop", "0", "-o", dir.file("anim.webp")});
+    ASSERT_EQ(mux.exitCode, 0) << mux.err;
     std::string messages;
     LoadedImage image;
     {
         const quor_io::MessageCapture capture(messages);
-        image = quor_test::loadWith(quor_io::loadWebp, path);
+        image = quor_test::loadWith(quor_io::loadWebp, dir.file("anim.webp"));
     }
     ASSERT_EQ(image.status, QUOR_OK);
-    EXPECT_EQ(messages, "WebP file is an animation of 3 frames: its first frame is read\n");
-    ASSERT_EQ(image.channels, 4u);
+    EXPECT_EQ(messages, "WebP file is an animation of 2 frames: its first frame is read\n");
+    ASSERT_EQ(image.width, 40u);
+    ASSERT_EQ(image.height, 40u);
+    ASSERT_TRUE(image.alpha);
     std::vector<uint8_t> expected;
-    for (int i = 0; i < 20 * 10; ++i) expected.insert(expected.end(), {200, 30, 40, 255});
+    for (uint32_t y = 0; y < 40; ++y)
+        for (uint32_t x = 0; x < 40; ++x) {
+            const bool red = x >= 10 && x < 30 && y >= 20 && y < 30;
+            expected.insert(expected.end(), {uint8_t(red ? 200 : 0), uint8_t(red ? 30 : 0), uint8_t(red ? 40 : 0),
+                                             uint8_t(red ? 255 : 0)});
+        }
     EXPECT_EQ(asRgba(image), expected);
 }
 
