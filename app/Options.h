@@ -99,7 +99,7 @@ public:
     uint32_t Quality = kDefaultJpegQuality;  // key quality: JPEG output quality, 1 to 100
     uint32_t MaxPixels = kDefaultMaxPixels;  // key maxPixels: the largest image read, in pixels; 0: any
     bool Lossless = false;     // key lossless: WebP results written lossless
-    bool ExactDecode = false;  // key exactDecode: JPEG images decoded whole, never at a reduced size
+    bool ExactDecode = false;  // key exactDecode: JPEG and WebP images decoded whole, never at a reduced size
     bool Strip = false;        // key strip: results carry no colour profile and no Exif block
     bool ToSrgb = false;       // key toSRGB: pixels converted from their colour profile to sRGB when read
 

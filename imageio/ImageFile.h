@@ -41,7 +41,7 @@ using DecodeScale = std::function<uint32_t(uint32_t fullWidth, uint32_t fullHeig
 // at the size it is decoded at.
 struct LoadedPixels {
     ImageLimits limits;
-    DecodeScale decodeScale;  // taken by the JPEG reader; the others decode whole
+    DecodeScale decodeScale;  // taken by the JPEG reader and WebP still images; the others decode whole
     // The caller converts the pixels through their profile: a reader may then
     // deliver CMYK (4 channels) that it would refuse otherwise.
     bool takesCmyk = false;

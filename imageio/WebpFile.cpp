@@ -15,6 +15,7 @@
 
 #include "imageio/FileMessages.h"
 #include "imageio/OutputFile.h"
+#include "imageio/ShrinkOnLoad.h"
 
 namespace quor_io {
 
@@ -77,11 +78,17 @@ void takeMetadata(const WebPDemuxer* demux, ImageMetadata& metadata)
 // Decodes a bitstream (a still image, or a frame of an animation) into rows
 // of pitch bytes, RGB or RGBA, with room bytes from the first row's start to
 // the buffer's end: libwebp refuses a bitstream whose pixels would pass it.
-quorStatus_t decodeInto(const uint8_t* bytes, size_t size, uint8_t* rows, uint64_t room, uint32_t pitch, bool alpha)
+// A scaledWidth of 0 decodes the whole size; any other size is reached by
+// libwebp's area-averaging rescaler as the rows are decoded.
+quorStatus_t decodeInto(const uint8_t* bytes, size_t size, uint8_t* rows, uint64_t room, uint32_t pitch, bool alpha,
+                        uint32_t scaledWidth = 0, uint32_t scaledHeight = 0)
 {
     WebPDecoderConfig config{};
     if (!WebPInitDecoderConfig(&config)) return damaged("decoder version mismatch");
     config.options.use_threads = 1;
+    config.options.use_scaling = scaledWidth != 0;
+    config.options.scaled_width = static_cast<int>(scaledWidth);
+    config.options.scaled_height = static_cast<int>(scaledHeight);
     config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = rows;
@@ -119,15 +126,19 @@ quorStatus_t loadWebp(const std::string& path, LoadedPixels& result)
     WebPBitstreamFeatures features{};
     if (const VP8StatusCode status = WebPGetFeatures(file->data(), file->size(), &features); status != VP8_STATUS_OK)
         return damaged(reasonOf(status));
-    const auto width = static_cast<uint32_t>(features.width);
-    const auto height = static_cast<uint32_t>(features.height);
+    const auto fullWidth = static_cast<uint32_t>(features.width);
+    const auto fullHeight = static_cast<uint32_t>(features.height);
+    const bool animated = features.has_animation != 0;
+    // Still images shrink on load; animations are composed at their size.
+    const uint32_t denominator = animated ? 1 : decodeDenominator(result.decodeScale, fullWidth, fullHeight);
+    const uint32_t width = decodedSide(fullWidth, denominator);
+    const uint32_t height = decodedSide(fullHeight, denominator);
     if (const quorStatus_t s = checkLimits(result, width, height); s != QUOR_OK) return s;
 
     const WebPData data{file->data(), file->size()};
     const Demuxer demux(WebPDemux(&data), &WebPDemuxDelete);
     if (!demux) return damaged("invalid container");
     const uint32_t frames = WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT);
-    const bool animated = features.has_animation != 0;
     const bool alpha = features.has_alpha != 0 || animated;
     const uint32_t channels = alpha ? 4 : 3;
     const std::optional<uint32_t> pitch = imagePitch(width, height, channels, 1);
@@ -141,7 +152,7 @@ quorStatus_t loadWebp(const std::string& path, LoadedPixels& result)
             return s;
         fileMessage("WebP file is an animation of %u frames: its first frame is read\n", frames);
     } else if (const quorStatus_t s = decodeInto(file->data(), file->size(), image.get(), uint64_t{*pitch} * height,
-                                                            *pitch, alpha);
+                                                            *pitch, alpha, denominator == 1 ? 0 : width, height);
                s != QUOR_OK) {
         return s;
     }
@@ -157,6 +168,11 @@ quorStatus_t loadWebp(const std::string& path, LoadedPixels& result)
     result.alpha = alpha;
     result.maxValue = 255;
     result.blueFirst = false;
+    if (!animated) {
+        result.fullWidth = fullWidth;
+        result.fullHeight = fullHeight;
+        result.scaleDenominator = denominator;
+    }
     return QUOR_OK;
 }
 

@@ -37,7 +37,7 @@ const std::string kHelp =
     " (gray results are written as PGM).\n"
     " -quality <1-100> - JPEG and lossy WebP output quality, default is 90.\n"
     " -lossless - write WebP results lossless.\n"
-    " -exactDecode - decode JPEG images whole; by default one with a small result is decoded at 1/2, 1/4 or 1/8.\n"
+    " -exactDecode - decode JPEG and WebP images whole; by default one with a small result is decoded at 1/2, 1/4 or 1/8.\n"
     " -maxPixels <n> - largest image read, in pixels, default is 250000000; 0 for no limit.\n"
     "Size and fit\n"
     " -outputWidth <width> - output image width in pixels.\n"

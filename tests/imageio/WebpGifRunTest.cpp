@@ -3,6 +3,8 @@
 // same image as PNG, metadata carried and animations.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "imageio/PngFile.h"
 #include "imageio/TestFiles.h"
 #include "support/SdkAlpha.h"
@@ -46,6 +48,52 @@ TEST_F(WebpGifRun, LosslessWebpResizesToTheSameBytesAsThePngOfTheImage)
     EXPECT_EQ(png.height, 41u);
     EXPECT_EQ(quor_test::loadWith(quor_io::loadPng, path("from_webp.png")).bytes(), png.bytes());
     EXPECT_EQ(quor_test::loadWith(quor_io::loadPng, path("lossless.png")).bytes(), png.bytes());
+}
+
+// A smooth photo-like image with a fine texture, as lossless WebP and as PNG.
+bool writeSmoothPhoto(const std::string& webp, const std::string& png, uint32_t width, uint32_t height)
+{
+    const char* script =
+        "import sys\n"
+        "import numpy as np\n"
+        "from PIL import Image\n"
+        "w, h = int(sys.argv[3]), int(sys.argv[4])\n"
+        "y, x = np.mgrid[0:h, 0:w]\n"
+        "u, v, grain = x / w, y / h, (x * 7919 + y * 104729) % 13 - 6\n"
+        "c = [60 + 90 * v + 40 * np.sin(6 * u + 2 * k) * np.cos(4 * v - k) + grain for k in range(3)]\n"
+        "im = Image.fromarray(np.clip(np.stack(c, -1), 0, 255).astype(np.uint8))\n"
+        "im.save(sys.argv[1], lossless=True)\n"
+        "im.save(sys.argv[2])\n";
+    return quor_test::runProgram("/usr/bin/python3", {"-c", script, webp, png, std::to_string(width),
+                                                      std::to_string(height)})
+               .exitCode == 0;
+}
+
+TEST_F(WebpGifRun, StillWebpShrinksOnLoadCloseToTheWholeDecodeUnlessExactDecode)
+{
+    ASSERT_TRUE(writeSmoothPhoto(path("photo.webp"), path("photo.png"), 1600, 1200));
+    const quor_test::ProgramResult shrunk = run({"-i", "photo.webp", "-o", "shrunk.png", "-outputWidth", "150"});
+    ASSERT_EQ(shrunk.exitCode, 0) << shrunk.err;
+    EXPECT_NE(shrunk.out.find("Input image size: 1600x1200 pixels\nDecoded at 1/4: 400x300 pixels\n"), std::string::npos)
+        << shrunk.out;
+    const quor_test::ProgramResult exact =
+        run({"-i", "photo.webp", "-o", "exact.png", "-outputWidth", "150", "-exactDecode"});
+    ASSERT_EQ(exact.exitCode, 0) << exact.err;
+    EXPECT_EQ(exact.out.find("Decoded at"), std::string::npos);
+    ASSERT_EQ(run({"-i", "photo.png", "-o", "from_png.png", "-outputWidth", "150"}).exitCode, 0);
+
+    const std::vector<uint8_t> whole = quor_test::loadWith(quor_io::loadPng, path("exact.png")).bytes();
+    const LoadedImage reducedImage = quor_test::loadWith(quor_io::loadPng, path("shrunk.png"));
+    const std::vector<uint8_t> reduced = reducedImage.bytes();
+    EXPECT_EQ(whole, quor_test::loadWith(quor_io::loadPng, path("from_png.png")).bytes());
+    ASSERT_EQ(reducedImage.width, 150u);
+    ASSERT_EQ(reducedImage.height, 113u);
+    ASSERT_EQ(reduced.size(), whole.size());
+    ASSERT_NE(reduced, whole);
+    double squares = 0;
+    for (size_t i = 0; i < whole.size(); ++i) squares += std::pow(whole[i] - reduced[i], 2);
+    const double psnr = 10 * std::log10(255.0 * 255.0 * static_cast<double>(whole.size()) / squares);
+    EXPECT_GE(psnr, 45.0);
 }
 
 TEST_F(WebpGifRun, FilesResizeToTheExpectedSizesWithAlphaKeptInPng)
