@@ -12,15 +12,6 @@ namespace {
 using quor_test::LoadedImage;
 using quor_test::TempDir;
 
-// The RGBA samples of the loaded image.
-std::vector<int> samplesOf(const LoadedImage& image)
-{
-    std::vector<int> samples;
-    for (uint32_t y = 0; y < image.height; ++y)
-        for (uint32_t x = 0; x < image.width * image.channels; ++x) samples.push_back(image.buffer[y * image.pitch + x]);
-    return samples;
-}
-
 TEST(GifLoad, FramesOfPillowAreReadWithTheirTransparencyAsAlpha)
 {
     TempDir dir;
@@ -54,7 +45,7 @@ TEST(GifLoad, FramesOfPillowAreReadWithTheirTransparencyAsAlpha)
                 expected.insert(expected.end(), {clear ? 0 : colour[0], clear ? 0 : colour[1], clear ? 0 : colour[2]});
                 expected.push_back(clear ? 0 : 255);
             }
-        EXPECT_EQ(samplesOf(image), expected);
+        EXPECT_EQ(quor_test::loadedSamples(image), expected);
     }
 }
 
@@ -103,7 +94,7 @@ TEST(GifLoad, FrameIsPlacedOnTheScreenWhichIsOtherwiseTransparent)
                 expected.insert(expected.end(), {inside ? level : 0, inside ? level + 10 : 0, inside ? level + 20 : 0,
                                                  inside ? 255 : 0});
             }
-        EXPECT_EQ(samplesOf(image), expected);
+        EXPECT_EQ(quor_test::loadedSamples(image), expected);
     }
 }
 
@@ -122,13 +113,7 @@ TEST(GifLoad, DamagedTruncatedAndHugeFilesAreRefused)
     const std::string bigFrame = std::string(",\0\0\0\0\x98\x3a\x98\x3a\x80", 10) + std::string(6, '\x7f') + "\x02";
     const std::string smallFrame = std::string(",\0\0\0\0\4\0\4\0\x80", 10) + std::string(6, '\x7f') + "\x02";
     const std::string damaged = "GIF file is damaged or truncated: ";
-    struct Case {
-        const char* name;
-        std::string bytes;
-        quorStatus_t status;
-        std::string message;  // the start of the message
-    };
-    const Case cases[] = {
+    quor_test::expectRefusals(quor_io::loadGif, dir.file("c.gif"), {
         {"cut in half", whole.substr(0, whole.size() / 2), QUOR_INVALID_FORMAT, damaged},
         {"cut after the header", whole.substr(0, 13), QUOR_INVALID_FORMAT, damaged},
         {"signature alone", "GIF89a", QUOR_INVALID_FORMAT, damaged},
@@ -139,18 +124,8 @@ TEST(GifLoad, DamagedTruncatedAndHugeFilesAreRefused)
          damaged + "too short for a frame of 15000 x 15000 pixels"},
         {"a screen far beyond the file", screen(15000, 15000, smallFrame), QUOR_INVALID_FORMAT,
          damaged + "too short for a screen of 15000 x 15000 pixels"},
-        {"13 bytes claiming 60000 x 60000", screen(60000, 60000, ""), QUOR_INVALID_SIZE, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        quor_test::writeFile(dir.file("c.gif"), c.bytes);
-        const quor_test::Refusal refusal = quor_test::refusalOf(quor_io::loadGif, dir.file("c.gif"));
-        EXPECT_EQ(refusal.status, c.status);
-        EXPECT_TRUE(c.message.empty() ? refusal.messages.empty() : refusal.messages.rfind(c.message, 0) == 0)
-            << refusal.messages;
-        EXPECT_FALSE(refusal.allocated);
-        EXPECT_EQ(refusal.claimedPixels, c.status == QUOR_INVALID_SIZE ? 3600000000u : 0u);
-    }
+        {"13 bytes claiming 60000 x 60000", screen(60000, 60000, ""), QUOR_INVALID_SIZE, "", 3600000000u},
+    });
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Scratch folders and whole-file helpers for the image file tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "imageio/FileMessages.h"
 #include "imageio/ImageFile.h"
 #include "support/ReadFile.h"
@@ -74,27 +76,36 @@ inline LoadedImage loadWith(quor_io::ImageReader reader, const std::string& path
     return image;
 }
 
-// What a reader says and returns for a file it refuses, held to the default
-// pixel limit as the program holds it.
-struct Refusal {
-    quorStatus_t status = QUOR_OK;
-    std::string messages;
-    bool allocated = false;
-    uint64_t claimedPixels = 0;  // the size named for QUOR_INVALID_SIZE
+// A file a reader must refuse: its bytes, the status, the start of the
+// message (empty: none) and, for QUOR_INVALID_SIZE, the pixels it claims.
+struct RefusalCase {
+    const char* name;
+    std::string bytes;
+    quorStatus_t status;
+    std::string message;
+    uint64_t claimedPixels = 0;
 };
 
-inline Refusal refusalOf(quor_io::ImageReader reader, const std::string& path)
+// Each case written to path and read by reader, held to the default pixel
+// limit as the program holds it: refused as the case says, nothing allocated.
+inline void expectRefusals(quor_io::ImageReader reader, const std::string& path, const std::vector<RefusalCase>& cases)
 {
-    quor_io::LoadedPixels pixels;
-    pixels.limits.maxPixels = quor_io::kDefaultMaxPixels;
-    Refusal refusal;
-    {
-        const quor_io::MessageCapture capture(refusal.messages);
-        refusal.status = reader(path, pixels);
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        quor_io::LoadedPixels pixels;
+        pixels.limits.maxPixels = quor_io::kDefaultMaxPixels;
+        std::string messages;
+        quorStatus_t status = QUOR_OK;
+        {
+            const quor_io::MessageCapture capture(messages);
+            status = reader(path, pixels);
+        }
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(c.message.empty() ? messages.empty() : messages.rfind(c.message, 0) == 0) << messages;
+        EXPECT_EQ(pixels.data, nullptr);
+        EXPECT_EQ(uint64_t{pixels.width} * pixels.height, c.claimedPixels);
     }
-    refusal.allocated = pixels.data != nullptr;
-    refusal.claimedPixels = uint64_t{pixels.width} * pixels.height;
-    return refusal;
 }
 
 // Rows for a writer: samples of `bits` bits (one byte up to 8, two above), the

@@ -175,29 +175,13 @@ TEST(WebpLoad, DamagedTruncatedAndHugeFilesAreRefused)
     std::string scrambled = lossless;
     for (size_t i = 30; i < scrambled.size(); ++i) scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5a);
     const std::string damaged = "WebP file is damaged or truncated: ";
-    struct Case {
-        const char* name;
-        std::string bytes;
-        quorStatus_t status;
-        std::string message;  // the start of the message
-    };
-    const Case cases[] = {
+    quor_test::expectRefusals(quor_io::loadWebp, dir.file("c.webp"), {
         {"lossy cut in half", lossy.substr(0, lossy.size() / 2), QUOR_INVALID_FORMAT, damaged},
         {"lossless cut in half", lossless.substr(0, lossless.size() / 2), QUOR_INVALID_FORMAT, damaged},
         {"lossless scrambled", scrambled, QUOR_INVALID_FORMAT, damaged},
         {"header alone", "RIFF\x10\0\0\0WEBP", QUOR_INVALID_FORMAT, damaged},
-        {"30 bytes claiming 60000 x 60000", extendedHeader(60000, 60000), QUOR_INVALID_SIZE, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        quor_test::writeFile(dir.file("c.webp"), c.bytes);
-        const quor_test::Refusal refusal = quor_test::refusalOf(quor_io::loadWebp, dir.file("c.webp"));
-        EXPECT_EQ(refusal.status, c.status);
-        EXPECT_TRUE(c.message.empty() ? refusal.messages.empty() : refusal.messages.rfind(c.message, 0) == 0)
-            << refusal.messages;
-        EXPECT_FALSE(refusal.allocated);
-        EXPECT_EQ(refusal.claimedPixels, c.status == QUOR_INVALID_SIZE ? 3600000000u : 0u);
-    }
+        {"30 bytes claiming 60000 x 60000", extendedHeader(60000, 60000), QUOR_INVALID_SIZE, "", 3600000000u},
+    });
 }
 
 TEST(WebpSave, LosslessFilesDecodeToTheSamplesGivenAndLossyOnesFollowTheQuality)
