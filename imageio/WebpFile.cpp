@@ -6,6 +6,7 @@
 #include <webp/mux.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -45,14 +46,15 @@ const char* reasonOf(VP8StatusCode status)
 }
 
 // The whole file: WebP decodes from memory. The container's 32-bit size
-// bounds what a valid file holds.
+// bounds what a valid file holds: bytes past it are not read.
 std::optional<std::vector<uint8_t>> readWhole(const std::string& path)
 {
+    constexpr uint64_t kLargestContainer = uint64_t{UINT32_MAX} + 8;
     CFile file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return std::nullopt;
     const long size = std::ftell(file.get());
     if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return std::nullopt;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min(static_cast<uint64_t>(size), kLargestContainer)));
     if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return std::nullopt;
     return bytes;
 }
@@ -184,16 +186,16 @@ struct PictureFree {
 
 // The encoded image in the container, with the profile and the Exif block
 // when there are any; the bare bitstream's container otherwise.
-std::optional<std::vector<uint8_t>> withMetadata(const WebPMemoryWriter& encoded, const ImageMetadata* metadata)
+std::optional<std::vector<uint8_t>> withMetadata(const WebPMemoryWriter& encoded, const ImageMetadata& metadata)
 {
-    if (metadata == nullptr || (metadata->iccProfile.empty() && metadata->exif.empty()))
+    if (metadata.iccProfile.empty() && metadata.exif.empty())
         return std::vector<uint8_t>(encoded.mem, encoded.mem + encoded.size);
     const Mux mux(WebPMuxNew(), &WebPMuxDelete);
     if (!mux) throw std::bad_alloc();
     const WebPData image{encoded.mem, encoded.size};
     if (WebPMuxSetImage(mux.get(), &image, 0) != WEBP_MUX_OK) return std::nullopt;
-    const std::pair<const char*, const std::vector<uint8_t>*> chunks[] = {{"ICCP", &metadata->iccProfile},
-                                                                           {"EXIF", &metadata->exif}};
+    const std::pair<const char*, const std::vector<uint8_t>*> chunks[] = {{"ICCP", &metadata.iccProfile},
+                                                                           {"EXIF", &metadata.exif}};
     for (const auto& [name, bytes] : chunks) {
         const WebPData chunk{bytes->data(), bytes->size()};
         if (!bytes->empty() && WebPMuxSetChunk(mux.get(), name, &chunk, 0) != WEBP_MUX_OK) return std::nullopt;
@@ -203,6 +205,12 @@ std::optional<std::vector<uint8_t>> withMetadata(const WebPMemoryWriter& encoded
     std::vector<uint8_t> file(assembled.bytes, assembled.bytes + assembled.size);
     WebPDataClear(&assembled);
     return file;
+}
+
+// Whether an ICC profile is of gray pixels (its data colour space, bytes 16 to 19).
+bool isGrayProfile(const std::vector<uint8_t>& profile)
+{
+    return profile.size() >= 20 && std::equal(profile.begin() + 16, profile.begin() + 20, "GRAY");
 }
 
 // Gray (and gray with alpha) rows as RGB (RGBA): WebP holds colour only.
@@ -265,7 +273,13 @@ quorStatus_t saveWebp(const std::string& path, const PixelsToSave& image)
         if (picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY) throw std::bad_alloc();
         return QUOR_IO_ERROR;
     }
-    const std::optional<std::vector<uint8_t>> file = withMetadata(encoded, image.metadata);
+    // WebP holds colour only: a gray image's profile would not fit the RGB pixels it is written as.
+    ImageMetadata metadata = image.metadata != nullptr ? *image.metadata : ImageMetadata{};
+    if (gray && isGrayProfile(metadata.iccProfile)) {
+        std::fprintf(stderr, "Gray colour profile does not fit a WebP file, which holds colour: left out\n");
+        metadata.iccProfile.clear();
+    }
+    const std::optional<std::vector<uint8_t>> file = withMetadata(encoded, metadata);
     if (!file) return QUOR_IO_ERROR;
     OutputFile output(path);
     if (!output.write(file->data(), file->size())) return QUOR_IO_ERROR;

@@ -247,6 +247,16 @@ TEST(WebpSave, ProfileAndExifGoIntoTheContainerAndAreReadBack)
     ASSERT_EQ(quor_io::loadWebp(dir.file("m.webp"), loaded), QUOR_OK);
     EXPECT_EQ(loaded.metadata.iccProfile, profile);
     EXPECT_EQ(loaded.metadata.exif, fit.exif);
+
+    // A gray image is written as RGB: its gray profile is left out, its Exif block kept.
+    const quor_io::ImageMetadata grayMetadata{quor_test::grayProfile(), exif};
+    quor_io::PixelsToSave gray = quor_test::pixelsOf(pixels.data(), 16, 8, 48, 1);
+    gray.metadata = &grayMetadata;
+    ASSERT_EQ(quor_io::saveWebp(dir.file("g.webp"), gray), QUOR_OK);
+    quor_io::LoadedPixels grayLoaded;
+    ASSERT_EQ(quor_io::loadWebp(dir.file("g.webp"), grayLoaded), QUOR_OK);
+    EXPECT_TRUE(grayLoaded.metadata.iccProfile.empty());
+    EXPECT_EQ(grayLoaded.metadata.exif, fit.exif);
 }
 
 }  // namespace
