@@ -37,15 +37,17 @@ const char* const kHelpPieces[] = {
     "\n",
     "Supported parameters\n",
     "Input and output\n",
-    " -i <file> - input image, read by its content: PNG, JPEG, TIFF, BMP, PGM/PPM (8 or 16 bits), AVIF, HEIC/HEIF;"
-    " the name must end in .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm, .ppm16, .avif, .heic or .heif.\n",
-    " -o <file> - output image, its type from its extension: .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm or .avif"
-    " (gray results are written as PGM).\n",
+    " -i <file> - input image, read by its content: PNG, JPEG, TIFF, BMP, PGM/PPM (8 or 16 bits), WebP, GIF,"
+    " AVIF, HEIC/HEIF; the name must end in .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm, .ppm16, .webp, .gif, .avif,"
+    " .heic or .heif.\n",
+    " -o <file> - output image, its type from its extension: .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm, .webp or"
+    " .avif (gray results are written as PGM).\n",
     " -i - - read the image from the standard input, its type from its content.\n",
     " -o - - write the result to the standard output in the input's type; -o png:- (jpg:, tif:, bmp:, ppm:, ...)"
     " in the type named. The report then goes to the error stream.\n",
-    " -quality <1-100> - JPEG and AVIF output quality, default is 90.\n",
-    " -exactDecode - decode JPEG images whole; by default one with a small result is decoded at 1/2, 1/4 or 1/8.\n",
+    " -quality <1-100> - JPEG, lossy WebP and AVIF output quality, default is 90.\n",
+    " -lossless - write WebP results lossless.\n",
+    " -exactDecode - decode JPEG and WebP images whole; by default one with a small result is decoded at 1/2, 1/4 or 1/8.\n",
     " -maxPixels <n> - largest image read, in pixels, default is 250000000; 0 for no limit.\n",
     "Size and fit\n",
     " -outputWidth <width> - output image width in pixels.\n",
@@ -56,7 +58,7 @@ const char* const kHelpPieces[] = {
     " -background <r,g,b> - in the output's sample range: the background of -fit pad, default is 0,0,0, and the"
     " colour images with alpha are flattened onto for BMP, PGM/PPM and JPEG results, default is white.\n",
     "Colour and metadata\n",
-    " -strip - write no colour profile and no Exif metadata; by default JPEG, PNG and TIFF results keep them.\n",
+    " -strip - write no colour profile and no Exif metadata; by default JPEG, PNG, TIFF and WebP results keep them.\n",
     " -toSRGB - convert the pixels from the embedded colour profile to sRGB and write no profile (reads CMYK JPEG).\n",
     "Folder mode\n",
     " -if <mask> - every file that matches the mask ('*' and '?' in its last part, letters in any case), or the"

@@ -106,7 +106,7 @@ const char* const kValueKeys[] = {
 };
 const char* const kFlagKeys[] = {
     "help", "multiprocess", "async", "if", "info", "binfo", "exclusive", "discard", "cpu", "b", "exactDecode",
-    "onlyShrink", "strip", "toSRGB", "version", "quiet", "recursive",
+    "onlyShrink", "strip", "toSRGB", "version", "quiet", "recursive", "lossless",
 };
 
 // Edits (insertions, deletions, substitutions, exchanges of two neighbours)
@@ -441,6 +441,7 @@ bool ResizerSampleOptions::parse(int argc, char** argv)
     if (!findUInt(argc, argv, "maxPixels", MaxPixels, kDefaultMaxPixels)) return false;
     HeightSet = OutputHeight != 0;
     ExactDecode = findFlag(argc, argv, "exactDecode");
+    Lossless = findFlag(argc, argv, "lossless");
     Strip = findFlag(argc, argv, "strip");
     ToSrgb = findFlag(argc, argv, "toSRGB");
     BackgroundEnabled = false;

@@ -102,7 +102,8 @@ public:
     bool OnlyShrink = false;           // flag onlyShrink: an image inside the output size keeps its size
     uint32_t Quality = kDefaultJpegQuality;  // key quality: JPEG output quality, 1 to 100
     uint32_t MaxPixels = kDefaultMaxPixels;  // key maxPixels: the largest image read, in pixels; 0: any
-    bool ExactDecode = false;  // key exactDecode: JPEG images decoded whole, never at a reduced size
+    bool Lossless = false;     // key lossless: WebP results written lossless
+    bool ExactDecode = false;  // key exactDecode: JPEG and WebP images decoded whole, never at a reduced size
     bool Strip = false;        // key strip: results carry no colour profile and no Exif block
     bool ToSrgb = false;       // key toSRGB: pixels converted from their colour profile to sRGB when read
 

@@ -214,6 +214,7 @@ quorStatus_t ResizerSample::saveResult(std::string outputName, quorSurfaceFormat
     const quorSurfaceFormatInfo_t traits = quor_io::formatTraits(format);
     const bool blueFirst = plan_.blueFirst && traits.channels == 3 && traits.bytesPerSample == 1;
     SaveSettings settings{maxValue, blueFirst, plan_.quality, metadata};
+    settings.lossless = plan_.lossless;
     if (plan_.backgroundGiven)
         settings.flattenBackground = {plan_.background[0], plan_.background[1], plan_.background[2]};
     return saveImage(outputName, static_cast<const uint8_t*>(output), format, result.height, result.width,

@@ -28,6 +28,7 @@ RunPlan makeRunPlan(const ResizerSampleOptions& options)
     plan.blueFirst = options.ConvertToBGR;
     plan.quality = static_cast<int>(options.Quality);
     plan.exactDecode = options.ExactDecode;
+    plan.lossless = options.Lossless;
     plan.strip = options.Strip;
     plan.toSrgb = options.ToSrgb;
     if (options.LogFile != nullptr) plan.logFile = options.LogFile;

@@ -42,7 +42,8 @@ struct RunPlan {
     uint32_t repeat = 1;        // upload, resize and download this many times per image
     bool info = false;          // time the transfers too
     bool blueFirst = false;     // the output type takes colour pixels blue, green, red
-    int quality = 90;           // JPEG quality
+    int quality = 90;           // JPEG and lossy WebP quality
+    bool lossless = false;      // WebP results written lossless
     bool exactDecode = false;   // decode every image whole, never at a reduced size
     bool strip = false;         // write no colour profile and no Exif block
     bool toSrgb = false;        // convert pixels from their colour profile to sRGB before the resize

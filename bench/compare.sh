@@ -11,7 +11,8 @@
 #     that keeps the size against `vips copy`, JPEG and PNG against
 #     `vipsthumbnail` (both decode a JPEG at a reduced size), a JPEG
 #     enlargement against Pillow's LANCZOS, and thumbnails of a 6000x4000 JPEG
-#     and of an 8000x6000 PPM; a 4032x3024 HEIC to a 512 wide JPEG against
+#     and of an 8000x6000 PPM; a 4000x3000 WebP (cwebp at quality 90) to a
+#     1024 wide WebP against vipsthumbnail; a 4032x3024 HEIC to a 512 wide JPEG against
 #     vipsthumbnail where libvips reads HEIC.
 # The resize-only figures are the best of COMPARE_RUNS; the engine, the slow
 # executor, gets ENGINE_RUNS (1 by default) everywhere. Ratios are ours /
@@ -35,7 +36,7 @@ if [ ! -x "$program" ]; then
   echo "compare.sh: $program not found: build it first (cmake --build <build folder>)" >&2
   exit 1
 fi
-for tool in vips vipsthumbnail "$python" /usr/bin/time; do
+for tool in vips vipsthumbnail cwebp "$python" /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool not found: run scripts/install-deps.sh" >&2; exit 1; }
 done
 
@@ -240,6 +241,10 @@ for width in 256 1024; do
   compare "JPEG 6000x4000 -> $width JPEG (vipsthumbnail; <= $target)" "$runs" \
     "$native -i $photo -o $work/q.jpg -outputWidth $width -quality 90" "vipsthumbnail $photo -s $width -o $work/t.jpg[Q=90]"
 done
+webp=$work/photo.webp
+cwebp -quiet -q 90 "$rgb8" -o "$webp"
+compare "WebP 4000x3000 -> 1024 wide WebP (vipsthumbnail; <= 0.8)" "$runs" \
+  "$native -i $webp -o $work/t.webp -outputWidth 1024 -quality 90" "vipsthumbnail $webp -s 1024 -o $work/t.webp[Q=90]"
 compare "RGB8 8000x6000 -> 40x30 (vips resize; <= 1.0)" "$runs" \
   "$native -i $huge -o $work/q.ppm -outputWidth 40" "vips resize $huge $work/v.ppm 0.005"
 # The HEIC target: a phone-sized photo (4032x3024, made from the JPEG photo by

@@ -41,7 +41,7 @@ using DecodeScale = std::function<uint32_t(uint32_t fullWidth, uint32_t fullHeig
 // at the size it is decoded at.
 struct LoadedPixels {
     ImageLimits limits;
-    DecodeScale decodeScale;  // taken by the JPEG reader; the others decode whole
+    DecodeScale decodeScale;  // taken by the JPEG reader and WebP still images; the others decode whole
     // The caller converts the pixels through their profile: a reader may then
     // deliver CMYK (4 channels) that it would refuse otherwise.
     bool takesCmyk = false;
@@ -73,7 +73,8 @@ struct PixelsToSave {
     uint32_t channels = 0;        // 1 or 3, in the channel order the file type asks for; 2 or 4 with alpha last
     uint32_t bytesPerSample = 1;  // 1, or 2 for little-endian 16-bit samples
     uint32_t maxValue = 255;      // the largest sample value; PNM writes it as the maxval
-    int quality = 90;             // JPEG quality, 1 to 100
+    int quality = 90;             // JPEG and lossy WebP quality, 1 to 100
+    bool lossless = false;        // WebP written lossless
     // Written by the file types that hold it; nothing: none.
     const ImageMetadata* metadata = nullptr;
 };

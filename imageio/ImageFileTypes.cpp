@@ -5,12 +5,14 @@
 
 #include "imageio/AvifFile.h"
 #include "imageio/BmpFile.h"
+#include "imageio/GifFile.h"
 #include "imageio/HeifFile.h"
 #include "imageio/JpegFile.h"
 #include "imageio/PngFile.h"
 #include "imageio/PnmFile.h"
 #include "imageio/RawFile.h"
 #include "imageio/TiffFile.h"
+#include "imageio/WebpFile.h"
 
 namespace quor_io {
 
@@ -20,6 +22,7 @@ using namespace std::string_view_literals;
 
 const char kBmpTwoBytes[] = "BMP file is not support two byte per channel format.\n";
 const char kJpegTwoBytes[] = "JPEG file holds 8-bit samples only: save a result of more than 8 bits as PNG, TIFF or PGM/PPM.\n";
+const char kWebpTwoBytes[] = "WebP file holds 8-bit samples only: save a result of more than 8 bits as PNG, TIFF or PGM/PPM.\n";
 
 // Extensions, reader, writer, 16-bit samples written (else the refusal),
 // maxval recorded, blue first, alpha written, taken on the program's command line, the
@@ -37,6 +40,9 @@ const ImageFileType kImageFileTypes[] = {
     {{".tif", ".tiff"}, loadTiff, saveTiff, true, nullptr, false, false, true, true, {"II*\0"sv, "MM\0*"sv}},
     {{".png"}, loadPng, savePng, true, nullptr, false, false, true, true, {"\x89PNG\r\n\x1a\n"sv}},
     {{".jpg", ".jpeg"}, loadJpeg, saveJpeg, false, kJpegTwoBytes, false, false, false, true, {"\xff\xd8\xff"sv}},
+    {{".webp"}, loadWebp, saveWebp, false, kWebpTwoBytes, false, false, true, true, {"RIFF????WEBP"sv}},
+    // Read only: a ".gif" result is refused with the types that are written.
+    {{".gif"}, loadGif, nullptr, false, nullptr, false, false, false, true, {"GIF87a"sv, "GIF89a"sv}},
     // Headerless samples, read with the size given on the command line: no
     // signature, the extension alone chooses them.
     // 8-bit results as 8-bit files, deeper ones as 10-bit files.

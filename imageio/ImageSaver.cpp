@@ -69,6 +69,7 @@ quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurface
     const uint32_t formatMax = bits <= 16 ? (1u << bits) - 1 : 0;
     image.maxValue = settings.maxValue != 0 ? std::min(settings.maxValue, formatMax) : formatMax;
     image.quality = settings.quality;
+    image.lossless = settings.lossless;
     image.metadata = settings.metadata;
     if (image.bytesPerSample == 2 && !type->writesTwoByteSamples) {
         fileMessage("%s", type->twoByteRefusal);

@@ -19,12 +19,13 @@ struct SaveSettings {
     // as their maxval, other files get it scaled to their full range.
     uint32_t maxValue = 0;
     bool blueFirst = false;  // colour pixels of data are blue, green, red
-    int quality = 90;        // JPEG quality, 1 to 100
+    int quality = 90;        // JPEG and lossy WebP quality, 1 to 100
     // Colour profile and Exif block, written by the file types that hold them; nothing: none.
     const ImageMetadata* metadata = nullptr;
     // What an image with alpha is flattened onto for a file type without it,
     // in the range of maxValue (gray takes the first value); nothing: white.
     std::optional<std::array<uint16_t, 3>> flattenBackground = std::nullopt;
+    bool lossless = false;  // WebP written lossless
 };
 
 // Whether saving an image of the format to outputPath flattens its alpha

@@ -18,6 +18,7 @@
 #include "imageio/FileMessages.h"
 #include "imageio/ImageMetadata.h"
 #include "imageio/OutputFile.h"
+#include "imageio/ShrinkOnLoad.h"
 
 namespace quor_io {
 
@@ -239,15 +240,6 @@ quorStatus_t damaged(const char* reason)
     return QUOR_INVALID_FORMAT;
 }
 
-// The denominator the caller asks for at the upright size; anything but a
-// decoder's 2, 4 or 8 is the full size.
-uint32_t denominatorFor(const DecodeScale& decodeScale, uint32_t width, uint32_t height)
-{
-    if (!decodeScale) return 1;
-    const uint32_t asked = decodeScale(width, height);
-    return asked == 2 || asked == 4 || asked == 8 ? asked : 1;
-}
-
 // The APP1 (Exif) and APP2 (colour profile) segments that carry metadata; an
 // Exif block beyond what a segment holds is left out with a notice.
 std::vector<uint8_t> metadataSegments(const ImageMetadata* metadata)
@@ -298,7 +290,7 @@ quorStatus_t loadJpeg(const std::string& path, LoadedPixels& result)
     const bool turned = orientation >= 5;
     const uint32_t fullWidth = turned ? info.image_height : info.image_width;
     const uint32_t fullHeight = turned ? info.image_width : info.image_height;
-    const uint32_t denominator = denominatorFor(result.decodeScale, fullWidth, fullHeight);
+    const uint32_t denominator = decodeDenominator(result.decodeScale, fullWidth, fullHeight);
     if (!decoder.scaleTo(denominator, decodedSpace)) return damaged(decoder.reason());
     const uint32_t width = info.output_width;
     const uint32_t height = info.output_height;

@@ -2,13 +2,6 @@
 
 namespace quor_io {
 
-namespace {
-
-// A side decoded at 1/denominator, as libjpeg-turbo sizes it.
-uint32_t decodedSide(uint32_t side, uint32_t denominator) { return (side + denominator - 1) / denominator; }
-
-}  // namespace
-
 uint32_t shrinkDenominator(uint32_t fullWidth, uint32_t fullHeight, uint32_t resultWidth, uint32_t resultHeight)
 {
     for (const uint32_t denominator : {8u, 4u, 2u}) {
@@ -27,6 +20,13 @@ DecodeScale shrinkOnLoad(uint32_t width, uint32_t height, quorFit_t fit, uint32_
         if (quorResizeGetLayout(fullWidth, fullHeight, width, height, fit, fitFlags, &layout) != QUOR_OK) return 1;
         return shrinkDenominator(fullWidth, fullHeight, layout.scaledWidth, layout.scaledHeight);
     };
+}
+
+uint32_t decodeDenominator(const DecodeScale& decodeScale, uint32_t width, uint32_t height)
+{
+    if (!decodeScale) return 1;
+    const uint32_t asked = decodeScale(width, height);
+    return asked == 2 || asked == 4 || asked == 8 ? asked : 1;
 }
 
 }  // namespace quor_io

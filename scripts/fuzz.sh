@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the PNM, BMP, TIFF, PNG, JPEG, AVIF and HEIF readers and of the
+# Builds the fuzz targets of the PNM, BMP, TIFF, PNG, JPEG, WebP, GIF, AVIF and HEIF readers and of the
 # resize chain (native executor against the engine, through the public API) with
 # clang, libFuzzer and AddressSanitizer in build-fuzz/, and runs each on its seed
 # corpus (tests/fuzz/corpus/<target>, where there is one) for FUZZ_SECONDS
@@ -14,7 +14,7 @@ scripts/install-deps.sh
 seconds=${FUZZ_SECONDS:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOR_FUZZ=ON \
   -DQUOR_BUILD_TESTS=OFF -DQUOR_BUILD_BENCH=OFF > /dev/null
-formats=(pnm bmp tiff png jpeg avif heif resize)
+formats=(pnm bmp tiff png jpeg webp gif avif heif resize)
 cmake --build build-fuzz --parallel 2 --target "${formats[@]/#/quor_fuzz_}"
 
 for format in "${formats[@]}"; do

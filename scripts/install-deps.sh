@@ -17,6 +17,8 @@ packages=(
   liblcms2-dev                   # Little CMS: colour profile conversion (-toSRGB)
   libavif-dev libheif-dev        # AVIF input and output (libavif with Debian's AV1 codecs), HEIC/HEIF input (libheif)
   libavif-bin libheif-examples   # avifenc and heif-enc: independent AVIF and HEIC writers for the tests
+  libwebp-dev libgif-dev         # WebP input and output (libwebp, its demux and mux), GIF input (giflib)
+  webp                           # cwebp, dwebp, webpmux: reference WebP encoder and decoder for the tests and bench/compare.sh
   libtiff-tools netpbm           # independent readers for the image file round-trip tests
   python3-pil libjpeg-turbo-progs  # Pillow and djpeg: independent PNG and JPEG writers and readers for the tests
   clang libclang-rt-dev          # libFuzzer for the image file fuzz targets

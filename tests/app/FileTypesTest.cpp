@@ -77,23 +77,18 @@ TEST(FileClass, FirstBytesNameTheReader)
 TEST(FileClass, TheProgramTakesItsOwnExtensionsOnly)
 {
     // Read and written, in any letter case.
-    for (const char* name : {"a.bmp", "a.ppm", "a.tif", "a.tiff", "a.png", "a.jpg", "a.jpeg", "A.JPG", "b.TiFf"}) {
+    for (const char* name : {"a.bmp", "a.ppm", "a.tif", "a.tiff", "a.png", "a.jpg", "a.jpeg", "A.JPG", "b.TiFf", "a.WebP",
+                             "a.avif", "a.AVIF"}) {
         EXPECT_TRUE(takesInputName(name)) << name;
         EXPECT_TRUE(takesOutputName(name)) << name;
     }
     // Read only: refused as an output before anything is read.
-    EXPECT_TRUE(takesInputName("a.ppm16"));
-    EXPECT_FALSE(takesOutputName("a.PPM16"));
-    for (const char* name : {"a.avif", "a.AVIF"}) {
-        EXPECT_TRUE(takesInputName(name)) << name;
-        EXPECT_TRUE(takesOutputName(name)) << name;
-    }
-    for (const char* name : {"a.heic", "a.HEIF"}) {
+    for (const char* name : {"a.ppm16", "a.PPM16", "a.gif", "a.png.GIF", "a.heic", "a.HEIF"}) {
         EXPECT_TRUE(takesInputName(name)) << name;
         EXPECT_FALSE(takesOutputName(name)) << name;
     }
     // Types the image-file library reads but the program does not take by these names, and other files.
-    for (const char* name : {"a.pgm", "a.pgm16", "a.dib", "a.raw", "a.jfif", "a.gif", "a.bmpx", "bmp", "a.png.gif"}) {
+    for (const char* name : {"a.pgm", "a.pgm16", "a.dib", "a.raw", "a.jfif", "a.psd", "a.bmpx", "bmp", "a.png.psd"}) {
         EXPECT_FALSE(takesInputName(name)) << name;
         EXPECT_FALSE(takesOutputName(name)) << name;
     }
@@ -109,7 +104,7 @@ TEST(FileClass, CheckFileTypesResults)
     const Case cases[] = {
         {"x.PPM16", "y.TIF", 0}, {"x.pgm", "y.ppm", 1}, {"x.raw", "y.bmp", 1}, {"x.ppm", "y.gif", 2},
         {"x.jfif", "y.gif", 3},  {nullptr, "y.ppm", 1}, {nullptr, "y.gif", 1}, {"x.ppm", nullptr, 2},
-        {"x.gif", nullptr, 2},   {nullptr, nullptr, 3}, {"x.png.gif", "y.jpg", 1}, {"x.jpeg", "y.png.bmp", 0},
+        {"x.gif", nullptr, 2},   {nullptr, nullptr, 3}, {"x.png.psd", "y.jpg", 1}, {"x.jpeg", "y.png.bmp", 0},
         {"x.ppm", "y.ppm16", 2}, {"x.ppm16", "y.ppm16", 2},
     };
     // PNG and JPEG in every combination with the other types, in any letter case.

@@ -31,15 +31,17 @@ const std::string kHelp =
     "\n"
     "Supported parameters\n"
     "Input and output\n"
-    " -i <file> - input image, read by its content: PNG, JPEG, TIFF, BMP, PGM/PPM (8 or 16 bits), AVIF, HEIC/HEIF;"
-    " the name must end in .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm, .ppm16, .avif, .heic or .heif.\n"
-    " -o <file> - output image, its type from its extension: .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm or .avif"
-    " (gray results are written as PGM).\n"
+    " -i <file> - input image, read by its content: PNG, JPEG, TIFF, BMP, PGM/PPM (8 or 16 bits), WebP, GIF,"
+    " AVIF, HEIC/HEIF; the name must end in .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm, .ppm16, .webp, .gif, .avif,"
+    " .heic or .heif.\n"
+    " -o <file> - output image, its type from its extension: .png, .jpg, .jpeg, .tif, .tiff, .bmp, .ppm, .webp or"
+    " .avif (gray results are written as PGM).\n"
     " -i - - read the image from the standard input, its type from its content.\n"
     " -o - - write the result to the standard output in the input's type; -o png:- (jpg:, tif:, bmp:, ppm:, ...)"
     " in the type named. The report then goes to the error stream.\n"
-    " -quality <1-100> - JPEG and AVIF output quality, default is 90.\n"
-    " -exactDecode - decode JPEG images whole; by default one with a small result is decoded at 1/2, 1/4 or 1/8.\n"
+    " -quality <1-100> - JPEG, lossy WebP and AVIF output quality, default is 90.\n"
+    " -lossless - write WebP results lossless.\n"
+    " -exactDecode - decode JPEG and WebP images whole; by default one with a small result is decoded at 1/2, 1/4 or 1/8.\n"
     " -maxPixels <n> - largest image read, in pixels, default is 250000000; 0 for no limit.\n"
     "Size and fit\n"
     " -outputWidth <width> - output image width in pixels.\n"
@@ -50,7 +52,7 @@ const std::string kHelp =
     " -background <r,g,b> - in the output's sample range: the background of -fit pad, default is 0,0,0, and the"
     " colour images with alpha are flattened onto for BMP, PGM/PPM and JPEG results, default is white.\n"
     "Colour and metadata\n"
-    " -strip - write no colour profile and no Exif metadata; by default JPEG, PNG and TIFF results keep them.\n"
+    " -strip - write no colour profile and no Exif metadata; by default JPEG, PNG, TIFF and WebP results keep them.\n"
     " -toSRGB - convert the pixels from the embedded colour profile to sRGB and write no profile (reads CMYK JPEG).\n"
     "Folder mode\n"
     " -if <mask> - every file that matches the mask ('*' and '?' in its last part, letters in any case), or the"
@@ -118,13 +120,13 @@ TEST(Program, CommandLineRefusalsAndHelp)
         {"raw folder without maxima", {"-if", "*.raw", "-o", "b.ppm", "-outputWidth", "64"}, 1, kHelp,
          "maxWidth or maxHeight option was not set\n"},
         {"pgm input refused", {"-i", "x.pgm", "-o", "y.ppm", "-outputWidth", "64"}, 255, "report",
-         "Input file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg/avif/heic/heif.\n"},
+         "Input file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg/webp/gif/avif/heic/heif.\n"},
         {"raw input refused", {"-i", "x.raw", "-o", "y.bmp", "-outputWidth", "64"}, 255, "report",
-         "Input file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg/avif/heic/heif.\n"},
+         "Input file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg/webp/gif/avif/heic/heif.\n"},
         {"gif output refused", {"-i", "x.ppm", "-o", "y.gif", "-outputWidth", "64"}, 255, "report",
-         "Output file has unappropriate format.\nShould be bmp/ppm/tif/tiff/png/jpg/jpeg/avif.\n"},
-        {"device beyond the installed ones", {"-i", "x.gif", "-o", "y.ppm", "-outputWidth", "64", "-d", "5"}, 255,
-         "report", "Device id 5 is not found. Set to default\nInput file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg/avif/heic/heif.\n"},
+         "Output file has unappropriate format.\nShould be bmp/ppm/tif/tiff/png/jpg/jpeg/webp/avif.\n"},
+        {"device beyond the installed ones", {"-i", "x.psd", "-o", "y.ppm", "-outputWidth", "64", "-d", "5"}, 255,
+         "report", "Device id 5 is not found. Set to default\nInput file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg/webp/gif/avif/heic/heif.\n"},
         {"device id -1 is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64", "-d", "-1"}, 1, kHelp,
          "Incorrect -d option (-d -1): a number from 0 to 2147483647 is expected\n"},
         {"device id past 32 bits is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64", "-d", "4294967296"},
@@ -138,14 +140,14 @@ TEST(Program, CommandLineRefusalsAndHelp)
          "Incorrect -outputWidth option (-outputWidth 4294967360): a number from 0 to 4294967295 is expected\n"},
         {"width with trailing letters is refused", {"-i", "x.ppm", "-o", "y.ppm", "-outputWidth", "64abc"}, 1, kHelp,
          "Incorrect -outputWidth option (-outputWidth 64abc): a number from 0 to 4294967295 is expected\n"},
-        {"unknown option named, the program goes on", {"-i", "x.gif", "-o", "y.ppm", "-outputWidth", "64", "-bogus", "3"},
-         255, "report", "Unknown option -bogus is ignored\nInput file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg/avif/heic/heif.\n"},
+        {"unknown option named, the program goes on", {"-i", "x.psd", "-o", "y.ppm", "-outputWidth", "64", "-bogus", "3"},
+         255, "report", "Unknown option -bogus is ignored\nInput file has unappropriate format.\nShould be bmp/ppm/ppm16/tif/tiff/png/jpg/jpeg/webp/gif/avif/heic/heif.\n"},
         {"a mistyped key is named with the nearest one, and again when its value is missing",
          {"-i", "x.ppm", "-o", "y.ppm", "-outputWidht", "64"}, 1, kHelp,
          "Unknown option -outputWidht is ignored; did you mean -outputWidth?\n"
          "Unsupported output image width - 0. Minimum width is 1; did you mean -outputWidth?\n"},
-        {"both refused", {"-i", "x.gif", "-o", "y.webp", "-outputWidth", "64"}, 255, "report",
-         "Input and output file has unappropriate format.\nInput and output files should be bmp/ppm/tif/tiff/png/jpg/jpeg/avif.\n"},
+        {"both refused", {"-i", "x.psd", "-o", "y.gif", "-outputWidth", "64"}, 255, "report",
+         "Input and output file has unappropriate format.\nInput and output files should be bmp/ppm/tif/tiff/png/jpg/jpeg/webp/avif.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -384,7 +386,7 @@ TEST_F(ProgramRun, FailedRunsEndWithWhereAndWhy)
     // An output type the program reads but does not write is refused before anything is read.
     const quor_test::ProgramResult readOnly = run({"-i", "absent.ppm", "-o", "out.ppm16", "-outputWidth", "48"});
     EXPECT_EQ(readOnly.exitCode, 255);
-    EXPECT_EQ(readOnly.err, "Output file has unappropriate format.\nShould be bmp/ppm/tif/tiff/png/jpg/jpeg/avif.\n");
+    EXPECT_EQ(readOnly.err, "Output file has unappropriate format.\nShould be bmp/ppm/tif/tiff/png/jpg/jpeg/webp/avif.\n");
 
     const quor_test::ProgramResult success = run({"-i", "small.ppm", "-o", "out.ppm", "-outputWidth", "48"});
     EXPECT_EQ(success.exitCode, 0);

@@ -29,12 +29,14 @@ inline const std::string& writeInput(const uint8_t* data, size_t size)
 
 // Runs the reader on the input (written to its file by writeInput), asking
 // for the decode scale given and, with takesCmyk, taking CMYK as a caller
-// converting to sRGB does; reads every byte of an image it accepted, so
-// that a buffer shorter than pitch x height shows as an overflow.
+// converting to sRGB does, within the limits given (none by default); reads
+// every byte of an image it accepted, so that a buffer shorter than pitch x
+// height shows as an overflow.
 inline int readFile(quor_io::ImageReader reader, const std::string& path, const quor_io::DecodeScale& decodeScale = {},
-                    bool takesCmyk = false)
+                    bool takesCmyk = false, const quor_io::ImageLimits& limits = {})
 {
     quor_io::LoadedPixels image;
+    image.limits = limits;
     image.decodeScale = decodeScale;
     image.takesCmyk = takesCmyk;
     if (reader(path, image) != QUOR_OK) return 0;

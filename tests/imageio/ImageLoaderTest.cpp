@@ -100,7 +100,7 @@ TEST(LoadImage, FailuresGiveTheirMessageAndStatusAndNoBuffer)
     std::vector<uint8_t> bmp32(58, 0);
     bmp32[0] = 'B', bmp32[1] = 'M', bmp32[18] = 1, bmp32[22] = 1, bmp32[28] = 32;
     writeFile(dir.file("deep.bmp"), bmp32);
-    writeFile(dir.file("image.gif"), "GIF89a");
+    writeFile(dir.file("image.psd"), "8BPS");
     const std::string format = "Input file has unappropriate format\n";
     const std::tuple<std::string, quorStatus_t, std::string> cases[] = {
         {"missing.ppm", QUOR_IO_ERROR, "Can not open input file\n"},
@@ -110,7 +110,7 @@ TEST(LoadImage, FailuresGiveTheirMessageAndStatusAndNoBuffer)
         {"nobm.bmp", QUOR_INVALID_FORMAT, format},
         {"deep.bmp", QUOR_UNSUPPORTED_FORMAT, format},
         {"short.bmp", QUOR_IO_ERROR, format},
-        {"image.gif", QUOR_UNSUPPORTED_FORMAT, "Input file has inappropriate extension\n"},
+        {"image.psd", QUOR_UNSUPPORTED_FORMAT, "Input file has inappropriate extension\n"},
     };
     TIFFSetErrorHandler(nullptr);
     for (const auto& [name, status, message] : cases) {

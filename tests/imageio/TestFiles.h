@@ -1,6 +1,9 @@
 // Scratch folders and whole-file helpers for the image file tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include "imageio/FileMessages.h"
 #include "imageio/ImageFile.h"
 #include "support/ReadFile.h"
 #include "support/RunProgram.h"
@@ -71,6 +74,38 @@ inline LoadedImage loadWith(quor_io::ImageReader reader, const std::string& path
     image.blueFirst = pixels.blueFirst;
     image.alpha = pixels.alpha;
     return image;
+}
+
+// A file a reader must refuse: its bytes, the status, the start of the
+// message (empty: none) and, for QUOR_INVALID_SIZE, the pixels it claims.
+struct RefusalCase {
+    const char* name;
+    std::string bytes;
+    quorStatus_t status;
+    std::string message;
+    uint64_t claimedPixels = 0;
+};
+
+// Each case written to path and read by reader, held to the default pixel
+// limit as the program holds it: refused as the case says, nothing allocated.
+inline void expectRefusals(quor_io::ImageReader reader, const std::string& path, const std::vector<RefusalCase>& cases)
+{
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        quor_io::LoadedPixels pixels;
+        pixels.limits.maxPixels = quor_io::kDefaultMaxPixels;
+        std::string messages;
+        quorStatus_t status = QUOR_OK;
+        {
+            const quor_io::MessageCapture capture(messages);
+            status = reader(path, pixels);
+        }
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(c.message.empty() ? messages.empty() : messages.rfind(c.message, 0) == 0) << messages;
+        EXPECT_EQ(pixels.data, nullptr);
+        EXPECT_EQ(uint64_t{pixels.width} * pixels.height, c.claimedPixels);
+    }
 }
 
 // Rows for a writer: samples of `bits` bits (one byte up to 8, two above), the

@@ -98,6 +98,24 @@ def test_quality_changes_the_jpeg(tmp_path):
     assert sizes[0] < sizes[1]
 
 
+def test_webp_and_gif_read_as_pillow_reads_them(tmp_path):
+    """Lossless WebP gives the pixels back; a GIF gives its palette's colours; quor.write makes a WebP Pillow reads."""
+    image = noise((21, 30, 3), np.uint8, 10)
+    Image.fromarray(image).save(tmp_path / "a.webp", lossless=True)
+    pixels, info = quor.read(str(tmp_path / "a.webp"))
+    np.testing.assert_array_equal(pixels, image)
+    assert info["bits"] == 8
+    Image.fromarray(image).convert("P").save(tmp_path / "a.gif")
+    pixels, _ = quor.read(str(tmp_path / "a.gif"))
+    with Image.open(tmp_path / "a.gif") as gif:
+        np.testing.assert_array_equal(pixels, np.asarray(gif.convert("RGB")))
+    smooth = photo(42, 60, 11)
+    quor.write(tmp_path / "b.webp", smooth, quality=95)
+    with Image.open(tmp_path / "b.webp") as written:
+        assert written.format == "WEBP" and written.size == (60, 42)
+        assert np.abs(np.asarray(written).astype(int) - smooth).mean() < 6
+
+
 def program(*arguments):
     subprocess.run([PROGRAM, *map(str, arguments)], check=True, capture_output=True)
 
@@ -112,6 +130,8 @@ def program(*arguments):
     ("gray16.png", lambda path: Image.fromarray(noise((90, 130), np.uint16, 4)).save(path), 200, None, "inside", ".png"),
     ("rgb.bmp", lambda path: Image.fromarray(noise((50, 70, 3), np.uint8, 5)).save(path), 40, 40, "pad", ".jpg"),
     ("big.jpg", lambda path: Image.fromarray(photo(1200, 1600)).save(path), 300, 100, "inside", ".tif"),
+    ("rgb.webp", lambda path: Image.fromarray(photo(300, 400, 6)).save(path, quality=80), 100, None, "inside", ".webp"),
+    ("rgb.gif", lambda path: Image.fromarray(photo(90, 130, 7)).convert("P").save(path), 64, 64, "cover", ".png"),
 ])
 def test_thumbnail_gives_the_programs_bytes(tmp_path, source_name, make, width, height, fit, output_type):
     source = tmp_path / source_name
