@@ -123,10 +123,12 @@ TEST_F(WebpGifRun, FilesResizeToTheExpectedSizesWithAlphaKeptInPng)
         EXPECT_EQ(image.height, 36u);
         EXPECT_EQ(image.mode, c.channels == 4 ? "RGBA" : "RGB");
         if (c.channels != 4) continue;
-        // The pattern's alpha of 200 (cwebp) or the GIF's holes survive the resize.
+        // The pattern's alpha of 200 (cwebp) or the GIF's holes survive the
+        // resize: one source pixel in 16 is transparent, and each result
+        // pixel takes about six at this shrink, so some come out near 5/6 opaque.
         int lowest = 255;
         for (size_t i = 3; i < image.samples.size(); i += 4) lowest = std::min(lowest, image.samples[i]);
-        EXPECT_LT(lowest, std::string(c.input) == "clear.gif" ? 100 : 230);
+        EXPECT_LT(lowest, 230);
     }
 }
 
