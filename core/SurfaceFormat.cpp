@@ -63,6 +63,7 @@ extern "C" quorStatus_t quorGetSurfaceFormatInfo(quorSurfaceFormat_t format, quo
         QUOR_REQUIRE_REASON(quor::isFormat(format), QUOR_INVALID_VALUE, "format %d is no surface format",
                             static_cast<int>(format));
         *info = {quor::surfaceFormatName(format), quor::channelCount(format), quor::bitsPerChannel(format),
-                 static_cast<uint32_t>(quor::bytesPerChannel(format)), quor::bytesPerPixel(format)};
+                 static_cast<uint32_t>(quor::bytesPerChannel(format)), quor::bytesPerPixel(format),
+                 quor::hasAlpha(format) ? 1u : 0u};
     });
 }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "imageio/FileMessages.h"
 #include "imageio/AlphaFlatten.h"
+#include "imageio/FileMessages.h"
+#include "imageio/HostImage.h"
 #include "imageio/ImageFileTypes.h"
 #include "imageio/PnmFile.h"
 #include "imageio/SampleRange.h"
-#include "imageio/HostImage.h"
 
 namespace quor_io {
 
@@ -34,18 +34,12 @@ void matchPnmName(std::string& path, uint32_t channels)
     }
 }
 
-// The formats whose last channel is alpha (BGRX8's fourth byte is unused).
-bool hasAlpha(quorSurfaceFormat_t format)
-{
-    return format == QUOR_RGBA8 || format == QUOR_RGBA16 || format == QUOR_IA8 || format == QUOR_IA16;
-}
-
 }  // namespace
 
 bool flattensAlpha(const std::string& outputPath, quorSurfaceFormat_t format)
 {
     const ImageFileType* type = imageFileTypeOf(outputPath.c_str());
-    return type != nullptr && !type->holdsAlpha && hasAlpha(format);
+    return type != nullptr && !type->holdsAlpha && formatTraits(format).hasAlpha != 0;
 }
 
 quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurfaceFormat_t format, uint32_t height,

@@ -160,10 +160,11 @@ typedef struct quorSurfaceFormatInfo_t {
     uint32_t bitsPerChannel;  /**< significant bits of a sample: 8 to 16, or 32 */
     uint32_t bytesPerSample;  /**< bytes a sample occupies: 1, 2 or 4 */
     uint32_t bytesPerPixel;   /**< bytes of one pixel in a row of one plane */
+    uint32_t hasAlpha;        /**< 1 when the last channel is straight alpha (RGBA8, RGBA16, IA8, IA16), else 0 */
 } quorSurfaceFormatInfo_t;
 
 /**
- * @brief Channels, sample sizes and name of a surface format. Untraced.
+ * @brief Channels, sample sizes, alpha and name of a surface format. Untraced.
  * @param[in]  format any value of ::quorSurfaceFormat_t.
  * @param[out] info   receives the format's traits.
  * @retval QUOR_OK            @p info is written.

@@ -254,7 +254,7 @@ void GpuResize::resizeWide(const SurfaceDescriptor& src, const DirectionStages& 
         results[c] = wideResult_[c].address();
     }
     const uint32_t sourcePitch = pitch(QUOR_I16, src.width), resultPitch = pitch(QUOR_I16, destination.width);
-    const auto planes = [channels](void* const addresses[3], uint32_t planePitch, uint32_t width, uint32_t height) {
+    const auto planes = [channels](void* const* addresses, uint32_t planePitch, uint32_t width, uint32_t height) {
         std::array<native::Plane, 4> list{};
         for (uint32_t c = 0; c < channels; ++c) list[c] = {addresses[c], planePitch, width, height};
         return list;

@@ -78,6 +78,8 @@ TEST(SurfaceFormatInfo, TraitsOfEveryFormat)
         {QUOR_CrCbY, {"CrCbY", 3, 8, 1, 3}},     {QUOR_YCbCr, {"YCbCr", 3, 8, 1, 3}},
         {QUOR_RGB32, {"RGB32", 3, 32, 4, 12}},   {QUOR_RGB12_PLANAR, {"RGB12_PLANAR", 3, 12, 2, 2}},
         {QUOR_RGB16_PLANAR, {"RGB16_PLANAR", 3, 16, 2, 2}},
+        {QUOR_RGBA8, {"RGBA8", 4, 8, 1, 4, 1}},  {QUOR_RGBA16, {"RGBA16", 4, 16, 2, 8, 1}},
+        {QUOR_IA8, {"IA8", 2, 8, 1, 2, 1}},      {QUOR_IA16, {"IA16", 2, 16, 2, 4, 1}},
     };
     for (const Case& c : cases) {
         quorSurfaceFormatInfo_t info{};
@@ -87,8 +89,9 @@ TEST(SurfaceFormatInfo, TraitsOfEveryFormat)
         EXPECT_EQ(info.bitsPerChannel, c.info.bitsPerChannel) << c.info.name;
         EXPECT_EQ(info.bytesPerSample, c.info.bytesPerSample) << c.info.name;
         EXPECT_EQ(info.bytesPerPixel, c.info.bytesPerPixel) << c.info.name;
+        EXPECT_EQ(info.hasAlpha, c.info.hasAlpha) << c.info.name;
     }
-    quorSurfaceFormatInfo_t untouched{"kept", 9, 9, 9, 9};
+    quorSurfaceFormatInfo_t untouched{"kept", 9, 9, 9, 9, 9};
     EXPECT_EQ(quorGetSurfaceFormatInfo(static_cast<quorSurfaceFormat_t>(19), &untouched), QUOR_INVALID_VALUE);
     EXPECT_STREQ(quorGetLastError(), "format 19 is no surface format");
     EXPECT_STREQ(untouched.name, "kept");

@@ -14,7 +14,7 @@ quorStatus_t quorHeaderC99Check(void)
     quorResizeType_t type = QUOR_LANCZOS;
     quorSurfaceFormat_t format = QUOR_RGB16_PLANAR;
     quorHostImage_t image = {QUOR_RGB8, 64u, 64u, 192u, NULL};
-    quorSurfaceFormatInfo_t info = {NULL, 0u, 0u, 0u, 0u};
+    quorSurfaceFormatInfo_t info = {NULL, 0u, 0u, 0u, 0u, 0u};
     (void)parameters;
     (void)type;
     (void)image;
