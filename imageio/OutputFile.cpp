@@ -58,6 +58,11 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the table is read in a si
 // More files written at once than this are still written; only their owner removes them.
 constexpr size_t kTemporarySlots = 32;
 std::array<TemporarySlot, kTemporarySlots> temporarySlots;
+// Files between their creation and their entry in the table. A handler on
+// another thread waits for them: their creator holds its signals meanwhile,
+// so it goes on and enters them.
+std::atomic<int> temporariesBeingEntered{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the count is read in a signal handler");
 
 int enterTemporary(const std::string& name)
 {
@@ -131,9 +136,11 @@ void OutputFile::openTemporary()
     int descriptor = -1;
     {
         const SignalsHeld held;
+        ++temporariesBeingEntered;
         descriptor = mkostemp(name.data(), O_CLOEXEC);
+        if (descriptor >= 0) slot_ = enterTemporary(name);
+        --temporariesBeingEntered;
         if (descriptor < 0) return;
-        slot_ = enterTemporary(name);
     }
     temporaryPath_ = name;
     fchmod(descriptor, modeFor(path_));
@@ -185,6 +192,8 @@ bool OutputFile::commit()
 
 void removeTemporaryFiles() noexcept
 {
+    while (temporariesBeingEntered.load() != 0) {
+    }
     for (TemporarySlot& slot : temporarySlots)
         if (slot.named.load()) unlink(slot.name);
 }

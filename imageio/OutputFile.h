@@ -44,7 +44,8 @@ private:
 
 // Removes the temporary files of the output files being written, for a
 // handler of a signal that ends the process: async-signal-safe (it only reads
-// atomics and a fixed table, and calls unlink).
+// atomics and a fixed table, and calls unlink). A file another thread is
+// creating at that moment is waited for, so that it is removed too.
 void removeTemporaryFiles() noexcept;
 
 }  // namespace quor_io
