@@ -38,7 +38,8 @@ const ImageFileType kImageFileTypes[] = {
     // Our 16-bit variants are read only; results are written as ".pgm" or ".ppm".
     {{".ppm16"}, loadPnm, nullptr, true, nullptr, true, false, false, true, {}, openPnmRows, nullptr},
     {{".pgm16"}, loadPnm, nullptr, true, nullptr, true, false, false, false, {}, openPnmRows, nullptr},
-    {{".tif", ".tiff"}, loadTiff, saveTiff, true, nullptr, false, false, true, true, {"II*\0"sv, "MM\0*"sv}},
+    {{".tif", ".tiff"}, loadTiff, saveTiff, true, nullptr, false, false, true, true, {"II*\0"sv, "MM\0*"sv},
+     openTiffRows, openTiffWriter},
     {{".png"}, loadPng, savePng, true, nullptr, false, false, true, true, {"\x89PNG\r\n\x1a\n"sv}, openPngRows,
      openPngWriter},
     {{".jpg", ".jpeg"}, loadJpeg, saveJpeg, false, kJpegTwoBytes, false, false, false, true, {"\xff\xd8\xff"sv},

@@ -308,6 +308,7 @@ public:
         if (!file_.isOpen()) return QUOR_IO_ERROR;
         inBytes_ = image.bytesPerSample;
         maxValue_ = image.maxValue;
+        height_ = image.height;
         samplesPerRow_ = uint64_t{image.width} * image.channels;
         // The maxval, not the buffer, decides the file's sample size.
         outBytes_ = image.maxValue > 255 ? 2 : 1;
@@ -325,6 +326,8 @@ public:
     bool write(const uint8_t* rows, uint32_t pitch, uint32_t count) override
     {
         const uint64_t rowBytes = samplesPerRow_ * outBytes_;
+        if (count > height_ - rowsWritten_) return false;
+        rowsWritten_ += count;
         for (uint32_t y0 = 0; y0 < count; y0 += rowsPerBlock_) {
             const uint32_t blockRows = std::min(rowsPerBlock_, count - y0);
             for (uint32_t r = 0; r < blockRows; ++r)
@@ -334,7 +337,8 @@ public:
         return true;
     }
 
-    bool commit() override { return file_.commit(); }
+    // A file that lacks rows is not put in place.
+    bool commit() override { return rowsWritten_ == height_ && file_.commit(); }
 
 private:
     void convertRow(const uint8_t* source, uint8_t* row) const
@@ -365,6 +369,8 @@ private:
     uint32_t maxValue_ = 255;
     uint64_t samplesPerRow_ = 0;
     uint32_t rowsPerBlock_ = 1;
+    uint32_t height_ = 0;
+    uint32_t rowsWritten_ = 0;
     std::vector<uint8_t> block_;
 };
 
