@@ -58,6 +58,17 @@ void traceTransform(TraceLog& log, quorResizeHandle_t handle, uint32_t width, ui
     log.sizeParameter("resized width", resizedWidth);
 }
 
+// The layout line of the layout transforms; none for a null layout.
+void traceLayout(TraceLog& log, const quorResizeLayout_t* layout)
+{
+    if (layout == nullptr) return;
+    const char text[] = "\tlayout: %ux%u, scaled %ux%u, crop %u,%u, pad %u,%u";
+    char line[sizeof text + 8 * 10];
+    std::snprintf(line, sizeof line, text, layout->width, layout->height, layout->scaledWidth, layout->scaledHeight,
+                  layout->cropX, layout->cropY, layout->padX, layout->padY);
+    log.message(line);
+}
+
 constexpr uint32_t kLanczos = QUOR_LANCZOS;
 
 }  // namespace
@@ -129,13 +140,7 @@ extern "C" quorStatus_t quorResizeTransformLayout(quorResizeHandle_t handle, quo
         log.message("\tresize type: lanczos");
         log.sizeParameter("width", width);
         log.sizeParameter("height", height);
-        if (layout != nullptr) {
-            const char text[] = "\tlayout: %ux%u, scaled %ux%u, crop %u,%u, pad %u,%u";
-            char line[sizeof text + 8 * 10];
-            std::snprintf(line, sizeof line, text, layout->width, layout->height, layout->scaledWidth,
-                          layout->scaledHeight, layout->cropX, layout->cropY, layout->padX, layout->padY);
-            log.message(line);
-        }
+        traceLayout(log, layout);
         if (background != nullptr) {
             const char text[] = "\tbackground: %u,%u,%u";
             char line[sizeof text + 3 * 5];
@@ -145,6 +150,25 @@ extern "C" quorStatus_t quorResizeTransformLayout(quorResizeHandle_t handle, quo
         quorSignature::check(handle, quor::HandleKind::Resize);
         QUOR_REQUIRE_REASON(layout != nullptr, QUOR_INVALID_VALUE, "layout is null");
         handle->component->transformLayout(kLanczos, width, height, *layout, background);
+    });
+}
+
+extern "C" quorStatus_t quorResizeTransformBand(quorResizeHandle_t handle, quorResizeType_t /*type*/,
+                                                uint32_t width, uint32_t height, const quorResizeLayout_t* layout,
+                                                uint32_t srcFirstRow, uint32_t firstRow, uint32_t rowCount)
+{
+    return quor::tracedCall("Resize. Transform Band", [&](TraceLog& log) {
+        log.pointerParameter("handle", handle);
+        log.message("\tresize type: lanczos");
+        log.sizeParameter("width", width);
+        log.sizeParameter("height", height);
+        traceLayout(log, layout);
+        log.sizeParameter("source first row", srcFirstRow);
+        log.sizeParameter("first row", firstRow);
+        log.sizeParameter("row count", rowCount);
+        quorSignature::check(handle, quor::HandleKind::Resize);
+        QUOR_REQUIRE_REASON(layout != nullptr, QUOR_INVALID_VALUE, "layout is null");
+        handle->component->transformBand(kLanczos, width, height, *layout, srcFirstRow, firstRow, rowCount);
     });
 }
 
