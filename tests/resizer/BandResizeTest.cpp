@@ -62,6 +62,7 @@ const std::vector<Geometry>& geometries()
     static const std::vector<Geometry> cases = {
         {"shrink", 203, 311, layoutOf(203, 311, 71, 109, QUOR_FIT_STRETCH), 4.0},
         {"box stage", 90, 3100, layoutOf(90, 3100, 45, 75, QUOR_FIT_STRETCH), 50.0},
+        {"box stage across", 3000, 100, layoutOf(3000, 100, 70, 80, QUOR_FIT_STRETCH), 50.0},
         {"enlargement", 45, 40, layoutOf(45, 40, 160, 142, QUOR_FIT_STRETCH), 1.0},
         {"cover crop", 180, 240, layoutOf(180, 240, 100, 100, QUOR_FIT_COVER), 2.0},
         {"small source", 20, 24, layoutOf(20, 24, 75, 90, QUOR_FIT_STRETCH), 1.0},
