@@ -60,9 +60,9 @@ struct SampleRange {
     uint32_t first = 0, end = 0;
 };
 
-// The source samples of `stages` made for srcSize samples that the windows
-// reach, widened to whole boxes where a box stage runs (counted from the
-// first sample, not reversed).
+// The source samples that the windows of `stages` (a direction that is not
+// reversed, made for srcSize samples) reach, widened to whole boxes where a
+// box stage runs.
 SampleRange reachedSamples(const DirectionStages& stages, uint32_t srcSize);
 
 // The rows of a taller image that a source surface holds: its first row is
