@@ -846,9 +846,8 @@ QUORSDK_API quorStatus_t quorResizeGetBandSource(uint32_t srcWidth, uint32_t src
  * @retval QUOR_INVALID_SIZE   @p width differs from the source's current width; the held
  *                             rows lie outside the image or do not cover
  *                             quorResizeGetBandSource's rows; the band is larger than the
- *                             component's maxima, or its filter windows are wider than a
- *                             component created for so few rows holds; the source/scaled
- *                             ratio is above maxScaleFactor.
+ *                             component's maxima; the source/scaled ratio is above
+ *                             maxScaleFactor.
  * @retval QUOR_INTERNAL_ERROR a kernel fails to launch.
  */
 QUORSDK_API quorStatus_t quorResizeTransformBand(quorResizeHandle_t handle, quorResizeType_t type, uint32_t width,

@@ -146,6 +146,11 @@ void GpuResize::allocate(double maxScaleFactor)
     const double support = 3.0 * std::max(1.0, lanczosFactor);
     // One tap more than the double-precision count covers the kernel's single-precision window.
     tapsV_ = maxTapCount(maxSrcHeight_, maxDstHeight_, 1.0 / lanczosFactor, support) + 1;
+    // A band's rows lie anywhere in a taller image, where a window is as wide
+    // as the filter, not cut at the ends of maxSrcHeight rows: ceil(2 x
+    // support) samples at most (a rarer single-precision one more is refused
+    // by the band's run), and never more than the rows the band holds.
+    tapsV_ = std::max(tapsV_, std::min(maxSrcHeight_, static_cast<uint32_t>(std::ceil(2.0 * support))));
     tapsH_ = maxTapCount(maxSrcWidth_, maxDstWidth_, 1.0 / lanczosFactor, support) + 1;
     const uint32_t widest = std::max(tapsV_, tapsH_);
     if (widest > static_cast<uint32_t>(lanczos::kMaxTaps)) {
@@ -266,16 +271,14 @@ void GpuResize::checkBand(const SurfaceDescriptor& src, const DirectionStages& v
     QUOR_REQUIRE_REASON(v.held <= reached.first && reached.end <= end, QUOR_INVALID_SIZE,
                         "the source rows %u to %u do not cover the rows %u to %u the band's windows reach", v.held,
                         end, reached.first, reached.end);
-    // The tables' stride is sized for the maximal source and result; a short
-    // band's windows may be wider than it assumed, and a cut window would
-    // change the bytes.
+    // The tables' stride holds the filter's width (allocate); a window one
+    // row wider in single precision would be cut, which changes the bytes.
     const lanczos::WindowShape shape = lanczos::windowShape(v.tables.scale);
     for (uint32_t i = 0; i < v.tables.dstSize; ++i) {
         const lanczos::SampleWindow window = lanczos::sampleWindow(
             v.tables.offset + static_cast<int>(i), shape, lanczos::kMaxTaps, static_cast<int>(v.tables.srcSize));
         QUOR_REQUIRE_REASON(window.end - window.first <= static_cast<int>(tapsV_), QUOR_INVALID_SIZE,
-                            "a window of %d rows is wider than the %u the component's tables hold: create it for "
-                            "taller bands",
+                            "a window of %d rows is wider than the %u the component's tables hold",
                             window.end - window.first, tapsV_);
     }
 }

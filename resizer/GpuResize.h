@@ -102,7 +102,8 @@ public:
     GpuResize(const GpuResize&) = delete;
     GpuResize& operator=(const GpuResize&) = delete;
 
-    // Sizes the weight tables, (for the kernels) the intermediate images,
+    // Sizes the weight tables (the vertical ones for windows anywhere in a
+    // taller image, so that bands of it fit), (for the kernels) the intermediate images,
     // for a maxScaleFactor above lanczos::kMaxLanczosFactor the box image and,
     // when the maximal source is filtered in 16-bit samples (filtersWide) or
     // the format has alpha (and is not filtered in the native executor's one

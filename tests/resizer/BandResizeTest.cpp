@@ -248,8 +248,7 @@ TEST(BandSource, RowsFollowTheWindows)
 }
 
 // A band whose held rows miss one the windows reach, a band above the
-// component's maxima, a pad layout and windows wider than a component made
-// for one-row bands holds are refused; the trace names the band.
+// component's maxima and a pad layout are refused; the trace names the band.
 TEST(BandResizeApi, RefusalsAndTrace)
 {
     selectDevice();
@@ -306,12 +305,29 @@ TEST(BandResizeApi, RefusalsAndTrace)
     EXPECT_EQ(std::vector<std::string>(transform->begin(), transform->begin() + long(start.size())), start);
     EXPECT_EQ(transform->back(), "\tStatus: QUOR_OK");
 
-    // Made for one-row bands, the tables cannot hold a window of a shrink by
-    // 10 away from the top: refused rather than cut.
-    uint32_t oneFirst = 0, oneRows = 0;
-    ASSERT_EQ(quorResizeGetBandSource(g.width, g.height, &g.layout, 30, 1, &oneFirst, &oneRows), QUOR_OK);
-    Chain narrow(f, g.width, oneRows, 50, 1, g.maxScaleFactor);
-    narrow.runBand(host.data() + size_t{oneFirst} * g.width, g.width, g.height, g.width, oneRows, g.layout, oneFirst,
-                   30, 1, &status);
-    EXPECT_EQ(status, QUOR_INVALID_SIZE);
 }
+
+// A component made for bands of one row holds the whole windows of rows far
+// from the top, shrunk or enlarged, though its maxima are far below the image's.
+TEST(BandResizeApi, OneRowBandsAreTheWholeTransformsRows)
+{
+    selectDevice();
+    const HostFormat& f = hostFormat(QUOR_I8);
+    for (const Geometry& g : {Geometry{"shrink", 100, 600, layoutOf(100, 600, 50, 60, QUOR_FIT_STRETCH), 10.0},
+                              Geometry{"enlargement", 100, 60, layoutOf(100, 60, 100, 450, QUOR_FIT_STRETCH), 1.0}}) {
+        SCOPED_TRACE(g.name);
+        const std::vector<uint8_t> host = noiseImage(f, g.width, g.height);
+        const std::vector<uint8_t> whole = wholeResult(f, g, host);
+        for (const uint32_t row : {0u, 30u, 59u}) {
+            uint32_t srcFirst = 0, srcRows = 0;
+            ASSERT_EQ(quorResizeGetBandSource(g.width, g.height, &g.layout, row, 1, &srcFirst, &srcRows), QUOR_OK);
+            Chain chain(f, g.width, srcRows, g.layout.width, 1, g.maxScaleFactor);
+            const std::vector<uint8_t> band = chain.runBand(host.data() + size_t{srcFirst} * g.width, g.width,
+                                                            g.height, g.width, srcRows, g.layout, srcFirst, row, 1);
+            ASSERT_EQ(band.size(), size_t{g.layout.width});
+            EXPECT_TRUE(std::equal(band.begin(), band.end(), whole.begin() + std::ptrdiff_t{row} * g.layout.width))
+                << "row " << row;
+        }
+    }
+}
+
