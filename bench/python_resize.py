@@ -8,11 +8,17 @@ are faster). With QUOR_RESIZE naming the program, the SDK's steady resize of
 the same image is measured too (the program's fastest of --runs repeats,
 without transfers), so that the cost of the call around it shows.
 
-    PYTHONPATH=build/python QUOR_RESIZE=build/quor_resize /usr/bin/python3 bench/python_resize.py [--runs N]
+On a shared machine the load changes within seconds, so the measurements run
+interleaved, --rounds times one after the other: each figure is the best of
+all its rounds, and each ratio is also given as the median of its rounds'
+ratios (both sides of a round measured within the same few seconds).
+
+    PYTHONPATH=build/python QUOR_RESIZE=build/quor_resize /usr/bin/python3 bench/python_resize.py [--runs N] [--rounds N]
 """
 import argparse
 import os
 import re
+import statistics
 import subprocess
 import tempfile
 import time
@@ -40,46 +46,58 @@ def best(call, runs):
     return min(times)
 
 
-def sdk_steady(image, width, runs):
-    """The program's fastest resize of the image, in seconds; None without QUOR_RESIZE."""
-    program = os.environ.get("QUOR_RESIZE")
-    if not program:
-        return None
-    with tempfile.TemporaryDirectory() as folder:
-        source = os.path.join(folder, "in.ppm")
-        with open(source, "wb") as out:
-            out.write(b"P6\n%d %d\n255\n" % (image.shape[1], image.shape[0]) + image.tobytes())
-        report = subprocess.run([program, "-i", source, "-o", os.path.join(folder, "out.ppm"), "-outputWidth",
-                                 str(width), "-info", "-repeat", str(runs)], capture_output=True, text=True,
-                                check=True).stdout
+def write_ppm(image, path):
+    with open(path, "wb") as out:
+        out.write(b"P6\n%d %d\n255\n" % (image.shape[1], image.shape[0]) + image.tobytes())
+
+
+def sdk_steady(program, source, folder, width, runs):
+    """The program's fastest resize of the PPM source, in seconds."""
+    report = subprocess.run([program, "-i", source, "-o", os.path.join(folder, "out.ppm"), "-outputWidth", str(width),
+                             "-info", "-repeat", str(runs)], capture_output=True, text=True, check=True).stdout
     return float(re.search(r"excluding host-to-device.*min = ([0-9.]+) ms", report).group(1)) / 1000
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--rounds", type=int, default=3)
     args = parser.parse_args()
     image = photo(3000, 4000)
     width, height = 1024, round(3000 * 1024 / 4000)
-    figures = {"quor.resize": best(lambda: quor.resize(image, width), args.runs)}
     pil = Image.fromarray(image)
-    figures["Pillow LANCZOS"] = best(lambda: pil.resize((width, height), Image.LANCZOS), args.runs)
+    calls = {"quor.resize": lambda: quor.resize(image, width),
+             "Pillow LANCZOS": lambda: pil.resize((width, height), Image.LANCZOS)}
     try:
         import cv2
-        figures["cv2 INTER_LANCZOS4"] = best(lambda: cv2.resize(image, (width, height),
-                                                               interpolation=cv2.INTER_LANCZOS4), args.runs)
+        calls["cv2 INTER_LANCZOS4"] = lambda: cv2.resize(image, (width, height), interpolation=cv2.INTER_LANCZOS4)
     except ImportError:
         print("cv2 not found (python3-opencv): its figure is left out")
-    print(f"4000x3000x3 uint8 to {width}x{height}, best of {args.runs}")
+    program = os.environ.get("QUOR_RESIZE")
+    steady = "SDK steady resize"
+    rounds = []
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "in.ppm")
+        if program:
+            write_ppm(image, source)
+        for _ in range(args.rounds):
+            figures = {name: best(call, args.runs) for name, call in calls.items()}
+            if program:
+                figures[steady] = sdk_steady(program, source, folder, width, args.runs)
+            rounds.append(figures)
+    figures = {name: min(r[name] for r in rounds) for name in rounds[0]}
+    ours = figures["quor.resize"]
+    print(f"4000x3000x3 uint8 to {width}x{height}, best of {args.runs} calls, best of {args.rounds} interleaved rounds "
+          f"(ratio: of the bests; median of the rounds' ratios)")
     for name, seconds in figures.items():
-        ratio = "" if name == "quor.resize" else f"   quor / peer = {figures['quor.resize'] / seconds:.2f}"
-        print(f"  {name:20s} {seconds * 1000:8.1f} ms{ratio}")
-    steady = sdk_steady(image, width, args.runs)
-    if steady is None:
+        if name == "quor.resize":
+            print(f"  {name:20s} {seconds * 1000:8.1f} ms")
+            continue
+        median = statistics.median(r["quor.resize"] / r[name] for r in rounds)
+        label = "quor.resize / it" if name == steady else "quor / peer"
+        print(f"  {name:20s} {seconds * 1000:8.1f} ms   {label} = {ours / seconds:.2f}; median {median:.2f}")
+    if not program:
         print("QUOR_RESIZE not set: the SDK's steady resize is left out")
-    else:
-        ratio = figures["quor.resize"] / steady
-        print(f"  {'SDK steady resize':20s} {steady * 1000:8.1f} ms   quor.resize / it = {ratio:.2f}")
 
 
 if __name__ == "__main__":

@@ -45,7 +45,7 @@
 
 /* The SDK's version: the one place of these numbers (the build reads them from here). */
 #define QUOR_VERSION_MAJOR 0
-#define QUOR_VERSION_MINOR 20
+#define QUOR_VERSION_MINOR 21
 #define QUOR_VERSION_PATCH 0
 
 /* Limits of every component: image sizes in pixels (each side, source and
@@ -790,6 +790,69 @@ QUORSDK_API quorStatus_t quorResizeGetLayout(uint32_t srcWidth, uint32_t srcHeig
 QUORSDK_API quorStatus_t quorResizeTransformLayout(quorResizeHandle_t handle, quorResizeType_t type, uint32_t width,
                                                    uint32_t height, const quorResizeLayout_t* layout,
                                                    const uint16_t background[3]);
+
+/**
+ * @brief Which rows of a @p srcWidth x @p srcHeight source the result rows
+ * [@p firstRow, @p firstRow + @p rowCount) of @p layout need, for
+ * quorResizeTransformBand: the rows the filter windows of those result rows
+ * reach, widened to whole boxes where the shrink runs a box stage (above 40);
+ * for a kept size the rows themselves. Consecutive bands of result rows need
+ * overlapping, non-decreasing ranges of source rows, so that an image can be
+ * read, resized and written a band at a time. Untraced.
+ * @param[in]  srcWidth    the whole source's width.
+ * @param[in]  srcHeight   the whole source's height.
+ * @param[in]  layout      the layout of the whole transform (quorResizeGetLayout's);
+ *                         one without pad.
+ * @param[in]  firstRow    the band's first result row.
+ * @param[in]  rowCount    the band's result rows, 1 or more.
+ * @param[out] srcFirstRow receives the first source row the band needs.
+ * @param[out] srcRowCount receives the number of source rows from there on.
+ * @retval QUOR_OK            both rows are written.
+ * @retval QUOR_INVALID_VALUE a pointer is null; @p rowCount is 0; the rows lie outside
+ *                            layout->height; a source or layout size is 0; the layout
+ *                            pads (padX or padY, or a scaled size smaller than the
+ *                            result: pads are not banded) or is not a window of its
+ *                            scaled image.
+ * @retval QUOR_INVALID_SIZE  a source or layout size is above 65535.
+ */
+QUORSDK_API quorStatus_t quorResizeGetBandSource(uint32_t srcWidth, uint32_t srcHeight,
+                                                 const quorResizeLayout_t* layout, uint32_t firstRow,
+                                                 uint32_t rowCount, uint32_t* srcFirstRow, uint32_t* srcRowCount);
+
+/**
+ * @brief Resizes one band of rows: as quorResizeTransformLayout of the whole
+ * @p width x @p height source, but the source's current image holds only its
+ * rows [@p srcFirstRow, @p srcFirstRow + current height), and only the result
+ * rows [@p firstRow, @p firstRow + @p rowCount) are computed. The destination
+ * buffer then describes layout->width x @p rowCount, and its bytes are those
+ * rows of the whole transform's result, exactly, on every executor: an image
+ * streamed in bands (each band's source rows from quorResizeGetBandSource)
+ * gives the bytes of its whole resize. Create the component for the bands:
+ * maxSrcHeight the largest source band, maxDstHeight the largest result band
+ * (the image may be far taller). A kept size copies the rows. The work is
+ * queued on the calling thread's stream.
+ * @param[in] handle      a live resize component.
+ * @param[in] type        the algorithm; every value resamples with QUOR_LANCZOS.
+ * @param[in] width       the source's current width (the whole image's).
+ * @param[in] height      the whole image's height, 1 to 65535.
+ * @param[in] layout      the layout of the whole transform; one without pad.
+ * @param[in] srcFirstRow the image row the source's current first row is.
+ * @param[in] firstRow    the band's first result row.
+ * @param[in] rowCount    the band's result rows, 1 to the component's maxDstHeight.
+ * @retval QUOR_OK             the transform is queued; the destination has the band's size.
+ * @retval QUOR_INVALID_HANDLE @p handle is not a live resize component, or the source
+ *                             buffer's owner has been destroyed.
+ * @retval QUOR_INVALID_VALUE  @p layout is null; its refusals in quorResizeGetBandSource.
+ * @retval QUOR_INVALID_SIZE   @p width differs from the source's current width; the held
+ *                             rows lie outside the image or do not cover
+ *                             quorResizeGetBandSource's rows; the band is larger than the
+ *                             component's maxima; the source/scaled ratio is above
+ *                             maxScaleFactor.
+ * @retval QUOR_INTERNAL_ERROR a kernel fails to launch.
+ */
+QUORSDK_API quorStatus_t quorResizeTransformBand(quorResizeHandle_t handle, quorResizeType_t type, uint32_t width,
+                                                 uint32_t height, const quorResizeLayout_t* layout,
+                                                 uint32_t srcFirstRow, uint32_t firstRow, uint32_t rowCount);
 
 /** @brief An image in host memory, for quorResizeHostImage. */
 typedef struct quorHostImage_t {

@@ -309,6 +309,9 @@ struct ColumnSink {
 // cache while its outputs accumulate.
 constexpr size_t kChunk = 128;
 
+// Units ahead of a chunk that its staging prefetches: the chunk after next.
+constexpr size_t kAhead = 2 * kChunk;
+
 // Units rounded up to whole chunks.
 inline size_t wholeChunks(size_t units) { return (units + kChunk - 1) / kChunk * kChunk; }
 
@@ -389,10 +392,13 @@ private:
         for (int s = first; s < end; ++s) {
             const Sample* line = src_.row<const Sample>(static_cast<uint32_t>(s)) + u0_;
             float* into = staged_ + size_t(s - low_) * kChunk;
-            // The row's next chunk is on its way while this one is used.
-            if (u0_ + kChunk < units_) {
-                const size_t ahead = std::min(kChunk, units_ - u0_ - kChunk) * sizeof(Sample);
-                for (size_t b = 0; b < ahead; b += 64) hwy::Prefetch(reinterpret_cast<const uint8_t*>(line + kChunk) + b);
+            // The row's chunk after next is on its way while this one is
+            // used: fetched one chunk ahead, it came too late, since the
+            // walk down some 75 rows a chunk defeats the hardware's stream
+            // prefetchers and a chunk's work is shorter than the fetches.
+            if (u0_ + kAhead < units_) {
+                const size_t ahead = std::min(kChunk, units_ - u0_ - kAhead) * sizeof(Sample);
+                for (size_t b = 0; b < ahead; b += 64) hwy::Prefetch(reinterpret_cast<const uint8_t*>(line + kAhead) + b);
             }
             if constexpr (sizeof(Sample) == 1) {
                 if (layout_.premultiplied) {

@@ -112,6 +112,14 @@ DirectionStages directionStages(uint32_t srcSize, uint32_t dstSize, double scale
     return stages;
 }
 
+SampleRange reachedSamples(const DirectionStages& stages, uint32_t srcSize)
+{
+    const uint64_t first = uint64_t(std::max(stages.windowFirst, 0)) * stages.box;
+    const uint64_t end = uint64_t(std::max(stages.windowEnd, 0)) * stages.box;
+    return {static_cast<uint32_t>(std::min<uint64_t>(first, srcSize)),
+            static_cast<uint32_t>(std::min<uint64_t>(end, srcSize))};
+}
+
 GpuResize::GpuResize(Executor executor, quorSurfaceFormat_t format, uint32_t maxSrcWidth, uint32_t maxSrcHeight,
                      uint32_t maxDstWidth, uint32_t maxDstHeight, double maxScaleFactor)
     : executor_(executor),
@@ -138,6 +146,11 @@ void GpuResize::allocate(double maxScaleFactor)
     const double support = 3.0 * std::max(1.0, lanczosFactor);
     // One tap more than the double-precision count covers the kernel's single-precision window.
     tapsV_ = maxTapCount(maxSrcHeight_, maxDstHeight_, 1.0 / lanczosFactor, support) + 1;
+    // A band's rows lie anywhere in a taller image, where a window is as wide
+    // as the filter, not cut at the ends of maxSrcHeight rows: ceil(2 x
+    // support) samples at most (a rarer single-precision one more is refused
+    // by the band's run), and never more than the rows the band holds.
+    tapsV_ = std::max(tapsV_, std::min(maxSrcHeight_, static_cast<uint32_t>(std::ceil(2.0 * support))));
     tapsH_ = maxTapCount(maxSrcWidth_, maxDstWidth_, 1.0 / lanczosFactor, support) + 1;
     const uint32_t widest = std::max(tapsV_, tapsH_);
     if (widest > static_cast<uint32_t>(lanczos::kMaxTaps)) {
@@ -194,7 +207,7 @@ void GpuResize::allocate(double maxScaleFactor)
 }
 
 void GpuResize::run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, double scaleX, double scaleY,
-                    uint32_t offsetX, uint32_t offsetY)
+                    uint32_t offsetX, uint32_t offsetY, HeldRows held)
 {
     if (dst.width > maxDstWidth_ || dst.height > maxDstHeight_) QUOR_THROW(QUOR_INVALID_SIZE);
     // The scratch images are sized for the maximal source.
@@ -204,8 +217,16 @@ void GpuResize::run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, 
     // The scratch images exist once allocated, with the pitches of the pipeline's own format.
     if (scratch_.base() == nullptr || src.format != format_) QUOR_THROW(QUOR_INTERNAL_ERROR);
 
+    const bool band = held.height != 0;
+    const uint32_t imageHeight = band ? held.height : src.height;
+    QUOR_REQUIRE_REASON(uint64_t{held.first} + src.height <= imageHeight, QUOR_INVALID_SIZE,
+                        "rows %u to %u are outside the image of %u rows", held.first, held.first + src.height,
+                        imageHeight);
     const DirectionStages h = directionStages(src.width, dst.width, scaleX, offsetX, true, tapsH_);
-    const DirectionStages v = directionStages(src.height, dst.height, scaleY, offsetY, false, tapsV_);
+    DirectionStages v = directionStages(imageHeight, dst.height, scaleY, offsetY, false, tapsV_);
+    v.held = held.first;
+    v.tables.origin = static_cast<int32_t>(held.first);
+    if (band) checkBand(src, v, imageHeight);
     const bool boxed = h.box > 1 || v.box > 1;
     if (boxed) {
         QUOR_REQUIRE_REASON(boxMaxWidth_ != 0, QUOR_INVALID_SIZE,
@@ -223,7 +244,8 @@ void GpuResize::run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, 
         resizePremultiplied(src, h, v);
         return;
     }
-    if (wide_ || alpha_) {
+    // A band is filtered as its whole image is.
+    if ((wide_ && filtersWide(format_, src.width, imageHeight)) || alpha_) {
         resizeWide(src, h, v, boxed);
         return;
     }
@@ -239,6 +261,25 @@ void GpuResize::run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, 
         if (p > 0 && sourcePlanes[p] == nullptr) continue;
         plane.plane0 = sourcePlanes[p];
         resizePlane(plane, destinationPlanes[p], h, v, boxed);
+    }
+}
+
+void GpuResize::checkBand(const SurfaceDescriptor& src, const DirectionStages& v, uint32_t imageHeight) const
+{
+    const SampleRange reached = reachedSamples(v, imageHeight);
+    const uint32_t end = v.held + src.height;
+    QUOR_REQUIRE_REASON(v.held <= reached.first && reached.end <= end, QUOR_INVALID_SIZE,
+                        "the source rows %u to %u do not cover the rows %u to %u the band's windows reach", v.held,
+                        end, reached.first, reached.end);
+    // The tables' stride holds the filter's width (allocate); a window one
+    // row wider in single precision would be cut, which changes the bytes.
+    const lanczos::WindowShape shape = lanczos::windowShape(v.tables.scale);
+    for (uint32_t i = 0; i < v.tables.dstSize; ++i) {
+        const lanczos::SampleWindow window = lanczos::sampleWindow(
+            v.tables.offset + static_cast<int>(i), shape, lanczos::kMaxTaps, static_cast<int>(v.tables.srcSize));
+        QUOR_REQUIRE_REASON(window.end - window.first <= static_cast<int>(tapsV_), QUOR_INVALID_SIZE,
+                            "a window of %d rows is wider than the %u the component's tables hold",
+                            window.end - window.first, tapsV_);
     }
 }
 
@@ -342,6 +383,9 @@ void GpuResize::resizePlane(const SurfaceDescriptor& src, void* dstPlane, const 
         // first box of a row is the partial one.
         const uint32_t row0 = static_cast<uint32_t>(v.windowFirst);
         const uint32_t rows = static_cast<uint32_t>(v.windowEnd - v.windowFirst);
+        // The source holds the image's rows from v.held on, which reach the
+        // windows' boxes (checkBand).
+        const uint32_t heldRow0 = row0 * v.box - v.held;
         const uint32_t columns = static_cast<uint32_t>(h.windowEnd - h.windowFirst);
         const uint32_t column0 = h.tables.srcSize - static_cast<uint32_t>(h.windowEnd);
         const uint32_t missing = h.tables.srcSize * h.box - src.width;  // left of the first box
@@ -349,9 +393,9 @@ void GpuResize::resizePlane(const SurfaceDescriptor& src, void* dstPlane, const 
         const uint32_t right = std::min(src.width, (column0 + columns) * h.box - missing);
         SurfaceDescriptor boxes = src;  // the source pixels of those box samples
         boxes.plane0 =
-            advanced(src.plane0, uint64_t{row0} * v.box * src.pitch + uint64_t{left} * bytesPerPixel(format));
+            advanced(src.plane0, uint64_t{heldRow0} * src.pitch + uint64_t{left} * bytesPerPixel(format));
         boxes.width = right - left;
-        boxes.height = std::min(src.height - row0 * v.box, rows * v.box);
+        boxes.height = std::min(src.height - heldRow0, rows * v.box);
         const uint32_t skip = column0 == 0 ? missing : 0;
         source = {format, boxImage_.address(), nullptr, nullptr, pitch(format, columns), columns, rows};
         if (executor_ == Executor::Native) {

@@ -51,6 +51,26 @@ struct DirectionStages {
     // The samples of the pass's source that the windows reach, in the order
     // of the tables: [windowFirst, windowEnd).
     int32_t windowFirst = 0, windowEnd = 0;
+    // The first source sample the source surface holds (a band's first row).
+    uint32_t held = 0;
+};
+
+// Source samples [first, end).
+struct SampleRange {
+    uint32_t first = 0, end = 0;
+};
+
+// The source samples that the windows of `stages` (a direction that is not
+// reversed, made for srcSize samples) reach, widened to whole boxes where a
+// box stage runs.
+SampleRange reachedSamples(const DirectionStages& stages, uint32_t srcSize);
+
+// The rows of a taller image that a source surface holds: its first row is
+// row `first` of an image `height` rows tall. A height of 0: the surface is
+// the whole image.
+struct HeldRows {
+    uint32_t first = 0;
+    uint32_t height = 0;
 };
 
 // The stages of dstSize output samples from `offset` on of srcSize samples
@@ -82,7 +102,8 @@ public:
     GpuResize(const GpuResize&) = delete;
     GpuResize& operator=(const GpuResize&) = delete;
 
-    // Sizes the weight tables, (for the kernels) the intermediate images,
+    // Sizes the weight tables (the vertical ones for windows anywhere in a
+    // taller image, so that bands of it fit), (for the kernels) the intermediate images,
     // for a maxScaleFactor above lanczos::kMaxLanczosFactor the box image and,
     // when the maximal source is filtered in 16-bit samples (filtersWide) or
     // the format has alpha (and is not filtered in the native executor's one
@@ -98,14 +119,20 @@ public:
     // component's maximal source is filtered so or has alpha; scaleX and scaleY are the
     // destination / source ratios. dst may be a window of the scaled image:
     // its first column is column offsetX of that image, its first row row
-    // offsetY, and every sample is the one of the whole image. QUOR_INVALID_SIZE for sizes
+    // offsetY, and every sample is the one of the whole image. src may hold
+    // only some rows of the image (`held`): the scale and the windows are
+    // those of the whole image, and the held rows must cover what the
+    // windows of dst's rows reach (reachedSamples); such a band is filtered
+    // in 16-bit samples only when the component's maximal source and the
+    // whole image both are. QUOR_INVALID_SIZE for sizes
     // above the maxima, a scale below minScale(), a window that starts beyond
-    // the scaled image or a box stage the scratch block was not sized for;
+    // the scaled image, held rows that do not cover the windows or a window
+    // wider than the tables hold, or a box stage the scratch block was not sized for;
     // QUOR_INTERNAL_ERROR for a source format other than the pipeline's, a
     // format the kernels do not handle or a failed launch, also before a
     // successful allocate(). Queues the work and returns.
     void run(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, double scaleX, double scaleY,
-             uint32_t offsetX = 0, uint32_t offsetY = 0);
+             uint32_t offsetX = 0, uint32_t offsetY = 0, HeldRows held = {});
 
     // Releases the scratch block; QUOR_INTERNAL_ERROR when the device refuses.
     // The destructor releases it silently.
@@ -123,6 +150,9 @@ private:
     // src through the 16-bit planes into dst_: widened and narrowed, or
     // premultiplied and made straight again.
     void resizeWide(const SurfaceDescriptor& src, const DirectionStages& h, const DirectionStages& v, bool boxed);
+    // Raises QUOR_INVALID_SIZE unless src holds every row the windows of a
+    // band reach and the tables' stride holds each window whole.
+    void checkBand(const SurfaceDescriptor& src, const DirectionStages& v, uint32_t imageHeight) const;
     // src (8-bit, with alpha) into dst_ in one premultiplying band pass of the native executor.
     void resizePremultiplied(const SurfaceDescriptor& src, const DirectionStages& h, const DirectionStages& v);
     // The tables of one direction, unless they hold `geometry` already.

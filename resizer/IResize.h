@@ -19,6 +19,12 @@ public:
     // (null: 0s).
     virtual void transformLayout(uint32_t resizeType, uint32_t width, uint32_t height,
                                  const quorResizeLayout_t& layout, const uint16_t* background) = 0;
+    // Rows [firstRow, firstRow + rowCount) of transformLayout's result for a
+    // width x height image of which the source's current image holds rows
+    // srcFirstRow on (a layout without pad).
+    virtual void transformBand(uint32_t resizeType, uint32_t width, uint32_t height,
+                               const quorResizeLayout_t& layout, uint32_t srcFirstRow, uint32_t firstRow,
+                               uint32_t rowCount) = 0;
     // Resizes the source's current image; a resized height of 0 is derived
     // from the aspect ratio. Returns the resized height.
     virtual uint32_t transform(uint32_t resizeType, uint32_t width, uint32_t height, uint32_t resizedWidth,

@@ -8,6 +8,7 @@
 #include "core/SurfaceFormat.h"
 #include "core/TraceLog.h"
 #include "core_common/GpuMemset.h"
+#include "resizer/BandSource.h"
 #include "resizer/FitLayout.h"
 #include "resizer/OutputSize.h"
 
@@ -81,7 +82,7 @@ void Resize::releaseMemory()
     AttachableComponent::releaseMemory();
 }
 
-void Resize::checkSourceFrame(uint32_t resizeType, uint32_t width, uint32_t height) const
+const quorDeviceSurfaceBuffer* Resize::checkedSource(uint32_t resizeType) const
 {
     TraceLog& trace = traceLog();
     trace.buffer("source buffer", sourceAddress());
@@ -90,7 +91,12 @@ void Resize::checkSourceFrame(uint32_t resizeType, uint32_t width, uint32_t heig
         QUOR_THROW_REASON(QUOR_INVALID_VALUE, "resize type %u is not QUOR_LANCZOS", resizeType);
     }
     // A source destroyed by its owner is refused before anything reads it.
-    const quorDeviceSurfaceBuffer* current = source();
+    return source();
+}
+
+void Resize::checkSourceFrame(uint32_t resizeType, uint32_t width, uint32_t height) const
+{
+    const quorDeviceSurfaceBuffer* current = checkedSource(resizeType);
     checkInputWidth(width, current->width);
     checkInputHeight(height, current->height);
 }
@@ -159,6 +165,46 @@ void Resize::transformLayout(uint32_t resizeType, uint32_t width, uint32_t heigh
     dstBuffer_.adopt(dstStorage_);
     dstBuffer_.setSize(layout.width, layout.height);
     pipeline_->run(source()->descriptor(), dstBuffer_.descriptor(), scaleX, scaleY, layout.cropX, layout.cropY);
+}
+
+void Resize::transformBand(uint32_t resizeType, uint32_t width, uint32_t height, const quorResizeLayout_t& layout,
+                           uint32_t srcFirstRow, uint32_t firstRow, uint32_t rowCount)
+{
+    const quorDeviceSurfaceBuffer* held = checkedSource(resizeType);
+    checkInputWidth(width, held->width);
+    checkImageSide("input height", height);
+    QUOR_REQUIRE_REASON(uint64_t{srcFirstRow} + held->height <= height, QUOR_INVALID_SIZE,
+                        "the source's %u rows from row %u on are outside the image of %u rows", held->height,
+                        srcFirstRow, height);
+    checkBandLayout(layout, firstRow, rowCount);
+    checkSurfaceWidth(layout.width, dstBuffer_.maxWidth);
+    checkSurfaceHeight(rowCount, dstBuffer_.maxHeight);
+    const bool kept = keepsSize(width, height, layout);
+    const double scaleX = static_cast<double>(layout.scaledWidth) / width;
+    const double scaleY = static_cast<double>(layout.scaledHeight) / height;
+    if (kept) {
+        QUOR_REQUIRE_REASON(srcFirstRow <= firstRow && firstRow + rowCount <= srcFirstRow + held->height,
+                            QUOR_INVALID_SIZE, "the source rows %u to %u do not hold the kept rows %u to %u",
+                            srcFirstRow, srcFirstRow + held->height, firstRow, firstRow + rowCount);
+    } else {
+        checkScale(scaleX, scaleY);
+    }
+    dstBuffer_.adopt(dstStorage_);
+    dstBuffer_.setSize(layout.width, rowCount);
+    const SurfaceDescriptor destination = dstBuffer_.descriptor();
+    if (!kept) {
+        pipeline_->run(held->descriptor(), destination, scaleX, scaleY, layout.cropX, layout.cropY + firstRow,
+                       {srcFirstRow, height});
+        return;
+    }
+    // The result rows are source rows: copied from the held ones.
+    const SurfaceDescriptor rows = advanced(held->descriptor(), uint64_t{firstRow - srcFirstRow} * held->pitch);
+    const void* sourcePlanes[] = {rows.plane0, rows.plane1, rows.plane2};
+    void* destinationPlanes[] = {destination.plane0, destination.plane1, destination.plane2};
+    for (int plane = 0; plane < 3 && sourcePlanes[plane] != nullptr; ++plane) {
+        gpuMemCopyWithOffset(executor(), destinationPlanes[plane], destination.pitch, sourcePlanes[plane], rows.pitch,
+                             0, 0, layout.width * bytesPerPixel(format_), rowCount);
+    }
 }
 
 void Resize::transformCenter(uint32_t width, uint32_t height, const quorResizeLayout_t& layout,

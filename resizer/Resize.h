@@ -20,6 +20,8 @@ public:
                     quorDeviceSurfaceBufferHandle_t source, quorDeviceSurfaceBufferHandle_t* destination) override;
     void transformLayout(uint32_t resizeType, uint32_t width, uint32_t height, const quorResizeLayout_t& layout,
                          const uint16_t* background) override;
+    void transformBand(uint32_t resizeType, uint32_t width, uint32_t height, const quorResizeLayout_t& layout,
+                       uint32_t srcFirstRow, uint32_t firstRow, uint32_t rowCount) override;
     uint32_t transform(uint32_t resizeType, uint32_t width, uint32_t height, uint32_t resizedWidth,
                        uint32_t resizedHeight) override;
 
@@ -29,9 +31,11 @@ public:
 
 private:
     void layout() override;
-    // Steps shared by both transforms: trace the source, check the algorithm
+    // Steps shared by the transforms: trace the source, check the algorithm
     // and the current source size.
     void checkSourceFrame(uint32_t resizeType, uint32_t width, uint32_t height) const;
+    // Traces the source and checks the algorithm; returns the source buffer.
+    const quorDeviceSurfaceBuffer* checkedSource(uint32_t resizeType) const;
     void checkScale(double scaleX, double scaleY) const;
     // The resize of a checked source frame to resizedWidth x resizedHeight (0: derived).
     uint32_t stretch(uint32_t width, uint32_t height, uint32_t resizedWidth, uint32_t resizedHeight);

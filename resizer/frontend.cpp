@@ -48,14 +48,33 @@ uint64_t memoryReport(const quorResizeStruct& handle)
 }
 
 // The lines every transform starts with.
-void traceTransform(TraceLog& log, quorResizeHandle_t handle, uint32_t width, uint32_t height, uint32_t resizedWidth)
+void traceSource(TraceLog& log, quorResizeHandle_t handle, uint32_t width, uint32_t height)
 {
     log.pointerParameter("handle", handle);
     // Every transform resamples with Lanczos, whatever type was asked for.
     log.message("\tresize type: lanczos");
     log.sizeParameter("width", width);
     log.sizeParameter("height", height);
+}
+
+// The lines the size transforms start with.
+void traceTransform(TraceLog& log, quorResizeHandle_t handle, uint32_t width, uint32_t height, uint32_t resizedWidth)
+{
+    traceSource(log, handle, width, height);
     log.sizeParameter("resized width", resizedWidth);
+}
+
+// The lines the layout transforms start with; no layout line for a null layout.
+void traceLayoutTransform(TraceLog& log, quorResizeHandle_t handle, uint32_t width, uint32_t height,
+                          const quorResizeLayout_t* layout)
+{
+    traceSource(log, handle, width, height);
+    if (layout == nullptr) return;
+    const char text[] = "\tlayout: %ux%u, scaled %ux%u, crop %u,%u, pad %u,%u";
+    char line[sizeof text + 8 * 10];
+    std::snprintf(line, sizeof line, text, layout->width, layout->height, layout->scaledWidth, layout->scaledHeight,
+                  layout->cropX, layout->cropY, layout->padX, layout->padY);
+    log.message(line);
 }
 
 constexpr uint32_t kLanczos = QUOR_LANCZOS;
@@ -125,17 +144,7 @@ extern "C" quorStatus_t quorResizeTransformLayout(quorResizeHandle_t handle, quo
                                                   const uint16_t background[3])
 {
     return quor::tracedCall("Resize. Transform Layout", [&](TraceLog& log) {
-        log.pointerParameter("handle", handle);
-        log.message("\tresize type: lanczos");
-        log.sizeParameter("width", width);
-        log.sizeParameter("height", height);
-        if (layout != nullptr) {
-            const char text[] = "\tlayout: %ux%u, scaled %ux%u, crop %u,%u, pad %u,%u";
-            char line[sizeof text + 8 * 10];
-            std::snprintf(line, sizeof line, text, layout->width, layout->height, layout->scaledWidth,
-                          layout->scaledHeight, layout->cropX, layout->cropY, layout->padX, layout->padY);
-            log.message(line);
-        }
+        traceLayoutTransform(log, handle, width, height, layout);
         if (background != nullptr) {
             const char text[] = "\tbackground: %u,%u,%u";
             char line[sizeof text + 3 * 5];
@@ -145,6 +154,21 @@ extern "C" quorStatus_t quorResizeTransformLayout(quorResizeHandle_t handle, quo
         quorSignature::check(handle, quor::HandleKind::Resize);
         QUOR_REQUIRE_REASON(layout != nullptr, QUOR_INVALID_VALUE, "layout is null");
         handle->component->transformLayout(kLanczos, width, height, *layout, background);
+    });
+}
+
+extern "C" quorStatus_t quorResizeTransformBand(quorResizeHandle_t handle, quorResizeType_t /*type*/,
+                                                uint32_t width, uint32_t height, const quorResizeLayout_t* layout,
+                                                uint32_t srcFirstRow, uint32_t firstRow, uint32_t rowCount)
+{
+    return quor::tracedCall("Resize. Transform Band", [&](TraceLog& log) {
+        traceLayoutTransform(log, handle, width, height, layout);
+        log.sizeParameter("source first row", srcFirstRow);
+        log.sizeParameter("first row", firstRow);
+        log.sizeParameter("row count", rowCount);
+        quorSignature::check(handle, quor::HandleKind::Resize);
+        QUOR_REQUIRE_REASON(layout != nullptr, QUOR_INVALID_VALUE, "layout is null");
+        handle->component->transformBand(kLanczos, width, height, *layout, srcFirstRow, firstRow, rowCount);
     });
 }
 

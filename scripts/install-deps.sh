@@ -27,6 +27,7 @@ packages=(
   python3-dask python3-distributed  # quor.dask and its LocalCluster tests
   python3-venv python3-pip       # scripts/wheel.sh: building and repairing the wheel in a virtual environment
   libvips-tools time             # bench/compare.sh: the peer tool, peak memory (with python3-pil, python3-numpy)
+  python3-opencv                 # bench/python_resize.py: cv2.resize, the peer of quor.resize
 )
 
 missing=()

@@ -221,7 +221,7 @@ TEST(TraceApi, OpenThenCloseWritesTheHeaderBlock)
     const std::string path = tracePath("trace_api.txt");
     ASSERT_EQ(quorTraceOpen(path.c_str()), QUOR_OK);
     ASSERT_EQ(quorTraceClose(), QUOR_OK);
-    EXPECT_EQ(readFile(path), "Product Name: " QUOR_PRODUCT_NAME "\nProduct Version: 0.20.0.0\n" + threadIdLine());
+    EXPECT_EQ(readFile(path), "Product Name: " QUOR_PRODUCT_NAME "\nProduct Version: 0.21.0.0\n" + threadIdLine());
     EXPECT_EQ(quorTraceClose(), QUOR_OK);
     EXPECT_EQ(quorTraceOpen("/nonexistent-dir/trace.txt"), QUOR_IO_ERROR);
 }
@@ -235,7 +235,7 @@ TEST(TraceApi, AFileThatTakesNoBytesIsRefusedAtOpen)
     const std::string path = tracePath("trace_after_full.txt");
     ASSERT_EQ(quorTraceOpen(path.c_str()), QUOR_OK);
     ASSERT_EQ(quorTraceClose(), QUOR_OK);
-    EXPECT_EQ(readFile(path), "Product Name: " QUOR_PRODUCT_NAME "\nProduct Version: 0.20.0.0\n" + threadIdLine());
+    EXPECT_EQ(readFile(path), "Product Name: " QUOR_PRODUCT_NAME "\nProduct Version: 0.21.0.0\n" + threadIdLine());
 }
 
 TEST(ApiFrame, ExceptionsBecomeStatusesWithACompletionLine)
@@ -262,7 +262,7 @@ TEST(ApiFrame, ExceptionsBecomeStatusesWithACompletionLine)
     ASSERT_EQ(quorTraceClose(), QUOR_OK);
 
     const std::string id = threadIdLine();
-    EXPECT_EQ(readFile(path), "Product Name: " QUOR_PRODUCT_NAME "\nProduct Version: 0.20.0.0\n" + id +
+    EXPECT_EQ(readFile(path), "Product Name: " QUOR_PRODUCT_NAME "\nProduct Version: 0.21.0.0\n" + id +
                                   "Test. Ok\n\twidth: 5\n\tStatus: QUOR_OK\n" + id +
                                   "Test. Fails\n\tStatus: QUOR_INVALID_SIZE\n" + id +
                                   "Test. Throws\n\tStatus: QUOR_UNRECOGNIZED_ERROR\n" + id +

@@ -115,6 +115,25 @@ public:
         if (status != QUOR_OK) return {};
         return exported(layout.width, layout.height, nullptr);
     }
+    // The band [firstRow, firstRow + rowCount) of the layout's result for a
+    // width x height image, of which `rows` holds heldRows rows from row
+    // srcFirstRow on; empty when the transform is refused (its status in
+    // `status`).
+    std::vector<uint8_t> runBand(const uint8_t* rows, uint32_t width, uint32_t height, uint32_t pitch,
+                                 uint32_t heldRows, const quorResizeLayout_t& layout, uint32_t srcFirstRow,
+                                 uint32_t firstRow, uint32_t rowCount, quorStatus_t* status = nullptr)
+    {
+        EXPECT_EQ(importRows(rows, width, pitch, heldRows), QUOR_OK);
+        const quorStatus_t result =
+            quorResizeTransformBand(resize_, QUOR_LANCZOS, width, height, &layout, srcFirstRow, firstRow, rowCount);
+        if (status != nullptr) {
+            *status = result;
+        } else {
+            EXPECT_EQ(result, QUOR_OK) << quorGetLastError();
+        }
+        if (result != QUOR_OK) return {};
+        return exported(layout.width, rowCount, nullptr);
+    }
     quorResizeHandle_t resize() const { return resize_; }
     quorSurfaceFormat_t hostFormat = QUOR_I8;
     // Import with quorImportFromHostBorrow instead of quorImportFromHostCopy.
