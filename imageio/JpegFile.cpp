@@ -237,8 +237,10 @@ public:
     {
         return errors_.guarded([this, rows, count] {
             const JDIMENSION end = info_.output_scanline + count;
-            while (info_.output_scanline < end)
-                jpeg_read_scanlines(&info_, rows + (count - (end - info_.output_scanline)), end - info_.output_scanline);
+            while (info_.output_scanline < end) {
+                const JDIMENSION left = end - info_.output_scanline;
+                jpeg_read_scanlines(&info_, rows + (count - left), left);
+            }
         });
     }
 
@@ -392,9 +394,10 @@ public:
         for (uint32_t y = 0; y < count; ++y) addresses_[y] = const_cast<JSAMPROW>(rows + uint64_t{y} * pitch);
         return errors_.guarded([this, count] {
             const JDIMENSION end = info_.next_scanline + count;
-            while (info_.next_scanline < end)
-                jpeg_write_scanlines(&info_, addresses_.data() + (count - (end - info_.next_scanline)),
-                                     end - info_.next_scanline);
+            while (info_.next_scanline < end) {
+                const JDIMENSION left = end - info_.next_scanline;
+                jpeg_write_scanlines(&info_, addresses_.data() + (count - left), left);
+            }
         });
     }
 

@@ -166,7 +166,8 @@ bool exifFollowsPixels(std::FILE* file)
     uint8_t header[8];
     if (std::fseek(file, 8, SEEK_SET) != 0) return false;
     while (!found && std::fread(header, 1, sizeof header, file) == sizeof header) {
-        const uint32_t length = uint32_t{header[0]} << 24 | uint32_t{header[1]} << 16 | uint32_t{header[2]} << 8 | header[3];
+        const uint32_t length =
+            uint32_t{header[0]} << 24 | uint32_t{header[1]} << 16 | uint32_t{header[2]} << 8 | header[3];
         if (std::equal(header + 4, header + 8, "IDAT")) pixelsSeen = true;
         found = pixelsSeen && std::equal(header + 4, header + 8, "eXIf");
         // A length beyond the format's limit, or the end chunk, ends the walk.

@@ -234,9 +234,10 @@ TEST(ImageRows, JpegFilesAreTurboJpegsBytes)
             unsigned char* encoded = nullptr;
             unsigned long size = 0;
             const bool gray = channels == 1;
-            const int status = tjCompress2(handle, data.data(), static_cast<int>(width), static_cast<int>(width * channels),
-                                           static_cast<int>(height), gray ? TJPF_GRAY : TJPF_RGB, &encoded, &size,
-                                           gray ? TJSAMP_GRAY : TJSAMP_420, quality, 0);
+            const int status =
+                tjCompress2(handle, data.data(), static_cast<int>(width), static_cast<int>(width * channels),
+                            static_cast<int>(height), gray ? TJPF_GRAY : TJPF_RGB, &encoded, &size,
+                            gray ? TJSAMP_GRAY : TJSAMP_420, quality, 0);
             const std::string expected(reinterpret_cast<const char*>(encoded), size);
             tjFree(encoded);
             tjDestroy(handle);
