@@ -183,8 +183,12 @@ bool exifFollowsPixels(std::FILE* file)
 // block (or, for a second try at a file whose metadata is damaged, without).
 class PngRows : public RowReader {
 public:
+    // The zlib stream's own checksum is left unchecked: the CRC of every
+    // chunk already covers its compressed bytes, and the checksum would take
+    // one more pass over every decoded byte.
     PngRows(std::FILE* file, bool withMetadata)
-        : file_(file), withMetadata_(withMetadata), context_(spng_ctx_new(0), &spng_ctx_free), filter_(file)
+        : file_(file), withMetadata_(withMetadata), context_(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32), &spng_ctx_free),
+          filter_(file)
     {
         if (!context_) throw std::bad_alloc();
     }
