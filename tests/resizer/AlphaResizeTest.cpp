@@ -61,7 +61,8 @@ AlphaImage resizeHost(const AlphaImage& src, uint32_t width, uint32_t height)
     EXPECT_EQ(quorResizeHostImage(&source, &destination), QUOR_OK) << quorGetLastError();
     AlphaImage result = blank(src.format, width, height);
     for (size_t i = 0; i < result.samples.size(); ++i)
-        result.samples[i] = src.sampleBytes() == 1 ? out[i] : static_cast<uint16_t>(out[2 * i] | out[2 * i + 1] << 8);
+        result.samples[i] =
+            static_cast<uint16_t>(src.sampleBytes() == 1 ? out[i] : out[2 * i] | out[2 * i + 1] << 8);
     return result;
 }
 
