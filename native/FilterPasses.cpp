@@ -594,6 +594,35 @@ void columnsToRows(const float* out, size_t units, const Plane& dst, uint32_t y0
     }
 }
 
+// The column-major premultiplied outputs of a band (whole numbers up to
+// 65535) made straight 8-bit samples in place, as UnpremultiplyKernel does
+// (lanczos::straightAlpha, lanczos::straightColour): each lane is a row, so a
+// pixel's alpha is a vector of its own and no lane needs another's. Every
+// value stays a whole number below 2^24, so that the float quotient's floor is
+// the integer one; the alpha's (a + 128) / 257 is floor((a + 128.5) x 1/257),
+// whose product misses by far less than the 1/514 that a + 128.5 keeps from a
+// multiple of 257.
+HWY_INLINE void straightenColumns(float* out, uint32_t pixels, uint32_t upp)
+{
+    const DF df;
+    const size_t n = hn::Lanes(df);
+    const VF maxValue = hn::Set(df, 255.0f), half = hn::Set(df, 0.5f), one = hn::Set(df, 1.0f);
+    const VF halfScale = hn::Set(df, 128.5f), inverseScale = hn::Set(df, 1.0f / 257.0f);
+    for (uint32_t c = 0; c < pixels; ++c) {
+        float* const pixel = out + size_t{c} * upp * n;
+        float* const alpha = pixel + size_t{upp - 1} * n;
+        const VF a = hn::Load(df, alpha);
+        const VF straightAlpha = hn::Floor(hn::Mul(hn::Add(a, halfScale), inverseScale));
+        const auto hidden = hn::Eq(straightAlpha, hn::Zero(df));
+        const VF rounding = hn::Floor(hn::Mul(a, half)), divisor = hn::Max(a, one);
+        for (uint32_t ch = 0; ch + 1 < upp; ++ch) {
+            const VF level = hn::Floor(hn::Div(hn::MulAdd(hn::Load(df, pixel + ch * n), maxValue, rounding), divisor));
+            hn::Store(hn::IfThenZeroElse(hidden, hn::Min(level, maxValue)), df, pixel + ch * n);
+        }
+        hn::Store(straightAlpha, df, alpha);
+    }
+}
+
 // Sample: of the source; Out: of the outputs (16-bit when premultiplied).
 template <typename Sample, typename Out = Sample>
 void runVector(const Job& job)
@@ -638,12 +667,8 @@ void runVector(const Job& job)
             default: filterColumns<1>(job, columns, out); break;
             }
             if (job.layout.premultiplied) {
-                // The band's rows stay in the cache between the two steps.
-                thread_local std::vector<uint16_t> premultiplied;
-                premultiplied.resize(dstUnits * count);
-                const Plane bandRows{premultiplied.data(), dstUnits * 2, job.dst.width, count};
-                columnsToRows<uint16_t>(out, dstUnits, bandRows, 0, count);
-                writeStraight(premultiplied, job, y0, count);
+                straightenColumns(out, job.dst.width, upp);
+                columnsToRows<uint8_t>(out, dstUnits, job.dst, y0, count);
                 continue;
             }
             columnsToRows<Out>(out, dstUnits, job.dst, y0, count);
