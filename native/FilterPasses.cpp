@@ -409,10 +409,12 @@ private:
     // The chunk (whole pixels: it starts on a multiple of kChunk) as
     // premultiplied values. A vector holds whole pixels; each lane takes its
     // pixel's alpha from the pixel's last lane. With t = colour x alpha, the
-    // kernels' (257 t + 127) / 255 is t + (2 t + 127) / 255, and that
-    // quotient is floor((2 t + 127.5) x 1/255): every float here is exact but
-    // the product, which misses by less than 2^-13 what lies at least 1/510
-    // from a whole number.
+    // kernels' (257 t + 127) / 255 is the floor of t x 257/255 + 1/2, one
+    // fused multiply-add: that sum lies at least 1/510 from a whole number;
+    // 257/255 rounded to float makes it at most 3.1e-5 smaller, and its one
+    // rounding moves it by at most 2^-9 (half a step of floats below 65536),
+    // so it never reaches the next whole number nor falls below its floor.
+    // The alpha lane counts as a colour of 255 at its alpha: alpha x 257.
     HWY_INLINE void stagePremultiplied(const Sample* line, float* into) const
     {
         const DF df;
@@ -421,14 +423,12 @@ private:
         const uint32_t upp = layout_.unitsPerPixel;
         const auto alphaLanes = hn::RebindMask(
             df, hn::Eq(hn::And(hn::Iota(di, 0), hn::Set(di, int32_t(upp - 1))), hn::Set(di, int32_t(upp - 1))));
-        const VF scale = hn::Set(df, 257.0f), two = hn::Set(df, 2.0f), offset = hn::Set(df, 127.5f);
-        const VF inverse = hn::Set(df, 1.0f / 255.0f);
+        const VF opaque = hn::Set(df, 255.0f), ratio = hn::Set(df, 257.0f / 255.0f), half = hn::Set(df, 0.5f);
         size_t k = 0;
         for (; k + n <= width_; k += n) {
             const VF v = loadSamples(line + k);
-            const VF product = hn::Mul(v, pixelAlpha(v, upp));
-            const VF colour = hn::Add(product, hn::Floor(hn::Mul(hn::MulAdd(product, two, offset), inverse)));
-            hn::StoreU(hn::IfThenElse(alphaLanes, hn::Mul(v, scale), colour), df, into + k);
+            const VF product = hn::Mul(v, hn::IfThenElse(alphaLanes, opaque, pixelAlpha(v, upp)));
+            hn::StoreU(hn::Floor(hn::MulAdd(product, ratio, half)), df, into + k);
         }
         for (; k < width_; ++k) into[k] = premultipliedUnit(line, k, upp);
     }
