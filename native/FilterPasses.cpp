@@ -562,7 +562,9 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<DF>> fourBytes(const float* out, size_t 
 // The column-major outputs (samples as floats) as the samples of the band's
 // `rows` rows from y0 on: N units at a time turn into rows in registers. With
 // 8-bit samples, four units pack into each lane first, so that a quarter of
-// the data goes through the transposition.
+// the data goes through the transposition, and the tiles of a cache line of
+// units are written row by row: rows a multiple of 4 KiB apart share the
+// cache's sets, and a line written in parts would leave between the parts.
 template <typename Sample>
 void columnsToRows(const float* out, size_t units, const Plane& dst, uint32_t y0, uint32_t rows)
 {
@@ -571,16 +573,23 @@ void columnsToRows(const float* out, size_t units, const Plane& dst, uint32_t y0
     size_t u = 0;
     if constexpr (sizeof(Sample) == 1 && (n == 8 || n == 16)) {
         const hn::RebindToUnsigned<DF> du;
-        HWY_ALIGN uint32_t tile[(n * n + 3) / 4];  // row r: the n bytes from tile + r * n / 4 on
-        for (; u + n <= units; u += n) {
-            if constexpr (n == 16) {
-                hn::StoreInterleaved4(fourBytes(out, u), fourBytes(out, u + 4), fourBytes(out, u + 8),
-                                      fourBytes(out, u + 12), du, tile);
-            } else {
-                hn::StoreInterleaved2(fourBytes(out, u), fourBytes(out, u + 4), du, tile);
+        constexpr size_t kTiles = 64 / n;
+        HWY_ALIGN uint32_t tiles[kTiles][(n * n + 3) / 4];  // row r: the n bytes from tiles[t] + r * n / 4 on
+        while (u + n <= units) {
+            size_t count = 0;
+            for (; count < kTiles && u + (count + 1) * n <= units; ++count) {
+                const size_t k = u + count * n;
+                if constexpr (n == 16) {
+                    hn::StoreInterleaved4(fourBytes(out, k), fourBytes(out, k + 4), fourBytes(out, k + 8),
+                                          fourBytes(out, k + 12), du, tiles[count]);
+                } else {
+                    hn::StoreInterleaved2(fourBytes(out, k), fourBytes(out, k + 4), du, tiles[count]);
+                }
             }
             uint8_t* to = dst.row<uint8_t>(y0) + u;
-            for (uint32_t r = 0; r < rows; ++r, to += dst.pitch) std::memcpy(to, tile + r * n / 4, n);
+            for (uint32_t r = 0; r < rows; ++r, to += dst.pitch)
+                for (size_t t = 0; t < count; ++t) std::memcpy(to + t * n, tiles[t] + r * n / 4, n);
+            u += count * n;
         }
     } else {
         HWY_ALIGN float tile[n * n];
