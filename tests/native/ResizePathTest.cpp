@@ -117,20 +117,13 @@ TEST_P(NativePipeline, EqualsTheEngine)
 INSTANTIATE_TEST_SUITE_P(Sizes, NativePipeline, testing::ValuesIn(pathCases()), pathCaseName);
 
 // The native executor premultiplies 8-bit samples and makes them straight
-// again in float arithmetic: every colour at every alpha (colour x + 85 c of
-// channel c, alpha y) gives the engine's integer bytes, shrunk and enlarged,
-// where neighbouring alphas and colours mix in every output pixel.
+// again in float arithmetic: every colour at every alpha gives the engine's
+// integer bytes, shrunk and enlarged, where neighbouring alphas and colours
+// mix in every output pixel.
 TEST(NativePremultiplied, EveryColourAtEveryAlphaEqualsTheEngine)
 {
     for (const quorSurfaceFormat_t format : {QUOR_RGBA8, QUOR_IA8}) {
-        PlaneImage src = blankImage(format, 256, 256);
-        const uint32_t channels = src.channels();
-        for (uint32_t y = 0; y < 256; ++y) {
-            for (uint32_t x = 0; x < 256; ++x) {
-                for (uint32_t c = 0; c + 1 < channels; ++c) src.set(0, y, x, c, (x + 85 * c) % 256);
-                src.set(0, y, x, channels - 1, y);
-            }
-        }
+        const PlaneImage src = everyColourAtEveryAlpha(format);
         for (const auto& [width, height] : {std::pair{171u, 97u}, std::pair{300u, 384u}}) {
             SCOPED_TRACE(std::string(quor::surfaceFormatName(format)) + " to " + std::to_string(width) + "x" +
                          std::to_string(height));
