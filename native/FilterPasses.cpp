@@ -415,10 +415,13 @@ private:
     // The chunk (whole pixels: it starts on a multiple of kChunk) as
     // premultiplied values. A vector holds whole pixels; each lane takes its
     // pixel's alpha from the pixel's last lane. With t = colour x alpha, the
-    // kernels' (257 t + 127) / 255 is t + (2 t + 127) / 255, and that
-    // quotient is floor((2 t + 127.5) x 1/255): every float here is exact but
-    // the product, which misses by less than 2^-13 what lies at least 1/510
-    // from a whole number.
+    // kernels' (257 t + 127) / 255 is t x 257/255 rounded to the nearest
+    // whole number: its fraction is a multiple of 1/255, at least 1/510 from
+    // a half, and 257/255 rounded to float moves the product by less than
+    // 3.1e-5. One fused multiply-add adds 1.5 x 2^23, where floats are whole
+    // numbers, and so rounds it once to the nearest; subtracting that again
+    // is exact. The alpha lane counts as a colour of 255 at its alpha:
+    // alpha x 257.
     HWY_INLINE void stagePremultiplied(const Sample* line, float* into) const
     {
         const DF df;
@@ -427,14 +430,13 @@ private:
         const uint32_t upp = layout_.unitsPerPixel;
         const auto alphaLanes = hn::RebindMask(
             df, hn::Eq(hn::And(hn::Iota(di, 0), hn::Set(di, int32_t(upp - 1))), hn::Set(di, int32_t(upp - 1))));
-        const VF scale = hn::Set(df, 257.0f), two = hn::Set(df, 2.0f), offset = hn::Set(df, 127.5f);
-        const VF inverse = hn::Set(df, 1.0f / 255.0f);
+        const VF opaque = hn::Set(df, 255.0f), ratio = hn::Set(df, 257.0f / 255.0f);
+        const VF wholeNumbers = hn::Set(df, 12582912.0f);
         size_t k = 0;
         for (; k + n <= width_; k += n) {
             const VF v = loadSamples(line + k);
-            const VF product = hn::Mul(v, pixelAlpha(v, upp));
-            const VF colour = hn::Add(product, hn::Floor(hn::Mul(hn::MulAdd(product, two, offset), inverse)));
-            hn::StoreU(hn::IfThenElse(alphaLanes, hn::Mul(v, scale), colour), df, into + k);
+            const VF product = hn::Mul(v, hn::IfThenElse(alphaLanes, opaque, pixelAlpha(v, upp)));
+            hn::StoreU(hn::Sub(hn::MulAdd(product, ratio, wholeNumbers), wholeNumbers), df, into + k);
         }
         for (; k < width_; ++k) into[k] = premultipliedUnit(line, k, upp);
     }
@@ -568,7 +570,9 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<DF>> fourBytes(const float* out, size_t 
 // The column-major outputs (samples as floats) as the samples of the band's
 // `rows` rows from y0 on: N units at a time turn into rows in registers. With
 // 8-bit samples, four units pack into each lane first, so that a quarter of
-// the data goes through the transposition.
+// the data goes through the transposition, and the tiles of a cache line of
+// units are written row by row: rows a multiple of 4 KiB apart share the
+// cache's sets, and a line written in parts would leave between the parts.
 template <typename Sample>
 void columnsToRows(const float* out, size_t units, const Plane& dst, uint32_t y0, uint32_t rows)
 {
@@ -577,16 +581,23 @@ void columnsToRows(const float* out, size_t units, const Plane& dst, uint32_t y0
     size_t u = 0;
     if constexpr (sizeof(Sample) == 1 && (n == 8 || n == 16)) {
         const hn::RebindToUnsigned<DF> du;
-        HWY_ALIGN uint32_t tile[(n * n + 3) / 4];  // row r: the n bytes from tile + r * n / 4 on
-        for (; u + n <= units; u += n) {
-            if constexpr (n == 16) {
-                hn::StoreInterleaved4(fourBytes(out, u), fourBytes(out, u + 4), fourBytes(out, u + 8),
-                                      fourBytes(out, u + 12), du, tile);
-            } else {
-                hn::StoreInterleaved2(fourBytes(out, u), fourBytes(out, u + 4), du, tile);
+        constexpr size_t kTiles = 64 / n;
+        HWY_ALIGN uint32_t tiles[kTiles][(n * n + 3) / 4];  // row r: the n bytes from tiles[t] + r * n / 4 on
+        while (u + n <= units) {
+            size_t count = 0;
+            for (; count < kTiles && u + (count + 1) * n <= units; ++count) {
+                const size_t k = u + count * n;
+                if constexpr (n == 16) {
+                    hn::StoreInterleaved4(fourBytes(out, k), fourBytes(out, k + 4), fourBytes(out, k + 8),
+                                          fourBytes(out, k + 12), du, tiles[count]);
+                } else {
+                    hn::StoreInterleaved2(fourBytes(out, k), fourBytes(out, k + 4), du, tiles[count]);
+                }
             }
             uint8_t* to = dst.row<uint8_t>(y0) + u;
-            for (uint32_t r = 0; r < rows; ++r, to += dst.pitch) std::memcpy(to, tile + r * n / 4, n);
+            for (uint32_t r = 0; r < rows; ++r, to += dst.pitch)
+                for (size_t t = 0; t < count; ++t) std::memcpy(to + t * n, tiles[t] + r * n / 4, n);
+            u += count * n;
         }
     } else {
         HWY_ALIGN float tile[n * n];
@@ -597,6 +608,35 @@ void columnsToRows(const float* out, size_t units, const Plane& dst, uint32_t y0
     }
     for (; u < units; ++u) {
         for (uint32_t r = 0; r < rows; ++r) dst.row<Sample>(y0 + r)[u] = static_cast<Sample>(out[u * n + r]);
+    }
+}
+
+// The column-major premultiplied outputs of a band (whole numbers up to
+// 65535) made straight 8-bit samples in place, as UnpremultiplyKernel does
+// (lanczos::straightAlpha, lanczos::straightColour): each lane is a row, so a
+// pixel's alpha is a vector of its own and no lane needs another's. Every
+// value stays a whole number below 2^24, so that the float quotient's floor is
+// the integer one; the alpha's (a + 128) / 257 is floor((a + 128.5) x 1/257),
+// whose product misses by far less than the 1/514 that a + 128.5 keeps from a
+// multiple of 257.
+HWY_INLINE void straightenColumns(float* out, uint32_t pixels, uint32_t upp)
+{
+    const DF df;
+    const size_t n = hn::Lanes(df);
+    const VF maxValue = hn::Set(df, 255.0f), half = hn::Set(df, 0.5f), one = hn::Set(df, 1.0f);
+    const VF halfScale = hn::Set(df, 128.5f), inverseScale = hn::Set(df, 1.0f / 257.0f);
+    for (uint32_t c = 0; c < pixels; ++c) {
+        float* const pixel = out + size_t{c} * upp * n;
+        float* const alpha = pixel + size_t{upp - 1} * n;
+        const VF a = hn::Load(df, alpha);
+        const VF straightAlpha = hn::Floor(hn::Mul(hn::Add(a, halfScale), inverseScale));
+        const auto hidden = hn::Eq(straightAlpha, hn::Zero(df));
+        const VF rounding = hn::Floor(hn::Mul(a, half)), divisor = hn::Max(a, one);
+        for (uint32_t ch = 0; ch + 1 < upp; ++ch) {
+            const VF level = hn::Floor(hn::Div(hn::MulAdd(hn::Load(df, pixel + ch * n), maxValue, rounding), divisor));
+            hn::Store(hn::IfThenZeroElse(hidden, hn::Min(level, maxValue)), df, pixel + ch * n);
+        }
+        hn::Store(straightAlpha, df, alpha);
     }
 }
 
@@ -644,12 +684,8 @@ void runVector(const Job& job)
             default: filterColumns<1>(job, columns, out); break;
             }
             if (job.layout.premultiplied) {
-                // The band's rows stay in the cache between the two steps.
-                thread_local std::vector<uint16_t> premultiplied;
-                premultiplied.resize(dstUnits * count);
-                const Plane bandRows{premultiplied.data(), dstUnits * 2, job.dst.width, count};
-                columnsToRows<uint16_t>(out, dstUnits, bandRows, 0, count);
-                writeStraight(premultiplied, job, y0, count);
+                straightenColumns(out, job.dst.width, upp);
+                columnsToRows<uint8_t>(out, dstUnits, job.dst, y0, count);
                 continue;
             }
             columnsToRows<Out>(out, dstUnits, job.dst, y0, count);

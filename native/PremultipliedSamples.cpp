@@ -4,8 +4,9 @@
 // ones (lanczos/PremultipliedSamples.h says why). The premultiplication reads
 // the interleaved pixels as words; the filtered planes are made straight in
 // place and gathered into the pixels by plain loops (the result is the small
-// image of the two). The one-pass filter's interleaved bands
-// (native/FilterPasses.h) are made straight a pixel a word.
+// image of the two). The rows of the one-pass filter's scalar path
+// (native/FilterPasses.h, for CPUs without fused multiply-add) are made
+// straight a pixel a word.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "native/PremultipliedSamples.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/FormatTraits.h"
+#include "core/SurfaceFormat.h"
 #include "support/ImageBytes.h"
 #include "tests/native/BothExecutors.h"
 #include "tests/native/EachTarget.h"
@@ -112,6 +115,33 @@ TEST_P(NativePipeline, EqualsTheEngine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, NativePipeline, testing::ValuesIn(pathCases()), pathCaseName);
+
+// The native executor premultiplies 8-bit samples and makes them straight
+// again in float arithmetic: every colour at every alpha gives the engine's
+// integer bytes, shrunk and enlarged, where neighbouring alphas and colours
+// mix in every output pixel.
+TEST(NativePremultiplied, EveryColourAtEveryAlphaEqualsTheEngine)
+{
+    for (const quorSurfaceFormat_t format : {QUOR_RGBA8, QUOR_IA8}) {
+        const PlaneImage src = everyColourAtEveryAlpha(format);
+        for (const auto& [width, height] : {std::pair{171u, 97u}, std::pair{300u, 384u}}) {
+            SCOPED_TRACE(std::string(quor::surfaceFormatName(format)) + " to " + std::to_string(width) + "x" +
+                         std::to_string(height));
+            const double maxScaleFactor = std::max({1.0, 256.0 / width, 256.0 / height});
+            const auto resizer = [&](Executor executor) {
+                auto resize = std::make_unique<quor::GpuResize>(executor, format, 256, 256, width, height, maxScaleFactor);
+                resize->allocate(maxScaleFactor);
+                return resize;
+            };
+            const auto run = [&](quor::GpuResize& resize) {
+                return runPipeline(resize, src, width, height, width / 256.0, height / 256.0);
+            };
+            const PlaneImage expected = run(*resizer(Executor::Engine));
+            const auto native = resizer(Executor::Native);
+            forEachTarget([&] { expectSamePixels(run(*native), expected); });
+        }
+    }
+}
 
 // ---------------------------------------------------------------- chain
 

@@ -61,7 +61,8 @@ AlphaImage resizeHost(const AlphaImage& src, uint32_t width, uint32_t height)
     EXPECT_EQ(quorResizeHostImage(&source, &destination), QUOR_OK) << quorGetLastError();
     AlphaImage result = blank(src.format, width, height);
     for (size_t i = 0; i < result.samples.size(); ++i)
-        result.samples[i] = src.sampleBytes() == 1 ? out[i] : static_cast<uint16_t>(out[2 * i] | out[2 * i + 1] << 8);
+        result.samples[i] =
+            static_cast<uint16_t>(src.sampleBytes() == 1 ? out[i] : out[2 * i] | out[2 * i + 1] << 8);
     return result;
 }
 
@@ -187,14 +188,8 @@ TEST(AlphaResize, EightBitColoursSurviveAtEveryAlpha)
     for (const quorSurfaceFormat_t format : {QUOR_RGBA8, QUOR_IA8}) {
         quor::GpuResize resize(quor::chosenExecutor(), format, 256, 256, 256, 256, 1.0);
         resize.allocate(1.0);
-        PlaneImage src = blankImage(format, 256, 256);
+        const PlaneImage src = everyColourAtEveryAlpha(format);
         const uint32_t channels = src.channels();
-        for (uint32_t y = 0; y < 256; ++y) {
-            for (uint32_t x = 0; x < 256; ++x) {
-                for (uint32_t c = 0; c + 1 < channels; ++c) src.set(0, y, x, c, (x + 85 * c) % 256);
-                src.set(0, y, x, channels - 1, y);
-            }
-        }
         const PlaneImage out = runPipeline(resize, src, 256, 256, 1.0, 1.0);
         for (uint32_t y = 0; y < 256; ++y) {
             for (uint32_t x = 0; x < 256; ++x) {

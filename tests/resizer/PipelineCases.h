@@ -76,6 +76,21 @@ inline PlaneImage testImage(quorSurfaceFormat_t format, uint32_t width, uint32_t
     return image;
 }
 
+// Every 8-bit colour at every alpha: channel c of pixel (x, y) is colour
+// (x + 85 c) mod 256, at alpha y.
+inline PlaneImage everyColourAtEveryAlpha(quorSurfaceFormat_t format)
+{
+    PlaneImage image = blankImage(format, 256, 256);
+    const uint32_t channels = image.channels();
+    for (uint32_t y = 0; y < 256; ++y) {
+        for (uint32_t x = 0; x < 256; ++x) {
+            for (uint32_t c = 0; c + 1 < channels; ++c) image.set(0, y, x, c, (x + 85 * c) % 256);
+            image.set(0, y, x, channels - 1, y);
+        }
+    }
+    return image;
+}
+
 // Device surfaces of exactly the image's planes.
 struct DeviceSurface {
     std::vector<std::unique_ptr<DeviceBuffer>> planes;
