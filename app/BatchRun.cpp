@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "BandStream.h"
 #include "BatchProgress.h"
 #include "BatchStream.h"
 #include "DecodeShrink.h"
@@ -34,6 +38,9 @@ struct LoadedImage {
     quorStatus_t status = QUOR_OK;
     HostImage image;       // inputFileName and outputFileName are set even when the load failed
     std::string messages;  // what the reader said, printed when the image's turn comes
+    // An image streamed in bands: its open file (the image has no pixels) and its bands.
+    std::unique_ptr<quor_io::ImageRowReader> rows;
+    std::optional<BandPlan> bands;
 };
 
 struct BatchResult {
@@ -85,6 +92,17 @@ StepFailure backgroundRefusal(const RunPlan& plan, const HostImage& image)
     return {};
 }
 
+// Whether the run streams its one image in bands where its file types and
+// options allow: a single file resized once and not padded, unless the
+// environment's QUOR_STREAM is 0 (the whole image is then loaded first, as
+// in a folder run).
+bool streamsBands(const RunPlan& plan)
+{
+    const char* setting = std::getenv("QUOR_STREAM");
+    const bool disabled = setting != nullptr && std::strcmp(setting, "0") == 0;
+    return !disabled && !plan.folder && plan.repeat == 1 && plan.fit != QUOR_FIT_PAD;
+}
+
 // The batch of one run: its state and the three stages.
 class BatchRun {
 public:
@@ -95,7 +113,7 @@ public:
           // A folder's images are held to its maxima as soon as their headers are read; a single
           // image, whose size decides the components, to the pixel limit alone.
           limits_{plan.folder ? plan.maxWidth : 0, plan.folder ? plan.maxHeight : 0, plan.maxPixels},
-          decodeScale_(decodeScaleFor(plan)), sample_(plan_),
+          decodeScale_(decodeScaleFor(plan)), streamsBands_(streamsBands(plan)), sample_(plan_),
           progress_(plan_.folder ? inputs_.size() : 0)
     {
     }
@@ -113,8 +131,10 @@ private:
     }
     // The SDK's refusal of the sizes: its status and reason become the run's failure.
     bool sized(quorStatus_t status);
-    bool createComponents(const HostImage& image);
+    bool createComponents(const HostImage& image, const std::optional<BandPlan>& bands);
     LoadedImage load(size_t index) const;
+    bool openBands(const std::string& input, const std::string& output, LoadedImage& item) const;
+    BatchStep resizeBands(LoadedImage& item);
     BatchStep process(LoadedImage& item, BatchResult& result);
     BatchStep resize(LoadedImage& item, BatchResult& result);
     void save(BatchResult& result);
@@ -131,6 +151,7 @@ private:
     const RawSize rawSize_;
     const quor_io::ImageLimits limits_;
     const quor_io::DecodeScale decodeScale_;
+    const bool streamsBands_;
     std::optional<ComponentSizes> sizes_;
     ResizerSample sample_;
     BatchProgress progress_;
@@ -171,7 +192,7 @@ bool BatchRun::sizeForFolder(StepFailure& failure)
 // Creates the components for the image's pixel format. The first set also
 // settles what the run's sets share: the sizes (a single image's own), the
 // trace log and the timers.
-bool BatchRun::createComponents(const HostImage& image)
+bool BatchRun::createComponents(const HostImage& image, const std::optional<BandPlan>& bands)
 {
     if (!sizes_) {
         // The single image decides the maxima the options leave open.
@@ -184,6 +205,10 @@ bool BatchRun::createComponents(const HostImage& image)
         if (!sized(fits ? sizeForImage(plan_, runScale, sourceSizeOf(image), sizes)
                         : sizeForImage(plan_, runScale, {plan_.maxWidth, plan_.maxHeight}, sizes)))
             return false;
+        if (bands) {
+            sizes.bandSourceRows = bands->maxSourceRows;
+            sizes.bandRows = bands->maxRows;
+        }
         sizes_ = sizes;
     }
     failure_ = {plan_.input, RunStep::Components, QUOR_OK, ""};
@@ -209,13 +234,41 @@ LoadedImage BatchRun::load(size_t index) const
     const std::string output = outputName(index);
     {
         const quor_io::MessageCapture capture(item.messages);
-        item.status = quor_io::loadImage(inputs_[index], output, item.image, rawSize_.height, rawSize_.width,
-                                         rawSize_.bits, limits_, decodeScale_, plan_.toSrgb);
+        if (!streamsBands_ || !openBands(inputs_[index], output, item))
+            item.status = quor_io::loadImage(inputs_[index], output, item.image, rawSize_.height, rawSize_.width,
+                                             rawSize_.bits, limits_, decodeScale_, plan_.toSrgb);
     }
     // A failed load may leave the names unset: the report needs them.
     item.image.inputFileName = inputs_[index];
     item.image.outputFileName = output;
     return item;
+}
+
+// Opens the image to be streamed in bands where its reader, the output's
+// writer and the layout allow it; reads it whole from the open file where
+// only the writer or the layout do not. False, having said nothing, where
+// loadImage is to read it.
+bool BatchRun::openBands(const std::string& input, const std::string& output, LoadedImage& item) const
+{
+    std::unique_ptr<quor_io::ImageRowReader> rows;
+    std::string messages;
+    {
+        const quor_io::MessageCapture capture(messages);
+        item.status = quor_io::openImageRows(input, output, item.image, rows, limits_, decodeScale_, plan_.toSrgb);
+    }
+    if (item.status == QUOR_UNSUPPORTED_FORMAT) return false;
+    if (!messages.empty()) quor_io::fileMessage("%s", messages.c_str());
+    if (item.status != QUOR_OK) return true;
+    const HostImage& image = item.image;
+    quorResizeLayout_t layout{};
+    if (quor_io::savesByRows(output, image.surfaceFmt) &&
+        fileLayout(plan_, image.fullWidth, image.fullHeight, layout) == QUOR_OK)
+        item.bands = planBands(image.width, image.height, layout);
+    if (item.bands)
+        item.rows = std::move(rows);
+    else
+        item.status = rows->readWhole(item.image);
+    return true;
 }
 
 void BatchRun::skip(const StepFailure& reason) { progress_.message(skippedImageLine(reason)); }
@@ -267,7 +320,7 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
         return BatchStep::Stop;
     }
     // The first image of each pixel format gets the components for that format.
-    if (!sample_.hasComponents(image.surfaceFmt) && !createComponents(image)) return BatchStep::Stop;
+    if (!sample_.hasComponents(image.surfaceFmt) && !createComponents(image, item.bands)) return BatchStep::Stop;
     StepFailure refusal = imageSizeRefusal(plan_, *sizes_, sourceSizeOf(image));
     if (refusal.status == QUOR_OK) refusal = backgroundRefusal(plan_, image);
     if (refusal.status != QUOR_OK) {
@@ -284,6 +337,7 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
         return BatchStep::Stop;
     }
 
+    if (item.rows) return resizeBands(item);
     failure_ = {image.inputFileName, RunStep::Export, QUOR_OK, ""};
     if ((status_ = sample_.allocateOutput(image.surfaceFmt, result.output)) != QUOR_OK) return BatchStep::Stop;
     if ((status_ = sample_.resizeImage(image, result.output.data(), result.layout, failure_.step)) != QUOR_OK) {
@@ -298,6 +352,65 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
     ++resized_;
     result.flattened = quor_io::flattensAlpha(result.outputName, result.format);
     return BatchStep::Save;
+}
+
+// The one image of a run streamed through the resize into its file, band by
+// band; its failures are those of the whole image's steps.
+BatchStep BatchRun::resizeBands(LoadedImage& item)
+{
+    const HostImage& image = item.image;
+    failure_ = {image.inputFileName, RunStep::Resize, QUOR_OK, ""};
+    quorResizeLayout_t layout{};
+    ResultLayout result;
+    if ((status_ = sample_.beginImage(image, layout, result, failure_.step)) != QUOR_OK) {
+        failure_.reason = quorGetLastError();
+        return BatchStep::Stop;
+    }
+    std::string outputName = image.outputFileName;
+    const auto saveFailure = [&](quorStatus_t status) {
+        status_ = status;
+        failure_ = {image.inputFileName, RunStep::Save, status, saveFailureReason(outputName, status)};
+        return BatchStep::Stop;
+    };
+    const quor_io::ImageMetadata metadata = plan_.strip ? quor_io::ImageMetadata{} : image.metadata;
+    std::unique_ptr<quor_io::ImageRowSaver> saver;
+    if (quorStatus_t s = quor_io::openImageRowSaver(
+            outputName, image.surfaceFmt, result.height, result.width, result.pitch,
+            sample_.saveSettings(image.surfaceFmt, image.maxValue, &metadata), saver);
+        s != QUOR_OK)
+        return saveFailure(s);
+
+    ResizerSample::BandTimes times;
+    RunStep step = RunStep::Import;
+    const BandStages stages{
+        [&item](uint8_t* rows, uint32_t count) { return item.rows->read(rows, count); },
+        [&](const Band& band, const uint8_t* source, uint8_t* rows) {
+            return sample_.resizeBand(image, layout, band, source, rows, times, step);
+        },
+        [&saver, &result](const uint8_t* rows, uint32_t count) { return saver->write(rows, result.pitch, count); },
+    };
+    const BandOutcome outcome = streamBands(*item.bands, image.pitch, result.pitch, stages);
+    switch (outcome.stage) {
+    case BandOutcome::Stage::Read:
+        // The file failed part way: as a load that failed, and no result is left.
+        reportUnreadImage(image.inputFileName, outcome.status);
+        status_ = outcome.status;
+        failure_ = {image.inputFileName, RunStep::Load, outcome.status,
+                    loadFailureReason(image.inputFileName, outcome.status)};
+        return BatchStep::Stop;
+    case BandOutcome::Stage::Resize:
+        status_ = outcome.status;
+        failure_ = {image.inputFileName, step, outcome.status, quorGetLastError()};
+        return BatchStep::Stop;
+    case BandOutcome::Stage::Write: return saveFailure(outcome.status);
+    case BandOutcome::Stage::None: break;
+    }
+    if (quorStatus_t s = saver->commit(); s != QUOR_OK) return saveFailure(s);
+    sample_.endBands(image, result, times);
+    ++resized_;
+    ++saved_;
+    // Written already: nothing is left to save.
+    return BatchStep::Skip;
 }
 
 void BatchRun::save(BatchResult& result)

@@ -24,6 +24,10 @@ struct ComponentSizes {
     uint32_t maxOutputWidth = 0;
     uint32_t maxOutputHeight = 0;
     double scaleFactor = 0.0;
+    // An image streamed in bands: the largest band of source and of result
+    // rows the components take; 0 for whole images.
+    uint32_t bandSourceRows = 0;
+    uint32_t bandRows = 0;
 };
 
 // A source as the run resizes it: the size it was decoded at, and the size of

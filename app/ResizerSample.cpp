@@ -19,6 +19,9 @@ using quor_io::saveImage;
 
 namespace {
 
+const char kHostToDeviceLine[] = "Host-to-device transfer = %.2f ms\n";
+const char kDeviceToHostLine[] = "Device-to-host transfer = %.2f ms\n\n";
+
 // A quotient of timing figures; 0 when nothing was timed.
 double perTime(double amount, double milliseconds)
 {
@@ -108,13 +111,14 @@ quorStatus_t ResizerSample::createComponents(quorSurfaceFormat_t format, const C
     // In the map from the start: what a failure leaves created is destroyed with the rest.
     ComponentSet& set = sets_[format];
     set.outputFormat = format;
-    if (quorStatus_t s =
-            quorImportFromHostCreate(&set.import, format, plan_.maxWidth, plan_.maxHeight, &set.sourceBuffer);
+    // An image streamed in bands needs room for a band alone.
+    const uint32_t sourceRows = sizes.bandSourceRows != 0 ? sizes.bandSourceRows : plan_.maxHeight;
+    const uint32_t resultRows = sizes.bandRows != 0 ? sizes.bandRows : sizes.maxOutputHeight;
+    if (quorStatus_t s = quorImportFromHostCreate(&set.import, format, plan_.maxWidth, sourceRows, &set.sourceBuffer);
         s != QUOR_OK)
         return s;
-    if (quorStatus_t s = quorResizeCreate(&set.resize, plan_.maxWidth, plan_.maxHeight, sizes.maxOutputWidth,
-                                          sizes.maxOutputHeight, sizes.scaleFactor, 0.0f, 0.0f, set.sourceBuffer,
-                                          &set.destinationBuffer);
+    if (quorStatus_t s = quorResizeCreate(&set.resize, plan_.maxWidth, sourceRows, sizes.maxOutputWidth, resultRows,
+                                          sizes.scaleFactor, 0.0f, 0.0f, set.sourceBuffer, &set.destinationBuffer);
         s != QUOR_OK)
         return s;
     // The export reports the layout of the rows it writes: the output buffer's pitch follows it.
@@ -134,11 +138,10 @@ quorStatus_t ResizerSample::createComponents(quorSurfaceFormat_t format, const C
 
 void ResizerSample::startImages() { timers_ = std::make_unique<Timers>(plan_.info); }
 
-quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, ResultLayout& result, RunStep& step)
+quorStatus_t ResizerSample::beginImage(const HostImage& image, quorResizeLayout_t& layout, ResultLayout& result,
+                                       RunStep& step) const
 {
-    Timers& timers = *timers_;
     const ComponentSet& set = sets_.at(image.surfaceFmt);
-    const quorExportParameters_t exportParameters = {plan_.blueFirst ? QUOR_CONVERT_BGR : QUOR_CONVERT_NONE};
     report("Input image: %s\nInput image size: %dx%d pixels\n", image.inputFileName.c_str(),
                 static_cast<int>(image.fullWidth), static_cast<int>(image.fullHeight));
     if (image.scaleDenominator > 1) {
@@ -154,9 +157,43 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, Re
     // The layout is made from the file's image, never from the decoded one:
     // a decode at a reduced size rounds its sides up.
     step = RunStep::Resize;
-    quorResizeLayout_t layout{};
+    layout = {};
     if (quorStatus_t s = fileLayout(plan_, image.fullWidth, image.fullHeight, layout); s != QUOR_OK) return s;
     result = {layout.width, layout.height, outputPitch(set)};
+    return QUOR_OK;
+}
+
+void ResizerSample::endImage(const HostImage& image, const ResultLayout& result, uint32_t repeats)
+{
+    report("Result configuration: %dx%d pixels\n", static_cast<int>(result.width),
+                static_cast<int>(result.height));
+    report("Output image: %s\nOutput image size: %dx%d pixels\n\n", image.outputFileName.c_str(),
+                static_cast<int>(result.width), static_cast<int>(result.height));
+    timers_->totalPixels += static_cast<double>(repeats) * static_cast<uint32_t>(image.width * image.height);
+}
+
+void ResizerSample::addResizeTime(float milliseconds)
+{
+    Timers& timers = *timers_;
+    timers.totalTime += milliseconds;
+    timers.resizeTime += milliseconds;
+    timers.minimum = std::min(milliseconds, timers.minimum);
+    timers.maximum = std::max(milliseconds, timers.maximum);
+}
+
+void ResizerSample::reportTransfer(const char* line, float milliseconds)
+{
+    report(line, static_cast<double>(milliseconds));
+    timers_->totalTime += milliseconds;
+}
+
+quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, ResultLayout& result, RunStep& step)
+{
+    Timers& timers = *timers_;
+    const ComponentSet& set = sets_.at(image.surfaceFmt);
+    const quorExportParameters_t exportParameters = {plan_.blueFirst ? QUOR_CONVERT_BGR : QUOR_CONVERT_NONE};
+    quorResizeLayout_t layout{};
+    if (quorStatus_t s = beginImage(image, layout, result, step); s != QUOR_OK) return s;
     const uint16_t* background = plan_.fit == QUOR_FIT_PAD ? plan_.background : nullptr;
     for (uint32_t repeat = 0; repeat < plan_.repeat; ++repeat) {
         step = RunStep::Import;
@@ -167,11 +204,7 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, Re
                 quorImportFromHostBorrow(set.import, image.data.get(), image.width, image.pitch, image.height);
             s != QUOR_OK)
             return s;
-        if (plan_.info) {
-            const float t = timers.hostToDevice->stop();
-            report("Host-to-device transfer = %.2f ms\n", static_cast<double>(t));
-            timers.totalTime += t;
-        }
+        if (plan_.info) reportTransfer(kHostToDeviceLine, timers.hostToDevice->stop());
 
         step = RunStep::Resize;
         timers.resize.start();
@@ -179,11 +212,7 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, Re
                 quorResizeTransformLayout(set.resize, QUOR_LANCZOS, image.width, image.height, &layout, background);
             s != QUOR_OK)
             return s;
-        const float t = timers.resize.stop();
-        timers.totalTime += t;
-        timers.resizeTime += t;
-        timers.minimum = std::min(t, timers.minimum);
-        timers.maximum = std::max(t, timers.maximum);
+        addResizeTime(timers.resize.stop());
 
         step = RunStep::Export;
         if (plan_.info) timers.deviceToHost->start();
@@ -191,23 +220,63 @@ quorStatus_t ResizerSample::resizeImage(const HostImage& image, void* output, Re
                                                   &exportParameters);
             s != QUOR_OK)
             return s;
-        if (plan_.info) {
-            const float copyTime = timers.deviceToHost->stop();
-            report("Device-to-host transfer = %.2f ms\n\n", static_cast<double>(copyTime));
-            timers.totalTime += copyTime;
-        }
+        if (plan_.info) reportTransfer(kDeviceToHostLine, timers.deviceToHost->stop());
     }
-    report("Result configuration: %dx%d pixels\n", static_cast<int>(result.width),
-                static_cast<int>(result.height));
-    report("Output image: %s\nOutput image size: %dx%d pixels\n\n", image.outputFileName.c_str(),
-                static_cast<int>(result.width), static_cast<int>(result.height));
-    timers.totalPixels += static_cast<double>(plan_.repeat) * static_cast<uint32_t>(image.width * image.height);
+    endImage(image, result, plan_.repeat);
     return QUOR_OK;
+}
+
+quorStatus_t ResizerSample::resizeBand(const HostImage& image, const quorResizeLayout_t& layout, const Band& band,
+                                       const uint8_t* source, uint8_t* output, BandTimes& times, RunStep& step)
+{
+    Timers& timers = *timers_;
+    const ComponentSet& set = sets_.at(image.surfaceFmt);
+    const quorExportParameters_t exportParameters = {plan_.blueFirst ? QUOR_CONVERT_BGR : QUOR_CONVERT_NONE};
+    step = RunStep::Import;
+    if (plan_.info) timers.hostToDevice->start();
+    // The band's rows stay unchanged until the next band is imported.
+    if (quorStatus_t s = quorImportFromHostBorrow(set.import, source, image.width, image.pitch, band.sourceRowCount);
+        s != QUOR_OK)
+        return s;
+    if (plan_.info) times.hostToDevice += timers.hostToDevice->stop();
+
+    step = RunStep::Resize;
+    timers.resize.start();
+    if (quorStatus_t s = quorResizeTransformBand(set.resize, QUOR_LANCZOS, image.width, image.height, &layout,
+                                                 band.sourceFirstRow, band.firstRow, band.rowCount);
+        s != QUOR_OK)
+        return s;
+    times.resize += timers.resize.stop();
+
+    step = RunStep::Export;
+    if (plan_.info) timers.deviceToHost->start();
+    if (quorStatus_t s = quorExportToHostCopy(set.exporter, output, layout.width, outputPitch(set), band.rowCount,
+                                              &exportParameters);
+        s != QUOR_OK)
+        return s;
+    if (plan_.info) times.deviceToHost += timers.deviceToHost->stop();
+    return QUOR_OK;
+}
+
+void ResizerSample::endBands(const HostImage& image, const ResultLayout& result, const BandTimes& times)
+{
+    // An image's figures, as for a whole one: the sums of its bands'.
+    if (plan_.info) reportTransfer(kHostToDeviceLine, times.hostToDevice);
+    addResizeTime(times.resize);
+    if (plan_.info) reportTransfer(kDeviceToHostLine, times.deviceToHost);
+    endImage(image, result, 1);
 }
 
 quorStatus_t ResizerSample::saveResult(std::string outputName, quorSurfaceFormat_t format, uint32_t maxValue,
                                        const void* output, const ResultLayout& result,
                                        const quor_io::ImageMetadata* metadata) const
+{
+    return saveImage(outputName, static_cast<const uint8_t*>(output), format, result.height, result.width,
+                     result.pitch, saveSettings(format, maxValue, metadata));
+}
+
+SaveSettings ResizerSample::saveSettings(quorSurfaceFormat_t format, uint32_t maxValue,
+                                         const quor_io::ImageMetadata* metadata) const
 {
     // The export turns colour of 8-bit samples alone blue first (RGB8 on the
     // device); results with alpha come back red first.
@@ -217,8 +286,7 @@ quorStatus_t ResizerSample::saveResult(std::string outputName, quorSurfaceFormat
     settings.lossless = plan_.lossless;
     if (plan_.backgroundGiven)
         settings.flattenBackground = {plan_.background[0], plan_.background[1], plan_.background[2]};
-    return saveImage(outputName, static_cast<const uint8_t*>(output), format, result.height, result.width,
-                     result.pitch, settings);
+    return settings;
 }
 
 void ResizerSample::finishImages(size_t imageCount)

@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "BandStream.h"
 #include "OutputSizing.h"
 #include "RunFailure.h"
 #include "RunPlan.h"
 #include "imageio/HostImage.h"
+#include "imageio/ImageSaver.h"
 #include "quorsdk.h"
 
 namespace quor_app {
@@ -69,6 +71,8 @@ public:
     // the maximal output width). A buffer already large enough is kept. On
     // failure writes "Memory allocation failed: ...".
     quorStatus_t allocateOutput(quorSurfaceFormat_t format, PinnedBuffer& buffer) const;
+    // The pitch of the result rows of the components of `format`.
+    uint32_t resultPitch(quorSurfaceFormat_t format) const { return outputPitch(sets_.at(format)); }
 
     // Creates the timers; before the first image.
     void startImages();
@@ -77,6 +81,24 @@ public:
     // buffer of allocateOutput for that format), timing each step and
     // printing the image's lines. On failure step names the step that failed.
     quorStatus_t resizeImage(const quor_io::HostImage& image, void* output, ResultLayout& result, RunStep& step);
+    // The times of an image's bands, summed.
+    struct BandTimes {
+        float hostToDevice = 0.0f;
+        float resize = 0.0f;
+        float deviceToHost = 0.0f;
+    };
+    // An image streamed in bands (components created for the bands): prints
+    // the image's first lines and gives its layout and result's size.
+    quorStatus_t beginImage(const quor_io::HostImage& image, quorResizeLayout_t& layout, ResultLayout& result,
+                            RunStep& step) const;
+    // Uploads the band's source rows (the band's first source row first),
+    // resizes them to the band's result rows of the layout and downloads
+    // those into output, at the pitch of allocateOutput, adding the times.
+    // Makes every SDK call on the calling thread, as resizeImage.
+    quorStatus_t resizeBand(const quor_io::HostImage& image, const quorResizeLayout_t& layout, const Band& band,
+                            const uint8_t* source, uint8_t* output, BandTimes& times, RunStep& step);
+    // Once every band is done: the image's figures and its last lines.
+    void endBands(const quor_io::HostImage& image, const ResultLayout& result, const BandTimes& times);
     // Writes a result of resizeImage to outputName, within the source's sample
     // range (maxValue). Safe to call from another thread than the one
     // resizing: it makes no SDK call and reads no component. metadata goes
@@ -84,6 +106,9 @@ public:
     quorStatus_t saveResult(std::string outputName, quorSurfaceFormat_t format, uint32_t maxValue,
                             const void* output, const ResultLayout& result,
                             const quor_io::ImageMetadata* metadata) const;
+    // How saveResult saves a result of the format: the plan's settings.
+    quor_io::SaveSettings saveSettings(quorSurfaceFormat_t format, uint32_t maxValue,
+                                       const quor_io::ImageMetadata* metadata) const;
     // Prints the summary for the imageCount images resized (each repetition
     // counts) and destroys the timers.
     void finishImages(size_t imageCount);
@@ -105,6 +130,10 @@ private:
     };
 
     uint32_t outputPitch(const ComponentSet& set) const;
+    void endImage(const quor_io::HostImage& image, const ResultLayout& result, uint32_t repeats);
+    void addResizeTime(float milliseconds);
+    // Prints the -info line of a transfer and counts its time.
+    void reportTransfer(const char* line, float milliseconds);
 
     const RunPlan& plan_;
     // The sizes every set was made for.

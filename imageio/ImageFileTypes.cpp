@@ -27,19 +27,23 @@ const char kWebpTwoBytes[] = "WebP file holds 8-bit samples only: save a result 
 // Extensions, reader, writer, 16-bit samples written (else the refusal),
 // maxval recorded, blue first, alpha written, taken on the program's command line, the
 // signatures that choose the reader whatever the extension (on the first row
-// of a reader).
+// of a reader), and the row reader and writer of the types that stream.
 const ImageFileType kImageFileTypes[] = {
     {{".bmp"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true, false, true, {"BM"sv}},
     {{".dib"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true, false, false, {}},
     // Gray and colour, 8 and 16 bits, and our little-endian 16-bit variants.
-    {{".ppm"}, loadPnm, savePnm, true, nullptr, true, false, false, true, {"P2"sv, "P5"sv, "P6"sv, "P15"sv, "P16"sv}},
-    {{".pgm"}, loadPnm, savePnm, true, nullptr, true, false, false, false, {}},
+    {{".ppm"}, loadPnm, savePnm, true, nullptr, true, false, false, true, {"P2"sv, "P5"sv, "P6"sv, "P15"sv, "P16"sv},
+     openPnmRows, openPnmWriter},
+    {{".pgm"}, loadPnm, savePnm, true, nullptr, true, false, false, false, {}, openPnmRows, openPnmWriter},
     // Our 16-bit variants are read only; results are written as ".pgm" or ".ppm".
-    {{".ppm16"}, loadPnm, nullptr, true, nullptr, true, false, false, true, {}},
-    {{".pgm16"}, loadPnm, nullptr, true, nullptr, true, false, false, false, {}},
-    {{".tif", ".tiff"}, loadTiff, saveTiff, true, nullptr, false, false, true, true, {"II*\0"sv, "MM\0*"sv}},
-    {{".png"}, loadPng, savePng, true, nullptr, false, false, true, true, {"\x89PNG\r\n\x1a\n"sv}},
-    {{".jpg", ".jpeg"}, loadJpeg, saveJpeg, false, kJpegTwoBytes, false, false, false, true, {"\xff\xd8\xff"sv}},
+    {{".ppm16"}, loadPnm, nullptr, true, nullptr, true, false, false, true, {}, openPnmRows, nullptr},
+    {{".pgm16"}, loadPnm, nullptr, true, nullptr, true, false, false, false, {}, openPnmRows, nullptr},
+    {{".tif", ".tiff"}, loadTiff, saveTiff, true, nullptr, false, false, true, true, {"II*\0"sv, "MM\0*"sv},
+     openTiffRows, openTiffWriter},
+    {{".png"}, loadPng, savePng, true, nullptr, false, false, true, true, {"\x89PNG\r\n\x1a\n"sv}, openPngRows,
+     openPngWriter},
+    {{".jpg", ".jpeg"}, loadJpeg, saveJpeg, false, kJpegTwoBytes, false, false, false, true, {"\xff\xd8\xff"sv},
+     openJpegRows, openJpegWriter},
     {{".webp"}, loadWebp, saveWebp, false, kWebpTwoBytes, false, false, true, true, {"RIFF????WEBP"sv}},
     // Read only: a ".gif" result is refused with the types that are written.
     {{".gif"}, loadGif, nullptr, false, nullptr, false, false, false, true, {"GIF87a"sv, "GIF89a"sv}},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imageio/ImageFile.h"
+#include "imageio/ImageRows.h"
 
 namespace quor_io {
 
@@ -23,6 +24,8 @@ struct ImageFileType {
     bool commandLineName;        // the program takes these extensions in its -i and -o names
     // First bytes of files this reader takes, '?' for any byte; none: chosen by extension only.
     std::string_view signatures[5];
+    RowReaderOpen openRows = nullptr;    // null: read whole only
+    RowWriterOpen openWriter = nullptr;  // null: written whole only
 };
 
 // Every type of the table, in its order.

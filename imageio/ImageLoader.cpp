@@ -13,6 +13,7 @@
 #include "imageio/ColourProfile.h"
 #include "imageio/FileMessages.h"
 #include "imageio/ImageFileTypes.h"
+#include "imageio/ImageRows.h"
 #include "imageio/RawFile.h"
 
 namespace quor_io {
@@ -102,6 +103,39 @@ quorStatus_t readableFile(const std::string& path, const Read& read)
     }
 }
 
+// What a reader's failure leaves in the record, after the message it takes.
+quorStatus_t readFailure(quorStatus_t status, const LoadedPixels& pixels, HostImage& image)
+{
+    if (status == QUOR_INVALID_SIZE) {
+        // Nothing wrong with the file: the caller names the size it refuses.
+        image.width = pixels.width;
+        image.height = pixels.height;
+    } else {
+        fileMessage("%s", kFormatMessage);
+    }
+    return status;
+}
+
+// The record of the reader's image, all but its pixels.
+void describe(LoadedPixels& pixels, HostImage& image)
+{
+    image.metadata = std::move(pixels.metadata);
+    image.width = pixels.width;
+    image.height = pixels.height;
+    image.pitch = pixels.pitch;
+    image.maxValue = pixels.maxValue;
+    const bool scaled = pixels.fullWidth != 0;
+    image.fullWidth = scaled ? pixels.fullWidth : pixels.width;
+    image.fullHeight = scaled ? pixels.fullHeight : pixels.height;
+    image.scaleDenominator = scaled ? pixels.scaleDenominator : 1;
+    if (pixels.blueFirst)
+        image.surfaceFmt = pixels.channels == 1 ? QUOR_I8 : QUOR_BGR8;
+    else
+        image.surfaceFmt = formatFromSamples(pixels.bits, pixels.channels, pixels.alpha);
+    // The format, not the file, decides the significant bits: a 9-bit gray file becomes I10 with 10 bits.
+    image.bitsPerChannel = formatTraits(image.surfaceFmt).bitsPerChannel;
+}
+
 // Reads with the reader readerTypeOf chooses; the status of the reader's
 // failure after its message.
 quorStatus_t readByType(const std::string& path, HostImage& image, uint32_t rawHeight, uint32_t rawWidth,
@@ -113,16 +147,7 @@ quorStatus_t readByType(const std::string& path, HostImage& image, uint32_t rawH
     pixels.width = rawWidth;
     pixels.height = rawHeight;
     pixels.bits = rawBits;
-    if (const quorStatus_t status = read(path, pixels); status != QUOR_OK) {
-        if (status == QUOR_INVALID_SIZE) {
-            // Nothing wrong with the file: the caller names the size it refuses.
-            image.width = pixels.width;
-            image.height = pixels.height;
-        } else {
-            fileMessage("%s", kFormatMessage);
-        }
-        return status;
-    }
+    if (const quorStatus_t status = read(path, pixels); status != QUOR_OK) return readFailure(status, pixels, image);
     // Converted pixels are sRGB, which needs no profile. CMYK that was not
     // converted cannot be resized.
     if (toSrgb && !pixels.metadata.iccProfile.empty() && convertToSrgb(pixels, pixels.metadata.iccProfile))
@@ -134,20 +159,8 @@ quorStatus_t readByType(const std::string& path, HostImage& image, uint32_t rawH
         return QUOR_UNSUPPORTED_FORMAT;
     }
     image.data = std::move(pixels.data);
-    image.metadata = std::move(pixels.metadata);
-    image.width = pixels.width;
-    image.height = pixels.height;
-    image.pitch = pixels.pitch;
-    image.maxValue = pixels.maxValue;
+    describe(pixels, image);
     image.isRaw = read == loadRaw;
-    const bool scaled = pixels.fullWidth != 0;
-    image.fullWidth = scaled ? pixels.fullWidth : pixels.width;
-    image.fullHeight = scaled ? pixels.fullHeight : pixels.height;
-    image.scaleDenominator = scaled ? pixels.scaleDenominator : 1;
-    if (pixels.blueFirst)
-        image.surfaceFmt = pixels.channels == 1 ? QUOR_I8 : QUOR_BGR8;
-    else
-        image.surfaceFmt = formatFromSamples(pixels.bits, pixels.channels, pixels.alpha);
     return QUOR_OK;
 }
 
@@ -167,8 +180,6 @@ quorStatus_t loadImage(const std::string& inputPath, const std::string& outputNa
         image.data.reset();
         return status;
     }
-    // The format, not the file, decides the significant bits: a 9-bit gray file becomes I10 with 10 bits.
-    image.bitsPerChannel = formatTraits(image.surfaceFmt).bitsPerChannel;
     return QUOR_OK;
 }
 
@@ -191,6 +202,59 @@ quorStatus_t probeImage(const std::string& inputPath, uint32_t& width, uint32_t&
         height = pixels.height;
         return limits.admits(width, height) ? QUOR_OK : QUOR_INVALID_SIZE;
     });
+}
+
+ImageRowReader::ImageRowReader(std::unique_ptr<RowReader> rows, uint32_t pitch, uint32_t height)
+    : rows_(std::move(rows)), pitch_(pitch), height_(height)
+{
+}
+
+quorStatus_t ImageRowReader::read(uint8_t* rows, uint32_t count)
+{
+    LoadedPixels ending;
+    quorStatus_t status = rows_->read(rows, pitch_, count);
+    rowsRead_ += count;
+    // What follows the last row is read too: a file cut short there fails.
+    if (status == QUOR_OK && rowsRead_ == height_) status = rows_->finish(ending);
+    if (status != QUOR_OK) fileMessage("%s", kFormatMessage);
+    return status;
+}
+
+quorStatus_t ImageRowReader::readWhole(HostImage& image)
+{
+    LoadedPixels pixels;
+    pixels.pitch = pitch_;
+    pixels.height = height_;
+    if (const quorStatus_t s = readRemainingRows(*rows_, pixels); s != QUOR_OK) return readFailure(s, pixels, image);
+    image.data = std::move(pixels.data);
+    return QUOR_OK;
+}
+
+quorStatus_t openImageRows(const std::string& inputPath, const std::string& outputName, HostImage& image,
+                           std::unique_ptr<ImageRowReader>& reader, const ImageLimits& limits,
+                           const DecodeScale& decodeScale, bool toSrgb)
+{
+    image.data.reset();
+    image.inputFileName = inputPath;
+    image.outputFileName = outputName;
+    const ImageFileType* type = readerTypeOf(inputPath);
+    if (type == nullptr || type->openRows == nullptr || access(inputPath.c_str(), R_OK) != 0)
+        return QUOR_UNSUPPORTED_FORMAT;
+    try {
+        LoadedPixels pixels = readRequest(limits, decodeScale, toSrgb);
+        std::unique_ptr<RowReader> rows;
+        if (const quorStatus_t s = type->openRows(inputPath, pixels, rows); s != QUOR_OK)
+            return s == QUOR_INVALID_FORMAT ? QUOR_UNSUPPORTED_FORMAT : readFailure(s, pixels, image);
+        // Alpha is tested, a profile converted and an orientation turned on the whole image.
+        const bool converts = toSrgb && !pixels.metadata.iccProfile.empty();
+        if (!rows->streams() || pixels.alpha || pixels.channels == 4 || converts) return QUOR_UNSUPPORTED_FORMAT;
+        describe(pixels, image);
+        reader = std::make_unique<ImageRowReader>(std::move(rows), image.pitch, image.height);
+        return QUOR_OK;
+    } catch (const std::bad_alloc& error) {
+        fileMessage("Memory allocation failed: %s\n", error.what());
+        return QUOR_INSUFFICIENT_HOST_MEMORY;
+    }
 }
 
 bool isHeaderless(const std::string& path)

@@ -4,12 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "imageio/HostImage.h"
 #include "imageio/ImageFile.h"
+#include "imageio/ImageRows.h"
 #include "quorsdk.h"
 
 namespace quor_io {
@@ -27,6 +29,36 @@ namespace quor_io {
 quorStatus_t loadImage(const std::string& inputPath, const std::string& outputName, HostImage& image,
                        uint32_t rawHeight, uint32_t rawWidth, uint32_t rawBits, const ImageLimits& limits = {},
                        const DecodeScale& decodeScale = {}, bool toSrgb = false);
+
+// An image file being read a band of rows at a time (openImageRows).
+class ImageRowReader {
+public:
+    ImageRowReader(std::unique_ptr<RowReader> rows, uint32_t pitch, uint32_t height);
+
+    // Reads the next count rows into rows, the image's pitch apart; with the
+    // last row, the rest of the file. A failure after the reader's message
+    // and loadImage's.
+    quorStatus_t read(uint8_t* rows, uint32_t count);
+    // Reads every row into image's buffer instead, as loadImage would (before any read).
+    quorStatus_t readWhole(HostImage& image);
+
+private:
+    std::unique_ptr<RowReader> rows_;
+    const uint32_t pitch_;
+    const uint32_t height_;
+    uint32_t rowsRead_ = 0;
+};
+
+// Opens inputPath to be read by rows where loadImage, given the same limits,
+// decodeScale and toSrgb, would deliver the rows as the file holds them: a
+// file type with a row reader, an image without alpha to test, orientation
+// to turn or profile to convert. Fills image as loadImage does, all but its
+// pixels. QUOR_UNSUPPORTED_FORMAT, having said nothing, where loadImage is
+// to read the file instead; any other failure is loadImage's, after its
+// messages.
+quorStatus_t openImageRows(const std::string& inputPath, const std::string& outputName, HostImage& image,
+                           std::unique_ptr<ImageRowReader>& reader, const ImageLimits& limits = {},
+                           const DecodeScale& decodeScale = {}, bool toSrgb = false);
 
 // The size at which loadImage, given the same limits, decodeScale and toSrgb,
 // would load the image of inputPath, read from the file's header alone:

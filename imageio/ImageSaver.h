@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -41,5 +42,27 @@ bool flattensAlpha(const std::string& outputPath, quorSurfaceFormat_t format);
 // QUOR_UNSUPPORTED_FORMAT for a refused combination.
 quorStatus_t saveImage(std::string& outputPath, const uint8_t* data, quorSurfaceFormat_t format, uint32_t height,
                        uint32_t width, uint32_t pitch, const SaveSettings& settings = {});
+
+// An image being saved a band of rows at a time, as saveImage saves it whole.
+class ImageRowSaver {
+public:
+    virtual ~ImageRowSaver() = default;  // uncommitted: no file is left
+    // Writes the next count rows, pitch bytes apart; QUOR_IO_ERROR, after
+    // "Could not save to file", when the file cannot be written.
+    virtual quorStatus_t write(const uint8_t* rows, uint32_t pitch, uint32_t count) = 0;
+    // After the last row: completes the file and puts it in place.
+    virtual quorStatus_t commit() = 0;
+};
+
+// True when saveImage of an image of the format to outputPath can go by rows:
+// its file type has a row writer and takes the format's channels as they are.
+bool savesByRows(const std::string& outputPath, quorSurfaceFormat_t format);
+
+// Opens outputPath (renamed as saveImage renames it) for an image of the
+// format, width x height, whose rows come pitch bytes apart, and writes what
+// comes before the pixels. The statuses and messages of saveImage;
+// QUOR_UNSUPPORTED_FORMAT where savesByRows is false.
+quorStatus_t openImageRowSaver(std::string& outputPath, quorSurfaceFormat_t format, uint32_t height, uint32_t width,
+                               uint32_t pitch, const SaveSettings& settings, std::unique_ptr<ImageRowSaver>& saver);
 
 }  // namespace quor_io

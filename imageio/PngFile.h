@@ -2,9 +2,11 @@
 // gray images are read as 8-bit RGB and gray.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "imageio/ImageFile.h"
+#include "imageio/ImageRows.h"
 
 namespace quor_io {
 
@@ -13,8 +15,14 @@ namespace quor_io {
 // refused (QUOR_UNSUPPORTED_FORMAT) with a message naming it: there is no
 // format to carry it. A damaged or truncated file is QUOR_INVALID_FORMAT.
 quorStatus_t loadPng(const std::string& path, LoadedPixels& image);
+// loadPng by rows (see ImageRows.h); an interlaced file, or one whose Exif
+// block follows the rows, is read whole. A damaged colour profile or Exif
+// block fails the open instead of being dropped.
+quorStatus_t openPngRows(const std::string& path, LoadedPixels& image, std::unique_ptr<RowReader>& reader);
 
 // Writes gray or RGB with the image's 8- or 16-bit samples, not interlaced.
 quorStatus_t savePng(const std::string& path, const PixelsToSave& image);
+// savePng by rows (see ImageRows.h).
+quorStatus_t openPngWriter(const std::string& path, const PixelsToSave& image, std::unique_ptr<RowWriter>& writer);
 
 }  // namespace quor_io

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "imageio/ImageRows.h"
 #include "imageio/LittleEndian.h"
 #include "imageio/OutputFile.h"
 
@@ -127,12 +129,12 @@ void swapSampleBytes(uint8_t* row, uint32_t rowBytes)
     }
 }
 
-bool readTextRows(std::istream& in, uint8_t* image, uint32_t width, uint32_t height, uint32_t pitch,
-                  uint32_t maxval)
+// count rows of text samples.
+bool readTextRows(std::istream& in, uint8_t* rows, uint32_t width, uint32_t count, uint32_t pitch, uint32_t maxval)
 {
     const uint32_t bytesPerSample = maxval > 255 ? 2 : 1;
-    for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* row = image + static_cast<uint64_t>(y) * pitch;
+    for (uint32_t y = 0; y < count; ++y) {
+        uint8_t* row = rows + static_cast<uint64_t>(y) * pitch;
         for (uint32_t x = 0; x < width; ++x) {
             uint32_t sample = 0;
             if (!readTextSample(in, maxval, sample)) return false;
@@ -145,21 +147,22 @@ bool readTextRows(std::istream& in, uint8_t* image, uint32_t width, uint32_t hei
     return true;
 }
 
-bool readBinaryRows(std::istream& in, uint8_t* image, uint32_t rowBytes, uint32_t height, uint32_t pitch,
+// count rows of binary samples.
+bool readBinaryRows(std::istream& in, uint8_t* rows, uint32_t rowBytes, uint32_t count, uint32_t pitch,
                     bool swapBytes)
 {
     // Rows without padding are one block: read at once, it goes from the file
     // straight into the image instead of through the stream's buffer.
     if (pitch == rowBytes) {
-        const uint64_t bytes = uint64_t{rowBytes} * height;
-        if (!in.read(reinterpret_cast<char*>(image), static_cast<std::streamsize>(bytes))) return false;
+        const uint64_t bytes = uint64_t{rowBytes} * count;
+        if (!in.read(reinterpret_cast<char*>(rows), static_cast<std::streamsize>(bytes))) return false;
         if (swapBytes) {
-            for (uint32_t y = 0; y < height; ++y) swapSampleBytes(image + uint64_t{y} * pitch, rowBytes);
+            for (uint32_t y = 0; y < count; ++y) swapSampleBytes(rows + uint64_t{y} * pitch, rowBytes);
         }
         return true;
     }
-    for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* row = image + static_cast<uint64_t>(y) * pitch;
+    for (uint32_t y = 0; y < count; ++y) {
+        uint8_t* row = rows + static_cast<uint64_t>(y) * pitch;
         // A file that ends early fails rather than leaving unread bytes in the image.
         if (!in.read(reinterpret_cast<char*>(row), rowBytes)) return false;
         if (swapBytes) swapSampleBytes(row, rowBytes);
@@ -221,101 +224,175 @@ int readPnmHeader(std::istream& in, uint32_t& width, uint32_t& height, uint32_t&
     return 0;
 }
 
-quorStatus_t loadPnm(const std::string& path, LoadedPixels& result)
-{
+namespace {
+
+// The rows of a PNM file after its header.
+class PnmRows : public RowReader {
+public:
     // Rows are read through a buffer of a megabyte: the stream's own few
     // kilobytes would cost a system call for every row or two of a large image.
-    std::vector<char> streamBuffer(size_t{1} << 20);
-    std::ifstream in;
-    in.rdbuf()->pubsetbuf(streamBuffer.data(), static_cast<std::streamsize>(streamBuffer.size()));
-    in.open(path, std::ios::binary);
-    if (!in) {
-        std::cout << "Failed to open: " << path << std::endl;
-        return QUOR_IO_ERROR;
+    PnmRows() : streamBuffer_(size_t{1} << 20)
+    {
+        in_.rdbuf()->pubsetbuf(streamBuffer_.data(), static_cast<std::streamsize>(streamBuffer_.size()));
     }
-    std::string magic;
-    PnmHeader header;
-    if (!parseHeader(in, magic, header)) return QUOR_IO_ERROR;
-    if (const quorStatus_t s = checkLimits(result, header.width, header.height); s != QUOR_OK) return s;
 
-    const uint32_t sampleBits = bitsFor(header.maxval);
-    const uint32_t bytesPerSample = (sampleBits + 7) / 8;
-    const uint32_t sampleCount = header.magic->channels;
-    const std::optional<uint32_t> rowPitch = imagePitch(header.width, header.height, sampleCount, bytesPerSample);
-    const uint32_t rowBytes = header.width * sampleCount * bytesPerSample;
-    // A text sample takes at least one byte of the file, a binary one all of its bytes.
-    const uint64_t leastFileBytes =
-        header.magic->binary ? uint64_t{rowBytes} * header.height : uint64_t{header.width} * header.height;
-    if (!rowPitch || !hasBytes(in, leastFileBytes)) return QUOR_IO_ERROR;
-    ImageBuffer image = allocateImage(*rowPitch, header.height);
+    quorStatus_t open(const std::string& path, LoadedPixels& result)
+    {
+        in_.open(path, std::ios::binary);
+        if (!in_) {
+            std::cout << "Failed to open: " << path << std::endl;
+            return QUOR_IO_ERROR;
+        }
+        std::string magic;
+        if (!parseHeader(in_, magic, header_)) return QUOR_IO_ERROR;
+        if (const quorStatus_t s = checkLimits(result, header_.width, header_.height); s != QUOR_OK) return s;
 
-    const bool complete =
-        header.magic->binary
-            ? readBinaryRows(in, image.get(), rowBytes, header.height, *rowPitch,
-                             header.magic->bigEndian && bytesPerSample == 2)
-            : readTextRows(in, image.get(), header.width, header.height, *rowPitch, header.maxval);
-    if (!complete) return QUOR_IO_ERROR;
+        const uint32_t sampleBits = bitsFor(header_.maxval);
+        const uint32_t bytesPerSample = (sampleBits + 7) / 8;
+        const uint32_t sampleCount = header_.magic->channels;
+        const std::optional<uint32_t> rowPitch = imagePitch(header_.width, header_.height, sampleCount, bytesPerSample);
+        rowBytes_ = header_.width * sampleCount * bytesPerSample;
+        swapBytes_ = header_.magic->bigEndian && bytesPerSample == 2;
+        // A text sample takes at least one byte of the file, a binary one all of its bytes.
+        const uint64_t leastFileBytes =
+            header_.magic->binary ? uint64_t{rowBytes_} * header_.height : uint64_t{header_.width} * header_.height;
+        if (!rowPitch || !hasBytes(in_, leastFileBytes)) return QUOR_IO_ERROR;
 
-    result.data = std::move(image);
-    result.width = header.width;
-    result.height = header.height;
-    result.pitch = *rowPitch;
-    result.bits = sampleBits;
-    result.channels = sampleCount;
-    result.maxValue = header.maxval;
-    result.blueFirst = false;
+        result.width = header_.width;
+        result.height = header_.height;
+        result.pitch = *rowPitch;
+        result.bits = sampleBits;
+        result.channels = sampleCount;
+        result.maxValue = header_.maxval;
+        result.blueFirst = false;
+        return QUOR_OK;
+    }
+
+    quorStatus_t read(uint8_t* rows, uint32_t pitch, uint32_t count) override
+    {
+        const bool complete = header_.magic->binary
+                                  ? readBinaryRows(in_, rows, rowBytes_, count, pitch, swapBytes_)
+                                  : readTextRows(in_, rows, header_.width, count, pitch, header_.maxval);
+        return complete ? QUOR_OK : QUOR_IO_ERROR;
+    }
+
+private:
+    std::vector<char> streamBuffer_;
+    std::ifstream in_;
+    PnmHeader header_;
+    uint32_t rowBytes_ = 0;
+    bool swapBytes_ = false;
+};
+
+}  // namespace
+
+quorStatus_t openPnmRows(const std::string& path, LoadedPixels& image, std::unique_ptr<RowReader>& reader)
+{
+    auto rows = std::make_unique<PnmRows>();
+    if (const quorStatus_t s = rows->open(path, image); s != QUOR_OK) return s;
+    reader = std::move(rows);
+    return QUOR_OK;
+}
+
+quorStatus_t loadPnm(const std::string& path, LoadedPixels& image) { return readAllRows(openPnmRows, path, image); }
+
+namespace {
+
+// P5 or P6 rows with the samples clamped to the maxval.
+class PnmWriter : public RowWriter {
+public:
+    explicit PnmWriter(const std::string& path) : file_(path) {}
+
+    quorStatus_t open(const PixelsToSave& image)
+    {
+        if (!file_.isOpen()) return QUOR_IO_ERROR;
+        inBytes_ = image.bytesPerSample;
+        maxValue_ = image.maxValue;
+        height_ = image.height;
+        samplesPerRow_ = uint64_t{image.width} * image.channels;
+        // The maxval, not the buffer, decides the file's sample size.
+        outBytes_ = image.maxValue > 255 ? 2 : 1;
+        const std::string header = std::string(image.channels == 1 ? "P5\n" : "P6\n") + std::to_string(image.width) +
+                                   "\n" + std::to_string(image.height) + "\n" + std::to_string(image.maxValue) + "\n";
+        if (!file_.write(header.data(), header.size())) return QUOR_IO_ERROR;
+        // Rows are converted into a block of about a megabyte and written with one
+        // call: one write per row costs thousands of calls on a large image.
+        const uint64_t rowBytes = samplesPerRow_ * outBytes_;
+        rowsPerBlock_ = static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{1} << 20) / rowBytes));
+        block_.resize(rowBytes * std::min(rowsPerBlock_, image.height));
+        return QUOR_OK;
+    }
+
+    bool write(const uint8_t* rows, uint32_t pitch, uint32_t count) override
+    {
+        const uint64_t rowBytes = samplesPerRow_ * outBytes_;
+        if (count > height_ - rowsWritten_) return false;
+        rowsWritten_ += count;
+        for (uint32_t y0 = 0; y0 < count; y0 += rowsPerBlock_) {
+            const uint32_t blockRows = std::min(rowsPerBlock_, count - y0);
+            for (uint32_t r = 0; r < blockRows; ++r)
+                convertRow(rows + static_cast<uint64_t>(y0 + r) * pitch, block_.data() + r * rowBytes);
+            if (!file_.write(block_.data(), blockRows * rowBytes)) return false;
+        }
+        return true;
+    }
+
+    // A file that lacks rows is not put in place.
+    bool commit() override { return rowsWritten_ == height_ && file_.commit(); }
+
+private:
+    void convertRow(const uint8_t* source, uint8_t* row) const
+    {
+        // Filter overshoot beyond the range must not leave samples the maxval does not allow.
+        if (inBytes_ == 1 && maxValue_ >= 255) {
+            std::memcpy(row, source, samplesPerRow_);
+        } else if (inBytes_ == 1) {
+            for (uint64_t i = 0; i < samplesPerRow_; ++i)
+                row[i] = static_cast<uint8_t>(std::min<uint32_t>(source[i], maxValue_));
+        } else if (outBytes_ == 1) {
+            for (uint64_t i = 0; i < samplesPerRow_; ++i)
+                row[i] = static_cast<uint8_t>(std::min<uint32_t>(readLe16(source + 2 * i), maxValue_));
+        } else {
+            for (uint64_t i = 0; i < samplesPerRow_; ++i) {
+                uint16_t sample;
+                std::memcpy(&sample, source + 2 * i, 2);
+                sample = std::min(sample, static_cast<uint16_t>(maxValue_));
+                sample = static_cast<uint16_t>((sample << 8) | (sample >> 8));
+                std::memcpy(row + 2 * i, &sample, 2);
+            }
+        }
+    }
+
+    OutputFile file_;
+    uint32_t inBytes_ = 1;
+    uint32_t outBytes_ = 1;
+    uint32_t maxValue_ = 255;
+    uint64_t samplesPerRow_ = 0;
+    uint32_t rowsPerBlock_ = 1;
+    uint32_t height_ = 0;
+    uint32_t rowsWritten_ = 0;
+    std::vector<uint8_t> block_;
+};
+
+}  // namespace
+
+quorStatus_t openPnmWriter(const std::string& path, const PixelsToSave& image, std::unique_ptr<RowWriter>& writer)
+{
+    const uint32_t inBytes = image.bytesPerSample;
+    if ((image.channels != 1 && image.channels != 3) || (inBytes != 1 && inBytes != 2) || image.width == 0 ||
+        image.maxValue == 0 || image.maxValue >= (1u << (8 * inBytes)))
+        return QUOR_UNSUPPORTED_FORMAT;
+    if (uint64_t{image.width} * image.channels * inBytes > image.pitch) return QUOR_UNSUPPORTED_FORMAT;
+    auto rows = std::make_unique<PnmWriter>(path);
+    if (const quorStatus_t s = rows->open(image); s != QUOR_OK) return s;
+    writer = std::move(rows);
     return QUOR_OK;
 }
 
 quorStatus_t savePnm(const std::string& path, const PixelsToSave& image)
 {
-    const uint32_t inBytes = image.bytesPerSample;
-    if (image.data == nullptr || (image.channels != 1 && image.channels != 3) || (inBytes != 1 && inBytes != 2) ||
-        image.maxValue == 0 || image.maxValue >= (1u << (8 * inBytes)))
-        return QUOR_UNSUPPORTED_FORMAT;
-    const uint64_t samplesPerRow = uint64_t{image.width} * image.channels;
-    if (samplesPerRow * inBytes > image.pitch) return QUOR_UNSUPPORTED_FORMAT;
-    // The maxval, not the buffer, decides the file's sample size.
-    const uint32_t outBytes = image.maxValue > 255 ? 2 : 1;
-
-    OutputFile file(path);
-    if (!file.isOpen()) return QUOR_IO_ERROR;
-    const std::string header = std::string(image.channels == 1 ? "P5\n" : "P6\n") + std::to_string(image.width) +
-                               "\n" + std::to_string(image.height) + "\n" + std::to_string(image.maxValue) + "\n";
-    if (!file.write(header.data(), header.size())) return QUOR_IO_ERROR;
-
-    // Rows are converted into a block of about a megabyte and written with one
-    // call: one write per row costs thousands of calls on a large image.
-    const uint64_t rowBytes = samplesPerRow * outBytes;
-    const uint32_t rowsPerBlock = static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{1} << 20) / rowBytes));
-    std::vector<uint8_t> block(rowBytes * std::min(rowsPerBlock, image.height));
-    for (uint32_t y0 = 0; y0 < image.height; y0 += rowsPerBlock) {
-        const uint32_t rows = std::min(rowsPerBlock, image.height - y0);
-        for (uint32_t r = 0; r < rows; ++r) {
-            const uint8_t* source = image.data + static_cast<uint64_t>(y0 + r) * image.pitch;
-            uint8_t* row = block.data() + r * rowBytes;
-            // Filter overshoot beyond the range must not leave samples the maxval does not allow.
-            if (inBytes == 1 && image.maxValue >= 255) {
-                std::memcpy(row, source, samplesPerRow);
-            } else if (inBytes == 1) {
-                for (uint64_t i = 0; i < samplesPerRow; ++i)
-                    row[i] = static_cast<uint8_t>(std::min<uint32_t>(source[i], image.maxValue));
-            } else if (outBytes == 1) {
-                for (uint64_t i = 0; i < samplesPerRow; ++i)
-                    row[i] = static_cast<uint8_t>(std::min<uint32_t>(readLe16(source + 2 * i), image.maxValue));
-            } else {
-                for (uint64_t i = 0; i < samplesPerRow; ++i) {
-                    uint16_t sample;
-                    std::memcpy(&sample, source + 2 * i, 2);
-                    sample = std::min(sample, static_cast<uint16_t>(image.maxValue));
-                    sample = static_cast<uint16_t>((sample << 8) | (sample >> 8));
-                    std::memcpy(row + 2 * i, &sample, 2);
-                }
-            }
-        }
-        if (!file.write(block.data(), rows * rowBytes)) return QUOR_IO_ERROR;
-    }
-    return file.commit() ? QUOR_OK : QUOR_IO_ERROR;
+    if (image.data == nullptr) return QUOR_UNSUPPORTED_FORMAT;
+    return writeAllRows(openPnmWriter, path, image);
 }
 
 }  // namespace quor_io

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
 
 #include "imageio/ImageFile.h"
+#include "imageio/ImageRows.h"
 
 namespace quor_io {
 
@@ -20,10 +22,14 @@ int readPnmHeader(std::istream& in, uint32_t& width, uint32_t& height, uint32_t&
 // Fills image; the maxval becomes its maxValue, 2-byte samples little-endian.
 // Every failure is QUOR_IO_ERROR.
 quorStatus_t loadPnm(const std::string& path, LoadedPixels& image);
+// loadPnm by rows (see ImageRows.h).
+quorStatus_t openPnmRows(const std::string& path, LoadedPixels& image, std::unique_ptr<RowReader>& reader);
 
 // Writes P5 (one channel) or P6 (three channels) with the image's maxValue as
 // the maxval, samples clamped to it; 2-byte samples (maxval above 255)
 // big-endian.
 quorStatus_t savePnm(const std::string& path, const PixelsToSave& image);
+// savePnm by rows (see ImageRows.h).
+quorStatus_t openPnmWriter(const std::string& path, const PixelsToSave& image, std::unique_ptr<RowWriter>& writer);
 
 }  // namespace quor_io

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "imageio/FileMessages.h"
+#include "imageio/ImageRows.h"
 #include "imageio/LittleEndian.h"
 #include "imageio/OutputFile.h"
 
@@ -239,17 +241,15 @@ bool readTiles(TIFF* tiff, const TiffLayout& layout, uint8_t* image)
     return true;
 }
 
-bool readScanlines(TIFF* tiff, const TiffLayout& layout, uint8_t* image)
+// Rows [first, first + count) of a file in strips, into rows pitch bytes apart.
+bool readScanlines(TIFF* tiff, const TiffLayout& layout, uint8_t* scanline, uint32_t first, uint32_t count,
+                   uint8_t* rows, uint32_t pitch)
 {
-    const tmsize_t scanlineSize = TIFFScanlineSize(tiff);
-    if (scanlineSize <= 0 || static_cast<uint64_t>(scanlineSize) < layout.rowBytes) return false;
-    TiffBuffer scanline(_TIFFmalloc(scanlineSize), &_TIFFfree);
-    if (!scanline) return false;
-    for (uint32_t y = 0; y < layout.height; ++y) {
-        if (TIFFReadScanline(tiff, scanline.get(), y, 0) < 0) return false;
-        uint8_t* row = image + static_cast<uint64_t>(y) * layout.pitch;
-        std::copy_n(static_cast<const uint8_t*>(scanline.get()), layout.rowBytes, row);
-        clearRowPadding(row, layout.rowBytes, layout.pitch);
+    for (uint32_t y = 0; y < count; ++y) {
+        if (TIFFReadScanline(tiff, scanline, first + y, 0) < 0) return false;
+        uint8_t* row = rows + static_cast<uint64_t>(y) * pitch;
+        std::copy_n(scanline, layout.rowBytes, row);
+        clearRowPadding(row, layout.rowBytes, pitch);
     }
     return true;
 }
@@ -274,15 +274,16 @@ bool readColourMap(TIFF* tiff, std::array<std::array<uint8_t, 3>, 256>& levels)
 
 // Replaces each row's indices (its first width bytes) by their colours, from
 // the right end so that no index is overwritten before it is read.
-void expandPalette(uint8_t* image, const TiffLayout& layout, const std::array<std::array<uint8_t, 3>, 256>& levels)
+void expandPalette(uint8_t* rows, uint32_t count, uint32_t pitch, const TiffLayout& layout,
+                   const std::array<std::array<uint8_t, 3>, 256>& levels)
 {
-    for (uint32_t y = 0; y < layout.height; ++y) {
-        uint8_t* row = image + static_cast<uint64_t>(y) * layout.pitch;
+    for (uint32_t y = 0; y < count; ++y) {
+        uint8_t* row = rows + static_cast<uint64_t>(y) * pitch;
         for (uint32_t x = layout.width; x-- > 0;) {
             const auto& colour = levels[row[x]];
             std::copy(colour.begin(), colour.end(), row + 3 * static_cast<uint64_t>(x));
         }
-        clearRowPadding(row, 3 * layout.width, layout.pitch);
+        clearRowPadding(row, 3 * layout.width, pitch);
     }
 }
 
@@ -290,11 +291,11 @@ void expandPalette(uint8_t* image, const TiffLayout& layout, const std::array<st
 // (the full range without it) alongside. 16-bit samples arrive in the
 // machine's byte order.
 template <typename Sample, typename Change>
-void changeColours(uint8_t* image, const TiffLayout& layout, Change change)
+void changeColours(uint8_t* rows, uint32_t count, uint32_t pitch, const TiffLayout& layout, Change change)
 {
     const uint32_t colours = layout.alpha ? layout.channels - 1 : layout.channels;
-    for (uint32_t y = 0; y < layout.height; ++y) {
-        auto* row = reinterpret_cast<Sample*>(image + static_cast<uint64_t>(y) * layout.pitch);
+    for (uint32_t y = 0; y < count; ++y) {
+        auto* row = reinterpret_cast<Sample*>(rows + static_cast<uint64_t>(y) * pitch);
         for (uint64_t x = 0; x < layout.width; ++x) {
             Sample* pixel = row + x * layout.channels;
             const uint32_t alpha = layout.alpha ? pixel[colours] : std::numeric_limits<Sample>::max();
@@ -307,63 +308,108 @@ void changeColours(uint8_t* image, const TiffLayout& layout, Change change)
 // multiplied by their alpha are divided by it, rounded, as straight alpha
 // has them (0 where alpha is 0).
 template <typename Sample>
-void straightenSamples(uint8_t* image, const TiffLayout& layout)
+void straightenSamples(uint8_t* rows, uint32_t count, uint32_t pitch, const TiffLayout& layout)
 {
     static constexpr uint32_t kMax = std::numeric_limits<Sample>::max();
-    if (layout.minIsWhite) changeColours<Sample>(image, layout, [](uint32_t v, uint32_t) { return kMax - v; });
+    if (layout.minIsWhite)
+        changeColours<Sample>(rows, count, pitch, layout, [](uint32_t v, uint32_t) { return kMax - v; });
     if (layout.premultiplied)
-        changeColours<Sample>(image, layout, [](uint32_t v, uint32_t alpha) {
+        changeColours<Sample>(rows, count, pitch, layout, [](uint32_t v, uint32_t alpha) {
             return alpha == 0 ? 0 : std::min<uint32_t>(kMax, (v * kMax + alpha / 2) / alpha);
         });
 }
 
 }  // namespace
 
-quorStatus_t loadTiff(const std::string& path, LoadedPixels& result)
+namespace {
+
+// The rows of a TIFF file: strip by strip as they are asked for, or, for a
+// tiled file, all at once.
+class TiffRows : public RowReader {
+public:
+    explicit TiffRows(TiffHandle tiff) : tiff_(std::move(tiff)), scanline_(nullptr, &_TIFFfree) {}
+
+    quorStatus_t open(LoadedPixels& result)
+    {
+        TIFF* tiff = tiff_.get();
+        const auto directories = TIFFNumberOfDirectories(tiff);
+        if (directories > 1) {
+            fileMessage("Number of directories more than 1 (%u)\n", static_cast<unsigned>(directories));
+            return QUOR_IO_ERROR;
+        }
+        uint32_t width = 0;
+        uint32_t height = 0;
+        if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height)) {
+            if (const quorStatus_t s = checkLimits(result, width, height); s != QUOR_OK) return s;
+        }
+        if (!readLayout(tiff, layout_)) return QUOR_IO_ERROR;
+        if (layout_.palette && !readColourMap(tiff, colours_)) return QUOR_IO_ERROR;
+        tiled_ = TIFFIsTiled(tiff) != 0;
+        if (!tiled_) {
+            const tmsize_t scanlineSize = TIFFScanlineSize(tiff);
+            if (scanlineSize <= 0 || static_cast<uint64_t>(scanlineSize) < layout_.rowBytes) return QUOR_IO_ERROR;
+            scanline_.reset(_TIFFmalloc(scanlineSize));
+            if (!scanline_) return QUOR_IO_ERROR;
+        }
+
+        uint32_t profileSize = 0;
+        void* profile = nullptr;
+        if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile != nullptr)
+            takeIccProfile(result.metadata, static_cast<const uint8_t*>(profile), profileSize, "TIFF");
+        result.width = layout_.width;
+        result.pitch = layout_.pitch;
+        result.height = layout_.height;
+        result.bits = layout_.bits;
+        result.channels = layout_.channels;
+        result.alpha = layout_.alpha;
+        result.maxValue = (1u << layout_.bits) - 1;
+        result.blueFirst = false;
+        return QUOR_OK;
+    }
+
+    // Tiles span several rows: a tiled file is read whole.
+    bool streams() const override { return !tiled_; }
+
+    quorStatus_t read(uint8_t* rows, uint32_t pitch, uint32_t count) override
+    {
+        if (rowsRead_ + count > layout_.height || (tiled_ && count != layout_.height)) return QUOR_INTERNAL_ERROR;
+        TiffLayout band = layout_;
+        band.pitch = pitch;
+        const bool complete = tiled_ ? readTiles(tiff_.get(), band, rows)
+                                     : readScanlines(tiff_.get(), layout_, static_cast<uint8_t*>(scanline_.get()),
+                                                     rowsRead_, count, rows, pitch);
+        if (!complete) return QUOR_IO_ERROR;
+        rowsRead_ += count;
+        if (layout_.palette) expandPalette(rows, count, pitch, layout_, colours_);
+        if (layout_.bits == 8)
+            straightenSamples<uint8_t>(rows, count, pitch, layout_);
+        else
+            straightenSamples<uint16_t>(rows, count, pitch, layout_);
+        return QUOR_OK;
+    }
+
+private:
+    TiffHandle tiff_;
+    TiffBuffer scanline_;
+    TiffLayout layout_;
+    std::array<std::array<uint8_t, 3>, 256> colours_{};
+    bool tiled_ = false;
+    uint32_t rowsRead_ = 0;
+};
+
+}  // namespace
+
+quorStatus_t openTiffRows(const std::string& path, LoadedPixels& image, std::unique_ptr<RowReader>& reader)
 {
     TiffHandle tiff(TIFFOpen(path.c_str(), "r"), &TIFFClose);
     if (!tiff) return QUOR_IO_ERROR;
-    const auto directories = TIFFNumberOfDirectories(tiff.get());
-    if (directories > 1) {
-        fileMessage("Number of directories more than 1 (%u)\n", static_cast<unsigned>(directories));
-        return QUOR_IO_ERROR;
-    }
-    uint32_t width = 0;
-    uint32_t height = 0;
-    if (TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)) {
-        if (const quorStatus_t s = checkLimits(result, width, height); s != QUOR_OK) return s;
-    }
-    TiffLayout layout;
-    if (!readLayout(tiff.get(), layout)) return QUOR_IO_ERROR;
-    std::array<std::array<uint8_t, 3>, 256> colours{};
-    if (layout.palette && !readColourMap(tiff.get(), colours)) return QUOR_IO_ERROR;
-
-    ImageBuffer image = allocateImage(layout.pitch, layout.height);
-    const bool complete = TIFFIsTiled(tiff.get()) ? readTiles(tiff.get(), layout, image.get())
-                                                  : readScanlines(tiff.get(), layout, image.get());
-    if (!complete) return QUOR_IO_ERROR;
-    if (layout.palette) expandPalette(image.get(), layout, colours);
-    if (layout.bits == 8)
-        straightenSamples<uint8_t>(image.get(), layout);
-    else
-        straightenSamples<uint16_t>(image.get(), layout);
-
-    uint32_t profileSize = 0;
-    void* profile = nullptr;
-    if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile != nullptr)
-        takeIccProfile(result.metadata, static_cast<const uint8_t*>(profile), profileSize, "TIFF");
-
-    result.data = std::move(image);
-    result.width = layout.width;
-    result.pitch = layout.pitch;
-    result.height = layout.height;
-    result.bits = layout.bits;
-    result.channels = layout.channels;
-    result.alpha = layout.alpha;
-    result.maxValue = (1u << layout.bits) - 1;
-    result.blueFirst = false;
+    auto rows = std::make_unique<TiffRows>(std::move(tiff));
+    if (const quorStatus_t s = rows->open(image); s != QUOR_OK) return s;
+    reader = std::move(rows);
     return QUOR_OK;
 }
+
+quorStatus_t loadTiff(const std::string& path, LoadedPixels& image) { return readAllRows(openTiffRows, path, image); }
 
 namespace {
 
@@ -383,71 +429,112 @@ struct DirectoryEntry {
     uint32_t count = 1;
 };
 
+// The program's own layout: the header, the pixels as one strip, then the
+// directory and the colour profile.
+class TiffWriter : public RowWriter {
+public:
+    TiffWriter(const std::string& path, const PixelsToSave& image, const std::vector<uint8_t>& profile)
+        : file_(path), image_(image), profile_(profile),
+          rowBytes_(static_cast<uint64_t>(image.width) * image.channels * image.bytesPerSample)
+    {
+    }
+
+    bool open()
+    {
+        uint8_t header[kHeaderSize] = {'I', 'I'};
+        writeLe16(header + 2, 42);
+        writeLe32(header + 4, directoryOffset());
+        return file_.write(header, sizeof(header));
+    }
+
+    bool write(const uint8_t* rows, uint32_t pitch, uint32_t count) override
+    {
+        if (count > image_.height - rowsWritten_) return false;
+        rowsWritten_ += count;
+        for (uint32_t y = 0; y < count; ++y)
+            if (!file_.write(rows + static_cast<uint64_t>(y) * pitch, rowBytes_)) return false;
+        return true;
+    }
+
+    bool commit() override
+    {
+        // A file that lacks rows is not put in place.
+        if (rowsWritten_ != image_.height) return false;
+        const uint32_t channels = image_.channels;
+        // Two and four samples carry alpha last, unassociated (straight).
+        const bool alpha = channels == 2 || channels == 4;
+        std::vector<DirectoryEntry> entries = {
+            {TIFFTAG_IMAGEWIDTH, kTypeLong, image_.width},
+            {TIFFTAG_IMAGELENGTH, kTypeLong, image_.height},
+            {TIFFTAG_BITSPERSAMPLE, kTypeShort, 8 * image_.bytesPerSample},
+            {TIFFTAG_PHOTOMETRIC, kTypeShort, channels >= 3 ? kPhotometricRgb : kPhotometricMinIsBlack},
+            {TIFFTAG_STRIPOFFSETS, kTypeLong, kHeaderSize},
+            {TIFFTAG_SAMPLESPERPIXEL, kTypeShort, channels},
+            {TIFFTAG_ROWSPERSTRIP, kTypeLong, image_.height},
+            {TIFFTAG_STRIPBYTECOUNTS, kTypeLong, static_cast<uint32_t>(rowBytes_ * image_.height)},
+        };
+        // Entries go in ascending tag order; the profile's tag is the highest.
+        if (alpha) entries.push_back({TIFFTAG_EXTRASAMPLES, kTypeShort, EXTRASAMPLE_UNASSALPHA});
+        const auto entryCount = static_cast<uint32_t>(entries.size() + (profile_.empty() ? 0 : 1));
+        const uint32_t directorySize = 2 + 12 * entryCount + 4;
+        if (!profile_.empty()) {
+            entries.push_back({TIFFTAG_ICCPROFILE, kTypeUndefined, directoryOffset() + directorySize,
+                               static_cast<uint32_t>(profile_.size())});
+        }
+        uint8_t directory[kMaxDirectorySize] = {};
+        writeLe16(directory, static_cast<uint16_t>(entryCount));
+        for (uint32_t i = 0; i < entryCount; ++i) {
+            uint8_t* entry = directory + 2 + 12 * i;
+            writeLe16(entry, entries[i].tag);
+            writeLe16(entry + 2, entries[i].type);
+            writeLe32(entry + 4, entries[i].count);
+            // A SHORT value sits in the low two bytes of the field, which little-endian order gives.
+            writeLe32(entry + 8, entries[i].value);
+        }
+        // The last four bytes, the offset of a next directory, stay 0.
+        return file_.write(directory, directorySize) && file_.write(profile_.data(), profile_.size()) &&
+               file_.commit();
+    }
+
+private:
+    uint32_t directoryOffset() const { return static_cast<uint32_t>(kHeaderSize + rowBytes_ * image_.height); }
+
+    OutputFile file_;
+    const PixelsToSave image_;
+    const std::vector<uint8_t>& profile_;  // the caller's, alive until the commit
+    const uint64_t rowBytes_;
+    uint32_t rowsWritten_ = 0;
+};
+
+// A writer without a profile refers to this one.
+const std::vector<uint8_t> kNoProfile;
+
 }  // namespace
+
+quorStatus_t openTiffWriter(const std::string& path, const PixelsToSave& image, std::unique_ptr<RowWriter>& writer)
+{
+    const uint32_t channels = image.channels;
+    const uint32_t bytesPerChannel = image.bytesPerSample;
+    if (channels == 0 || channels > 4 || (bytesPerChannel != 1 && bytesPerChannel != 2))
+        return QUOR_UNSUPPORTED_FORMAT;
+    const uint64_t rowBytes = static_cast<uint64_t>(image.width) * channels * bytesPerChannel;
+    const uint64_t dataSize = rowBytes * image.height;
+    // The colour profile, when there is one, follows the directory.
+    const std::vector<uint8_t>& profile = image.metadata != nullptr ? image.metadata->iccProfile : kNoProfile;
+    // Offsets in the file are 32-bit.
+    if (rowBytes > image.pitch ||
+        kHeaderSize + dataSize + kMaxDirectorySize + profile.size() > std::numeric_limits<uint32_t>::max())
+        return QUOR_UNSUPPORTED_FORMAT;
+    auto rows = std::make_unique<TiffWriter>(path, image, profile);
+    if (!rows->open()) return QUOR_IO_ERROR;
+    writer = std::move(rows);
+    return QUOR_OK;
+}
 
 quorStatus_t saveTiff(const std::string& path, const PixelsToSave& image)
 {
-    const uint8_t* data = image.data;
-    const uint32_t width = image.width;
-    const uint32_t height = image.height;
-    const uint32_t pitch = image.pitch;
-    const uint32_t channels = image.channels;
-    const uint32_t bytesPerChannel = image.bytesPerSample;
-    if (data == nullptr || channels == 0 || channels > 4 || (bytesPerChannel != 1 && bytesPerChannel != 2))
-        return QUOR_UNSUPPORTED_FORMAT;
-    // Two and four samples carry alpha last, unassociated (straight).
-    const bool alpha = channels == 2 || channels == 4;
-    const uint64_t rowBytes = static_cast<uint64_t>(width) * channels * bytesPerChannel;
-    const uint64_t dataSize = rowBytes * height;
-    // The colour profile, when there is one, follows the directory.
-    static const std::vector<uint8_t> kNoProfile;
-    const std::vector<uint8_t>& profile = image.metadata != nullptr ? image.metadata->iccProfile : kNoProfile;
-    // Offsets in the file are 32-bit.
-    if (rowBytes > pitch ||
-        kHeaderSize + dataSize + kMaxDirectorySize + profile.size() > std::numeric_limits<uint32_t>::max())
-        return QUOR_UNSUPPORTED_FORMAT;
-    const auto directoryOffset = static_cast<uint32_t>(kHeaderSize + dataSize);
-
-    OutputFile file(path);
-    uint8_t header[kHeaderSize] = {'I', 'I'};
-    writeLe16(header + 2, 42);
-    writeLe32(header + 4, directoryOffset);
-    if (!file.write(header, sizeof(header))) return QUOR_IO_ERROR;
-    for (uint32_t y = 0; y < height; ++y) {
-        if (!file.write(data + static_cast<uint64_t>(y) * pitch, rowBytes)) return QUOR_IO_ERROR;
-    }
-
-    std::vector<DirectoryEntry> entries = {
-        {TIFFTAG_IMAGEWIDTH, kTypeLong, width},
-        {TIFFTAG_IMAGELENGTH, kTypeLong, height},
-        {TIFFTAG_BITSPERSAMPLE, kTypeShort, 8 * bytesPerChannel},
-        {TIFFTAG_PHOTOMETRIC, kTypeShort, channels >= 3 ? kPhotometricRgb : kPhotometricMinIsBlack},
-        {TIFFTAG_STRIPOFFSETS, kTypeLong, kHeaderSize},
-        {TIFFTAG_SAMPLESPERPIXEL, kTypeShort, channels},
-        {TIFFTAG_ROWSPERSTRIP, kTypeLong, height},
-        {TIFFTAG_STRIPBYTECOUNTS, kTypeLong, static_cast<uint32_t>(dataSize)},
-    };
-    // Entries go in ascending tag order; the profile's tag is the highest.
-    if (alpha) entries.push_back({TIFFTAG_EXTRASAMPLES, kTypeShort, EXTRASAMPLE_UNASSALPHA});
-    const auto entryCount = static_cast<uint32_t>(entries.size() + (profile.empty() ? 0 : 1));
-    const uint32_t directorySize = 2 + 12 * entryCount + 4;
-    if (!profile.empty()) {
-        entries.push_back({TIFFTAG_ICCPROFILE, kTypeUndefined, directoryOffset + directorySize,
-                           static_cast<uint32_t>(profile.size())});
-    }
-    uint8_t directory[kMaxDirectorySize] = {};
-    writeLe16(directory, static_cast<uint16_t>(entryCount));
-    for (uint32_t i = 0; i < entryCount; ++i) {
-        uint8_t* entry = directory + 2 + 12 * i;
-        writeLe16(entry, entries[i].tag);
-        writeLe16(entry + 2, entries[i].type);
-        writeLe32(entry + 4, entries[i].count);
-        // A SHORT value sits in the low two bytes of the field, which little-endian order gives.
-        writeLe32(entry + 8, entries[i].value);
-    }
-    // The last four bytes, the offset of a next directory, stay 0.
-    if (!file.write(directory, directorySize) || !file.write(profile.data(), profile.size())) return QUOR_IO_ERROR;
-    return file.commit() ? QUOR_OK : QUOR_IO_ERROR;
+    if (image.data == nullptr) return QUOR_UNSUPPORTED_FORMAT;
+    return writeAllRows(openTiffWriter, path, image);
 }
 
 }  // namespace quor_io

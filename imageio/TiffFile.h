@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "imageio/ImageFile.h"
+#include "imageio/ImageRows.h"
 
 namespace quor_io {
 
@@ -16,9 +18,13 @@ namespace quor_io {
 // floating-point samples and the other photometric interpretations are
 // refused with a message that names them. Every failure is QUOR_IO_ERROR.
 quorStatus_t loadTiff(const std::string& path, LoadedPixels& image);
+// loadTiff by rows (see ImageRows.h): strip by strip; a tiled file is read whole.
+quorStatus_t openTiffRows(const std::string& path, LoadedPixels& image, std::unique_ptr<RowReader>& reader);
 
 // Writes the header, the unpadded rows and an eight-entry directory; gray is
 // tagged MinIsBlack, colour RGB.
 quorStatus_t saveTiff(const std::string& path, const PixelsToSave& image);
+// saveTiff by rows (see ImageRows.h).
+quorStatus_t openTiffWriter(const std::string& path, const PixelsToSave& image, std::unique_ptr<RowWriter>& writer);
 
 }  // namespace quor_io

@@ -1,6 +1,7 @@
 // The whole program on real files: load, resize on the (host) GPU runtime,
 // save, and the printed report.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <string>
@@ -33,7 +34,10 @@ TEST_F(ResizeRun, LargeImageToAGivenWidthAndToAGivenSize)
 {
     writePnm(path("big.ppm"), pattern(4000, 3000, 1));
 
+    // Loaded whole first: the components then hold the whole image and result.
+    ASSERT_EQ(setenv("QUOR_STREAM", "0", 1), 0);
     const auto kept = run({"-i", "big.ppm", "-o", "small.ppm", "-outputWidth", "1024", "-log", "trace.txt"});
+    unsetenv("QUOR_STREAM");
     EXPECT_EQ(kept.exitCode, 0) << kept.err;
     EXPECT_NE(kept.out.find("Input image: big.ppm\nInput image size: 4000x3000 pixels\n"), std::string::npos);
     EXPECT_NE(kept.out.find("Image scale factor: 3.906\n\n"), std::string::npos) << kept.out;
