@@ -86,15 +86,20 @@ quorStatus_t loadAvif(const std::string& path, LoadedPixels& result)
     const uint32_t height = header.height;
     if (const quorStatus_t s = checkLimits(result, turned ? height : width, turned ? width : height); s != QUOR_OK)
         return s;
-    if (header.depth != 8 && header.depth != 10 && header.depth != 12) {
-        fileMessage("AVIF images of %u bits are not supported\n", header.depth);
+    const uint32_t depth = header.depth;
+    if (depth != 8 && depth != 10 && depth != 12) {
+        fileMessage("AVIF images of %u bits are not supported\n", depth);
         return QUOR_UNSUPPORTED_FORMAT;
     }
-    const uint32_t bytesPerSample = header.depth > 8 ? 2 : 1;
+    const uint32_t bytesPerSample = depth > 8 ? 2 : 1;
     if (const avifResult r = avifDecoderNextImage(decoder.get()); r != AVIF_RESULT_OK) return damaged(r, decoder->diag);
+    // The decoded frame replaces the header's image. It must have the size and
+    // depth that were checked and that the buffer is made for: a file whose
+    // coded frame claims another depth than its header would be converted
+    // past the end of the rows.
     const avifImage& image = *decoder->image;
-    // The coded frame must be the size the header announced and was checked.
-    if (image.width != width || image.height != height) return damaged(AVIF_RESULT_BMFF_PARSE_FAILED, decoder->diag);
+    if (image.width != width || image.height != height || image.depth != depth)
+        return damaged(AVIF_RESULT_BMFF_PARSE_FAILED, decoder->diag);
 
     const bool alpha = image.alphaPlane != nullptr;
     const uint32_t channels = alpha ? 4 : 3;

@@ -172,6 +172,16 @@ TEST_F(AvifFile, DamagedTruncatedAndOversizedFilesAreRefused)
     }, 20000, 9000);
 }
 
+// The rows are made for the header's depth: 10-bit frames under a header
+// claiming 8 bits would be converted past their end.
+TEST_F(AvifFile, FramesDeeperThanTheirHeaderAreRefused)
+{
+    const std::vector<uint8_t> deep = quor_test::bytesOf(quor_test::readFile(encoded("RGB", 40, 30, {"-d", "10"})));
+    quor_test::expectRefused(quor_io::loadAvif, dir_.file("lying.avif"), {
+        {"header claims 8 bits", quor_test::withEightBitHeader(deep), QUOR_INVALID_FORMAT},
+    }, 20000, 9000);
+}
+
 TEST_F(AvifFile, WrittenFilesAreReadByAvifdecWithDepthAlphaAndProfile)
 {
     if (const std::string missing = quor_test::missingEncoder("avifdec"); !missing.empty()) GTEST_SKIP() << missing;

@@ -81,6 +81,19 @@ inline std::vector<uint8_t> withBoxOverwritten(std::vector<uint8_t> file, const 
     return file;
 }
 
+// The file with its AV1 configuration (av1C) and its pixel information
+// (pixi) claiming 8-bit samples while the coded frames keep their own depth:
+// a header that lies about the depth.
+inline std::vector<uint8_t> withEightBitHeader(std::vector<uint8_t> file)
+{
+    // av1C's third byte holds high_bitdepth and twelve_bit in its bits 6 and 5.
+    for (const size_t box : boxesOf(file, "av1C")) file[box + 10] = static_cast<uint8_t>(file[box + 10] & ~0x60);
+    // pixi: version and flags, the channel count, then each channel's bits.
+    for (const size_t box : boxesOf(file, "pixi"))
+        for (size_t c = 0; c < file[box + 12] && box + 13 + c < file.size(); ++c) file[box + 13 + c] = 8;
+    return file;
+}
+
 // What a reader delivered: read, of the size, samples and range given, with alpha for 2 and 4 channels.
 inline void expectLoaded(const LoadedImage& image, uint32_t width, uint32_t height, uint32_t channels, uint32_t bits)
 {
