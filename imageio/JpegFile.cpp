@@ -32,6 +32,8 @@ constexpr int kMaxScans = 500;
 constexpr int kApp1 = JPEG_APP0 + 1;
 constexpr int kApp2 = JPEG_APP0 + 2;
 const uint8_t kExifPrefix[] = {'E', 'x', 'i', 'f', 0, 0};
+// Bytes libjpeg reads and writes the file in at a time.
+constexpr size_t kPieceBytes = size_t{64} << 10;
 
 // The file as libjpeg reads it, in pieces. The pieces are large: the
 // library's fast Huffman decoder runs only while a few kilobytes stand in
@@ -52,8 +54,6 @@ public:
     jpeg_source_mgr* manager() { return &manager_; }
 
 private:
-    static constexpr size_t kPieceBytes = size_t{64} << 10;
-
     static StreamSource& of(j_decompress_ptr info) { return *reinterpret_cast<StreamSource*>(info->src); }
 
     static boolean fill(j_decompress_ptr info)
@@ -316,8 +316,6 @@ public:
     jpeg_destination_mgr* manager() { return &manager_; }
 
 private:
-    static constexpr size_t kPieceBytes = size_t{64} << 10;
-
     static FileDestination& of(j_compress_ptr info) { return *reinterpret_cast<FileDestination*>(info->dest); }
     static void init(j_compress_ptr info)
     {
