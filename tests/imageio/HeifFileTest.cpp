@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "imageio/AvifFile.h"
+#include "imageio/FileMessages.h"
 #include "imageio/HeifFile.h"
 #include "imageio/HeifFixtures.h"
 #include "imageio/ImageFileTypes.h"
@@ -218,4 +219,28 @@ TEST_F(HeifFile, DamagedTruncatedAndOversizedFilesAreRefused)
     EXPECT_NE(heicOut.err.find("Output file has unappropriate format.\nShould be "), std::string::npos) << heicOut.err;
     EXPECT_NE(heicOut.err.find("/avif"), std::string::npos) << heicOut.err;
     EXPECT_EQ(heicOut.err.find("heic"), std::string::npos) << heicOut.err;
+}
+
+TEST_F(HeifFile, GridsLargerThanTheirDeclaredSizeAreRefusedBeforeTheirCanvasIsMade)
+{
+    // 65000 x 65000 x 3 bytes would be allocated and composed from a 300-byte file.
+    const std::string path = dir_.file("grid.heic");
+    quor_test::writeFile(path, quor_test::gridBeyondItsSize(65000, 65000));
+    std::string messages;
+    quor_io::LoadedPixels pixels;
+    {
+        const quor_io::MessageCapture capture(messages);
+        EXPECT_EQ(quor_io::loadHeif(path, pixels), QUOR_INVALID_FORMAT);
+    }
+    EXPECT_EQ(pixels.data, nullptr);
+    EXPECT_NE(messages.find("its image is larger than the size it declares"), std::string::npos) << messages;
+
+    // A grid as large as it declares passes that check and fails on its missing tile.
+    quor_test::writeFile(path, quor_test::gridBeyondItsSize(64, 64));
+    messages.clear();
+    {
+        const quor_io::MessageCapture capture(messages);
+        EXPECT_EQ(quor_io::loadHeif(path, pixels), QUOR_INVALID_FORMAT);
+    }
+    EXPECT_EQ(messages.find("larger than"), std::string::npos) << messages;
 }

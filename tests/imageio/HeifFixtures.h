@@ -94,6 +94,66 @@ inline std::vector<uint8_t> withEightBitHeader(std::vector<uint8_t> file)
     return file;
 }
 
+// An ISO box: its size, its four-letter type, its payload; a full box has a
+// version and flags before the payload.
+inline std::vector<uint8_t> isoBox(const char* type, const std::vector<uint8_t>& payload)
+{
+    std::vector<uint8_t> box(8);
+    putBigEndian32(box, 0, static_cast<uint32_t>(8 + payload.size()));
+    std::copy(type, type + 4, box.begin() + 4);
+    box.insert(box.end(), payload.begin(), payload.end());
+    return box;
+}
+
+inline std::vector<uint8_t> fullBox(const char* type, uint8_t version, std::vector<uint8_t> payload)
+{
+    payload.insert(payload.begin(), {version, 0, 0, 0});
+    return isoBox(type, payload);
+}
+
+inline std::vector<uint8_t> concatenated(const std::vector<std::vector<uint8_t>>& parts)
+{
+    std::vector<uint8_t> all;
+    for (const std::vector<uint8_t>& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A HEIC file whose primary image is a grid of one 8-bit tile, declared
+// (ispe) as 64 x 64 while the grid's own data gives its canvas as
+// canvasWidth x canvasHeight. The tile's coded data is never reached.
+inline std::vector<uint8_t> gridBeyondItsSize(uint32_t canvasWidth, uint32_t canvasHeight)
+{
+    std::vector<uint8_t> grid{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // version, 32-bit sizes, one row, one column
+    putBigEndian32(grid, 4, canvasWidth);
+    putBigEndian32(grid, 8, canvasHeight);
+    std::vector<uint8_t> ispe(8);
+    putBigEndian32(ispe, 0, 64);
+    putBigEndian32(ispe, 4, 64);
+    // An 8-bit 4:2:0 HEVC configuration without parameter sets.
+    const std::vector<uint8_t> hvcC = isoBox("hvcC", {1, 1, 0x60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x5A, 0xF0, 0, 0xFC, 0xFD,
+                                                      0xF8, 0xF8, 0, 0, 0x0F, 0});
+    const auto item = [](uint8_t id, const char* type) {
+        return fullBox("infe", 2, {0, id, 0, 0, uint8_t(type[0]), uint8_t(type[1]), uint8_t(type[2]), uint8_t(type[3]), 0});
+    };
+    const std::vector<uint8_t> meta = fullBox(
+        "meta", 0,
+        concatenated({
+            fullBox("hdlr", 0, {0, 0, 0, 0, 'p', 'i', 'c', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+            fullBox("pitm", 0, {0, 1}),
+            fullBox("iinf", 0, concatenated({{0, 2}, item(1, "grid"), item(2, "hvc1")})),
+            // Four-byte offsets and lengths; item 1 in the idat box, item 2 one byte at the file's start.
+            fullBox("iloc", 1, {0x44, 0x00, 0, 2,                               //
+                                0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 12,  //
+                                0, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1}),
+            isoBox("idat", grid),
+            isoBox("iprp", concatenated({isoBox("ipco", concatenated({fullBox("ispe", 0, ispe),
+                                                                        fullBox("pixi", 0, {3, 8, 8, 8}), hvcC})),
+                                         fullBox("ipma", 0, {0, 0, 0, 2, 0, 1, 2, 0x81, 0x82, 0, 2, 2, 0x81, 0x83})})),
+            fullBox("iref", 0, isoBox("dimg", {0, 1, 0, 1, 0, 2})),
+        }));
+    return concatenated({isoBox("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'}), meta});
+}
+
 // What a reader delivered: read, of the size, samples and range given, with alpha for 2 and 4 channels.
 inline void expectLoaded(const LoadedImage& image, uint32_t width, uint32_t height, uint32_t channels, uint32_t bits)
 {
