@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imageio/FileMessages.h"
+#include "imageio/HeifCanvas.h"
 
 namespace quor_io {
 
@@ -105,7 +106,7 @@ quorStatus_t loadHeif(const std::string& path, LoadedPixels& result)
     const auto w = static_cast<uint32_t>(width);
     const auto h = static_cast<uint32_t>(height);
     if (const quorStatus_t s = checkLimits(result, w, h); s != QUOR_OK) return s;
-    // The coded size, before cropping and rotation: what libheif allocates.
+    // The declared size before cropping and rotation: what libheif decodes.
     const int codedWidth = heif_image_handle_get_ispe_width(primary);
     const int codedHeight = heif_image_handle_get_ispe_height(primary);
     if (codedWidth <= 0 || codedHeight <= 0)
@@ -113,11 +114,14 @@ quorStatus_t loadHeif(const std::string& path, LoadedPixels& result)
     if (const quorStatus_t s = checkLimits(result, static_cast<uint32_t>(codedWidth), static_cast<uint32_t>(codedHeight));
         s != QUOR_OK)
         return s;
-    // A grid or overlay image takes its canvas size from its own data, which
-    // libheif checks against nothing but this limit: a small file could make it
-    // allocate and fill gigabytes. The limit also applies to the decoded frames,
-    // which HEVC codes in blocks of up to 64 x 64 pixels.
-    heif_context_set_maximum_image_size_limit(context.get(), (std::max(codedWidth, codedHeight) + 63) / 64 * 64 + 1);
+    // A grid or an overlay is composed on a canvas of the size its own data
+    // gives, which libheif does not compare with the declared size: a small
+    // file could make it allocate and fill gigabytes.
+    if (const HeifCanvas canvas = primaryCanvas(path);
+        canvas.derived && (!canvas.readable || canvas.width > static_cast<uint32_t>(codedWidth) ||
+                           canvas.height > static_cast<uint32_t>(codedHeight)))
+        return damaged({heif_error_Invalid_input, heif_suberror_Invalid_grid_data,
+                        canvas.readable ? "its image is larger than the size it declares" : "its grid cannot be read"});
     const int lumaBits = heif_image_handle_get_luma_bits_per_pixel(primary);
     if (lumaBits < 8 || lumaBits > 16) {
         fileMessage("HEIF images of %d bits are not supported\n", lumaBits);
@@ -142,9 +146,7 @@ quorStatus_t loadHeif(const std::string& path, LoadedPixels& result)
     heif_image* decodedImage = nullptr;
     if (const heif_error e = heif_decode_image(primary, &decodedImage, heif_colorspace_RGB, chroma, options.get());
         e.code != heif_error_Ok)
-        return damaged(e.subcode == heif_suberror_Security_limit_exceeded
-                           ? heif_error{e.code, e.subcode, "its image is larger than the size it declares"}
-                           : e);
+        return damaged(e);
     const HeifImage decoded(decodedImage, &heif_image_release);
     int stride = 0;
     const uint8_t* plane = heif_image_get_plane_readonly(decodedImage, heif_channel_interleaved, &stride);

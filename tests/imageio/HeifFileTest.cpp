@@ -221,26 +221,34 @@ TEST_F(HeifFile, DamagedTruncatedAndOversizedFilesAreRefused)
     EXPECT_EQ(heicOut.err.find("heic"), std::string::npos) << heicOut.err;
 }
 
-TEST_F(HeifFile, GridsLargerThanTheirDeclaredSizeAreRefusedBeforeTheirCanvasIsMade)
+TEST_F(HeifFile, DerivedImagesLargerThanTheirDeclaredSizeAreRefusedBeforeTheirCanvasIsMade)
 {
-    // 65000 x 65000 x 3 bytes would be allocated and composed from a 300-byte file.
-    const std::string path = dir_.file("grid.heic");
-    quor_test::writeFile(path, quor_test::gridBeyondItsSize(65000, 65000));
-    std::string messages;
-    quor_io::LoadedPixels pixels;
-    {
-        const quor_io::MessageCapture capture(messages);
-        EXPECT_EQ(quor_io::loadHeif(path, pixels), QUOR_INVALID_FORMAT);
+    // Before, libheif allocated and composed the canvas the item data gives:
+    // 65000 x 65000 x 3 bytes from a file of 300 bytes.
+    const struct {
+        const char* type;
+        uint32_t width, height, canvasWidth, canvasHeight;
+        const char* message;
+    } cases[] = {
+        {"grid", 64, 64, 65000, 65000, "its image is larger than the size it declares"},
+        {"iovl", 64, 64, 65000, 65000, "its image is larger than the size it declares"},
+        {"grid", 8, 1000000, 65000, 65000, "its image is larger than the size it declares"},
+        {"grid", 64, 48, 65, 48, "its image is larger than the size it declares"},
+        // As large as declared: past that check, refused for its missing tile.
+        {"grid", 64, 64, 64, 64, nullptr},
+        {"iovl", 64, 64, 64, 48, nullptr},
+    };
+    const std::string path = dir_.file("derived.heic");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.canvasWidth) + "x" + std::to_string(c.canvasHeight));
+        quor_test::writeFile(path, quor_test::derivedImage(c.type, c.width, c.height, c.canvasWidth, c.canvasHeight));
+        std::string messages;
+        quor_io::LoadedPixels pixels;
+        {
+            const quor_io::MessageCapture capture(messages);
+            EXPECT_EQ(quor_io::loadHeif(path, pixels), QUOR_INVALID_FORMAT);
+        }
+        EXPECT_EQ(pixels.data, nullptr);
+        EXPECT_EQ(messages.find("larger than") != std::string::npos, c.message != nullptr) << messages;
     }
-    EXPECT_EQ(pixels.data, nullptr);
-    EXPECT_NE(messages.find("its image is larger than the size it declares"), std::string::npos) << messages;
-
-    // A grid as large as it declares passes that check and fails on its missing tile.
-    quor_test::writeFile(path, quor_test::gridBeyondItsSize(64, 64));
-    messages.clear();
-    {
-        const quor_io::MessageCapture capture(messages);
-        EXPECT_EQ(quor_io::loadHeif(path, pixels), QUOR_INVALID_FORMAT);
-    }
-    EXPECT_EQ(messages.find("larger than"), std::string::npos) << messages;
 }

@@ -118,34 +118,42 @@ inline std::vector<uint8_t> concatenated(const std::vector<std::vector<uint8_t>>
     return all;
 }
 
-// A HEIC file whose primary image is a grid of one 8-bit tile, declared
-// (ispe) as 64 x 64 while the grid's own data gives its canvas as
-// canvasWidth x canvasHeight. The tile's coded data is never reached.
-inline std::vector<uint8_t> gridBeyondItsSize(uint32_t canvasWidth, uint32_t canvasHeight)
+// A HEIC file whose primary image is derived from one 8-bit tile: a "grid"
+// or an "iovl" (overlay), declared (ispe) as width x height while its own
+// data gives its canvas as canvasWidth x canvasHeight. The tile's coded data
+// is one byte.
+inline std::vector<uint8_t> derivedImage(const char* type, uint32_t width, uint32_t height, uint32_t canvasWidth,
+                                         uint32_t canvasHeight)
 {
-    std::vector<uint8_t> grid{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // version, 32-bit sizes, one row, one column
-    putBigEndian32(grid, 4, canvasWidth);
-    putBigEndian32(grid, 8, canvasHeight);
+    // Version, flags (32-bit sizes); a grid's one row and one column, an overlay's fill values.
+    std::vector<uint8_t> data{0, 1};
+    data.resize(std::string(type) == "grid" ? 4 : 10);
+    data.resize(data.size() + 8);
+    putBigEndian32(data, data.size() - 8, canvasWidth);
+    putBigEndian32(data, data.size() - 4, canvasHeight);
+    if (std::string(type) == "iovl") data.resize(data.size() + 8);  // the tile's offset on the canvas
     std::vector<uint8_t> ispe(8);
-    putBigEndian32(ispe, 0, 64);
-    putBigEndian32(ispe, 4, 64);
+    putBigEndian32(ispe, 0, width);
+    putBigEndian32(ispe, 4, height);
     // An 8-bit 4:2:0 HEVC configuration without parameter sets.
     const std::vector<uint8_t> hvcC = isoBox("hvcC", {1, 1, 0x60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x5A, 0xF0, 0, 0xFC, 0xFD,
                                                       0xF8, 0xF8, 0, 0, 0x0F, 0});
-    const auto item = [](uint8_t id, const char* type) {
-        return fullBox("infe", 2, {0, id, 0, 0, uint8_t(type[0]), uint8_t(type[1]), uint8_t(type[2]), uint8_t(type[3]), 0});
+    const auto item = [](uint8_t id, const char* itemType) {
+        return fullBox("infe", 2, {0, id, 0, 0, uint8_t(itemType[0]), uint8_t(itemType[1]), uint8_t(itemType[2]),
+                                   uint8_t(itemType[3]), 0});
     };
+    const auto length = static_cast<uint8_t>(data.size());
     const std::vector<uint8_t> meta = fullBox(
         "meta", 0,
         concatenated({
             fullBox("hdlr", 0, {0, 0, 0, 0, 'p', 'i', 'c', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
             fullBox("pitm", 0, {0, 1}),
-            fullBox("iinf", 0, concatenated({{0, 2}, item(1, "grid"), item(2, "hvc1")})),
+            fullBox("iinf", 0, concatenated({{0, 2}, item(1, type), item(2, "hvc1")})),
             // Four-byte offsets and lengths; item 1 in the idat box, item 2 one byte at the file's start.
-            fullBox("iloc", 1, {0x44, 0x00, 0, 2,                               //
-                                0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 12,  //
+            fullBox("iloc", 1, {0x44, 0x00, 0, 2,                                   //
+                                0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, length,  //
                                 0, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1}),
-            isoBox("idat", grid),
+            isoBox("idat", data),
             isoBox("iprp", concatenated({isoBox("ipco", concatenated({fullBox("ispe", 0, ispe),
                                                                         fullBox("pixi", 0, {3, 8, 8, 8}), hvcC})),
                                          fullBox("ipma", 0, {0, 0, 0, 2, 0, 1, 2, 0x81, 0x82, 0, 2, 2, 0x81, 0x83})})),
