@@ -135,7 +135,10 @@ std::vector<uint8_t> itemHead(const ItemLocation& location, std::ifstream& file,
         head.resize(at + count);
         if (location.method == 0) {
             file.seekg(static_cast<std::streamoff>(offset));
-            if (!file.read(reinterpret_cast<char*>(head.data() + at), static_cast<std::streamsize>(count))) break;
+            if (!file.read(reinterpret_cast<char*>(head.data() + at), static_cast<std::streamsize>(count))) {
+                head.resize(at);
+                break;
+            }
         } else {
             std::copy_n(idat.here() + offset, count, head.begin() + static_cast<std::ptrdiff_t>(at));
         }

@@ -413,30 +413,31 @@ private:
     }
 
     // The chunk (whole pixels: it starts on a multiple of kChunk) as
-    // premultiplied values. A vector holds whole pixels; each lane takes its
-    // pixel's alpha from the pixel's last lane. With t = colour x alpha, the
-    // kernels' (257 t + 127) / 255 is t x 257/255 rounded to the nearest
-    // whole number: its fraction is a multiple of 1/255, at least 1/510 from
-    // a half, and 257/255 rounded to float moves the product by less than
-    // 3.1e-5. One fused multiply-add adds 1.5 x 2^23, where floats are whole
-    // numbers, and so rounds it once to the nearest; subtracting that again
-    // is exact. The alpha lane counts as a colour of 255 at its alpha:
-    // alpha x 257.
+    // premultiplied values. A vector holds whole pixels; each colour lane is
+    // multiplied by its pixel's alpha, taken from the pixel's last lane. With
+    // t = colour x alpha, the kernels' (257 t + 127) / 255 is t x 257/255
+    // rounded to the nearest whole number: its fraction is a multiple of
+    // 1/255, at least 1/510 from a half, and 257/255 rounded to float moves
+    // the product by less than 3.1e-5. One fused multiply-add adds 1.5 x 2^23,
+    // where floats are whole numbers, and so rounds it once to the nearest;
+    // subtracting that again is exact. The alpha lane, a colour of 255 at its
+    // alpha, keeps its value and is scaled by 255 x 257/255 = 257 instead.
     HWY_INLINE void stagePremultiplied(const Sample* line, float* into) const
     {
         const DF df;
         const DI di;
         const size_t n = hn::Lanes(df);
         const uint32_t upp = layout_.unitsPerPixel;
-        const auto alphaLanes = hn::RebindMask(
-            df, hn::Eq(hn::And(hn::Iota(di, 0), hn::Set(di, int32_t(upp - 1))), hn::Set(di, int32_t(upp - 1))));
-        const VF opaque = hn::Set(df, 255.0f), ratio = hn::Set(df, 257.0f / 255.0f);
+        const auto alphaLanes =
+            hn::Eq(hn::And(hn::Iota(di, 0), hn::Set(di, int32_t(upp - 1))), hn::Set(di, int32_t(upp - 1)));
+        const auto colourLanes = hn::RebindMask(df, hn::Not(alphaLanes));
+        const VF scales = hn::IfThenElse(hn::RebindMask(df, alphaLanes), hn::Set(df, 257.0f), hn::Set(df, 257.0f / 255.0f));
         const VF wholeNumbers = hn::Set(df, 12582912.0f);
         size_t k = 0;
         for (; k + n <= width_; k += n) {
             const VF v = loadSamples(line + k);
-            const VF product = hn::Mul(v, hn::IfThenElse(alphaLanes, opaque, pixelAlpha(v, upp)));
-            hn::StoreU(hn::Sub(hn::MulAdd(product, ratio, wholeNumbers), wholeNumbers), df, into + k);
+            const VF product = hn::IfThenElse(colourLanes, hn::Mul(v, pixelAlpha(v, upp)), v);
+            hn::StoreU(hn::Sub(hn::MulAdd(product, scales, wholeNumbers), wholeNumbers), df, into + k);
         }
         for (; k < width_; ++k) into[k] = premultipliedUnit(line, k, upp);
     }
