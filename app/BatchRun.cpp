@@ -59,13 +59,13 @@ constexpr size_t kResultBuffers = 2;
 
 // What kept the one image of a single-file run from loading, ahead of the
 // run's failure line: a missing file, or one that is damaged.
-void reportUnreadImage(const std::string& path, quorStatus_t status)
+void reportUnreadImage(const RunPlan& plan, const std::string& path, quorStatus_t status)
 {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
-        std::fprintf(stderr, "Input image file %s has not been found!\n", path.c_str());
+        std::fprintf(stderr, "Input image file %s has not been found!\n", plan.shown(path).c_str());
     } else if (status == QUOR_IO_ERROR || status == QUOR_INVALID_FORMAT) {
-        std::fprintf(stderr, "Input image file %s is damaged or truncated\n", path.c_str());
+        std::fprintf(stderr, "Input image file %s is damaged or truncated\n", plan.shown(path).c_str());
     }
 }
 
@@ -314,7 +314,7 @@ BatchStep BatchRun::resize(LoadedImage& item, BatchResult& result)
             return BatchStep::Skip;
         }
         // The one image of a run: its loss is the run's failure.
-        reportUnreadImage(image.inputFileName, item.status);
+        reportUnreadImage(plan_, image.inputFileName, item.status);
         status_ = item.status;
         failure_ = failure;
         return BatchStep::Stop;
@@ -393,7 +393,7 @@ BatchStep BatchRun::resizeBands(LoadedImage& item)
     switch (outcome.stage) {
     case BandOutcome::Stage::Read:
         // The file failed part way: as a load that failed, and no result is left.
-        reportUnreadImage(image.inputFileName, outcome.status);
+        reportUnreadImage(plan_, image.inputFileName, outcome.status);
         status_ = outcome.status;
         failure_ = {image.inputFileName, RunStep::Load, outcome.status,
                     loadFailureReason(image.inputFileName, outcome.status)};
@@ -521,6 +521,7 @@ RunOutcome runResize(const ResizerSampleOptions& options)
     }
     if (outcome.status != QUOR_OK) {
         failure.status = outcome.status;
+        failure.image = plan.shown(failure.image);
         reportRunFailure(failure);
     }
     return outcome;

@@ -22,6 +22,10 @@ public:
 
     const char* InputPath = nullptr;
     const char* OutputPath = nullptr;
+    // Where the standard streams put files of their own in those paths' place:
+    // the names the command line gave ("-", "png:-"), which messages show.
+    const char* InputShown = nullptr;
+    const char* OutputShown = nullptr;
     bool IsFolder = false;
     // Folder mode: the names given after -if when there are several (a mask
     // the shell expanded), the batch in their order; empty: InputPath is a mask.

@@ -142,7 +142,7 @@ quorStatus_t ResizerSample::beginImage(const HostImage& image, quorResizeLayout_
                                        RunStep& step) const
 {
     const ComponentSet& set = sets_.at(image.surfaceFmt);
-    report("Input image: %s\nInput image size: %dx%d pixels\n", image.inputFileName.c_str(),
+    report("Input image: %s\nInput image size: %dx%d pixels\n", plan_.shown(image.inputFileName).c_str(),
                 static_cast<int>(image.fullWidth), static_cast<int>(image.fullHeight));
     if (image.scaleDenominator > 1) {
         report("Decoded at 1/%u: %ux%u pixels\n", static_cast<unsigned>(image.scaleDenominator),
@@ -167,7 +167,7 @@ void ResizerSample::endImage(const HostImage& image, const ResultLayout& result,
 {
     report("Result configuration: %dx%d pixels\n", static_cast<int>(result.width),
                 static_cast<int>(result.height));
-    report("Output image: %s\nOutput image size: %dx%d pixels\n\n", image.outputFileName.c_str(),
+    report("Output image: %s\nOutput image size: %dx%d pixels\n\n", plan_.shown(image.outputFileName).c_str(),
                 static_cast<int>(result.width), static_cast<int>(result.height));
     timers_->totalPixels += static_cast<double>(repeats) * static_cast<uint32_t>(image.width * image.height);
 }

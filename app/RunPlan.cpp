@@ -13,6 +13,8 @@ RunPlan makeRunPlan(const ResizerSampleOptions& options)
     plan.input = options.InputPath != nullptr ? options.InputPath : "";
     plan.files = options.InputFiles;
     plan.output = options.OutputPath != nullptr ? options.OutputPath : "";
+    if (options.InputShown != nullptr) plan.inputShown = options.InputShown;
+    if (options.OutputShown != nullptr) plan.outputShown = options.OutputShown;
     if (options.Recursive) plan.treeRoot = quor_io::maskFolder(plan.input);
     plan.maxWidth = options.MaxWidth;
     plan.maxHeight = options.MaxHeight;

@@ -18,6 +18,10 @@ struct RunPlan {
     std::string input;         // the file, or the mask
     std::vector<std::string> files;  // a folder's files given one by one, in order; empty: the mask's
     std::string output;        // the file, or the name pattern with its '*' or "%s"
+    // The names messages give input and output when they are standard
+    // streams ("-", "png:-"); empty: the paths themselves.
+    std::string inputShown;
+    std::string outputShown;
     // -recursive: the mask's folder, whose subfolders are walked too and kept
     // in the output names; none: the mask's folder alone.
     std::optional<std::string> treeRoot;
@@ -50,6 +54,13 @@ struct RunPlan {
     std::string logFile;        // the trace log; empty: none
 
     bool widthGiven() const { return outputWidth != 0; }
+    // A path the run reads or writes as messages name it.
+    const std::string& shown(const std::string& path) const
+    {
+        if (!inputShown.empty() && path == input) return inputShown;
+        if (!outputShown.empty() && path == output) return outputShown;
+        return path;
+    }
     bool heightGiven() const { return outputHeight != 0; }
 };
 

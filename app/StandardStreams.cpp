@@ -227,6 +227,7 @@ bool StandardStreams::spoolInput(BaseOptions& options)
         std::fprintf(stderr, "Standard input cannot be stored in %s: %s\n", folder_.c_str(), std::strerror(errno));
         return false;
     }
+    options.InputShown = options.InputPath;
     options.InputPath = input_.c_str();
     return true;
 }
@@ -257,6 +258,7 @@ bool StandardStreams::nameOutput(BaseOptions& options)
     output_ = folder_ + "/output" + extension;
     keep(output_);
     if (extension == ".ppm" || extension == ".pgm") keep(folder_ + (extension == ".ppm" ? "/output.pgm" : "/output.ppm"));
+    options.OutputShown = options.OutputPath;
     options.setOutputPath(output_.c_str());
     return true;
 }

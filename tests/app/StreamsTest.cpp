@@ -56,7 +56,21 @@ TEST_F(Streams, ResultOnStandardOutputEqualsTheNamedFileRun)
         // (the notice of -b 0 included) went to stderr.
         EXPECT_EQ(streamed.out, readFile(path(c.named)));
         EXPECT_NE(streamed.err.find("Output image size: 64x48 pixels"), std::string::npos) << streamed.err;
+        // The report names the streams as the command line did, not the
+        // private files that stand in for them.
+        EXPECT_NE(streamed.err.find(std::string("Input image: ") + (c.fromStandardInput ? "-" : "a.jpg") + "\n"),
+                  std::string::npos)
+            << streamed.err;
+        EXPECT_NE(streamed.err.find(std::string("Output image: ") + c.output + "\n"), std::string::npos) << streamed.err;
     }
+    // So do the messages of an image that cannot be read.
+    quor_test::writeBytes(path("cut.jpg"), readFile(path("a.jpg")).substr(0, 300), {});
+    const quor_test::ProgramResult cut =
+        run({"-i", "-", "-o", "b.png", "-outputWidth", "64"}, quor_test::ErrorStream::Apart, "cut.jpg");
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_NE(cut.err.find("Input image file - is damaged or truncated\nRun failed at the load step for -: "),
+              std::string::npos)
+        << cut.err;
     // Quiet: the report goes nowhere, the image still out.
     const quor_test::ProgramResult quiet =
         run({"-i", "-", "-o", "png:-", "-outputWidth", "64", "-quiet"}, quor_test::ErrorStream::Apart, "a.jpg");
