@@ -94,12 +94,15 @@ print("%.1f" % (best * 1000))
 EOF
 }
 
-# The resize benchmark's fastest real time in milliseconds of one WholeResize
-# case: format value, native executor, 4000x3000 -> 1024x768.
-bench_resize_ms() {
-  "$build/bench/quor_resize_bench" --benchmark_filter="^WholeResize/$1/0/0/" --benchmark_repetitions="$runs" \
-    --benchmark_format=csv 2>/dev/null |
-    awk -F, '$1 ~ /WholeResize.*real_time"$/ && (best == "" || $3 < best) { best = $3 } END { printf "%.1f", best }'
+# The resize benchmark's fastest real times in milliseconds of RGBA8 and RGB8
+# (native executor, 4000x3000 -> 1024x768), their runs interleaved so that
+# both see the machine as it is in the same seconds.
+bench_rgba_rgb_ms() {
+  "$build/bench/quor_resize_bench" --benchmark_filter="^WholeResize/(5|15)/0/0/" --benchmark_repetitions="$runs" \
+    --benchmark_enable_random_interleaving=true --benchmark_format=csv 2>/dev/null |
+    awk -F, '$1 ~ /WholeResize\/15\/.*real_time"$/ && (rgba == "" || $3 < rgba) { rgba = $3 }
+             $1 ~ /WholeResize\/5\/.*real_time"$/ && (rgb == "" || $3 < rgb) { rgb = $3 }
+             END { printf "%.1f %.1f", rgba, rgb }'
 }
 
 # Peak resident memory of a command, in MiB.
@@ -192,9 +195,9 @@ done
 # ours from the resize benchmark of the same build.
 if [ -x "$build/bench/quor_resize_bench" ]; then
   header "resize only, ms (4000x3000 -> 1024x768, native, benchmark)" "theirs"
-  ours_rgba=$(bench_resize_ms 15)
+  read -r ours_rgba ours_rgb <<<"$(bench_rgba_rgb_ms)"
   row "RGBA8 vs Pillow RGBA (<= 0.1)" "$ours_rgba" "$(pillow_ms "$rgb8" 1024 768 rgba)"
-  row "RGBA8 vs our RGB8 (<= 1.6)" "$ours_rgba" "$(bench_resize_ms 5)"
+  row "RGBA8 vs our RGB8 (<= 1.6)" "$ours_rgba" "$ours_rgb"
 fi
 
 # The whole process, file to file: decode, start-up, import, resize, export,
