@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "imageio/ImageBuffer.h"
+#include "imageio/ImageRows.h"
 #include "imageio/LittleEndian.h"
 #include "imageio/OutputFile.h"
 
@@ -77,67 +79,110 @@ bool mapToGray(uint8_t* row, uint32_t width, const GrayPalette& palette)
 
 }  // namespace
 
-quorStatus_t loadBmp(const std::string& path, LoadedPixels& result)
+namespace {
+
+// The rows of a BMP file, top row first: those of a bottom-up file (the
+// usual kind) are read from the end of its pixel data backwards.
+class BmpRows : public RowReader {
+public:
+    quorStatus_t open(const std::string& path, LoadedPixels& result)
+    {
+        in_.open(path, std::ios::binary);
+        uint8_t headerBytes[kHeadersSize];
+        if (!in_.read(reinterpret_cast<char*>(headerBytes), kHeadersSize)) return QUOR_IO_ERROR;
+        const BmpHeader header = parseHeaders(headerBytes);
+
+        if (headerBytes[0] != 'B' || headerBytes[1] != 'M') return QUOR_INVALID_FORMAT;
+        if ((header.bitsPerPixel != 8 && header.bitsPerPixel != 24) || header.compression != 0 || header.width <= 0)
+            return QUOR_UNSUPPORTED_FORMAT;
+
+        // 64-bit arithmetic throughout: every product below stays far from overflow.
+        const uint64_t paletteEntries =
+            header.bitsPerPixel < 16 ? (header.coloursUsed != 0 ? header.coloursUsed : 1u << header.bitsPerPixel) : 0;
+        const uint64_t fileRowSize = (static_cast<uint64_t>(header.bitsPerPixel) * header.width + 31) / 32 * 4;
+        const uint64_t rows = header.height < 0 ? -static_cast<int64_t>(header.height) : header.height;
+        const uint64_t dataSize = rows * fileRowSize;
+        const uint64_t paletteEnd = kHeadersSize + 4 * paletteEntries;
+        if (rows == 0 || paletteEntries > kMaxPaletteEntries ||
+            (header.imageSize != 0 && header.imageSize < dataSize) || header.dataOffset < paletteEnd ||
+            header.fileSize < dataSize + paletteEnd) {
+            return QUOR_INVALID_FORMAT;
+        }
+        // The file size field holds rows below 2^32.
+        if (const quorStatus_t s = checkLimits(result, static_cast<uint32_t>(header.width), static_cast<uint32_t>(rows));
+            s != QUOR_OK)
+            return s;
+
+        uint8_t paletteBytes[4 * kMaxPaletteEntries];
+        if (!in_.read(reinterpret_cast<char*>(paletteBytes), static_cast<std::streamsize>(4 * paletteEntries)))
+            return QUOR_IO_ERROR;
+        palette_ = parsePalette(paletteBytes, static_cast<uint32_t>(paletteEntries));
+        if (header.bitsPerPixel == 8 && !palette_.gray) return QUOR_UNSUPPORTED_FORMAT;
+
+        // The file size field bounds the pixel data below 4 GiB, so the image
+        // always fits; the file row size equals the pitch of the image rows.
+        const uint32_t sampleCount = header.bitsPerPixel == 8 ? 1 : 3;
+        const std::optional<uint32_t> rowPitch = imagePitch(static_cast<uint32_t>(header.width), rows, sampleCount, 1);
+        if (!rowPitch || *rowPitch != fileRowSize) return QUOR_INVALID_FORMAT;
+        // Rows beyond the end of the file are a read error, found before allocating for them.
+        if (!in_.seekg(header.dataOffset) || !hasBytes(in_, dataSize)) return QUOR_IO_ERROR;
+
+        dataOffset_ = header.dataOffset;
+        fileRowSize_ = *rowPitch;
+        width_ = static_cast<uint32_t>(header.width);
+        height_ = static_cast<uint32_t>(rows);
+        rowBytes_ = width_ * sampleCount;
+        topDown_ = header.height < 0;
+        mapped_ = sampleCount == 1 && !palette_.identity;
+        result.height = height_;
+        result.width = width_;
+        result.pitch = *rowPitch;
+        result.channels = sampleCount;
+        result.bits = 8;
+        result.maxValue = 255;
+        result.blueFirst = true;
+        return QUOR_OK;
+    }
+
+    quorStatus_t read(uint8_t* rows, uint32_t pitch, uint32_t count) override
+    {
+        for (uint32_t r = 0; r < count; ++r, ++next_) {
+            const uint32_t fileRow = topDown_ ? next_ : height_ - 1 - next_;
+            uint8_t* row = rows + uint64_t{r} * pitch;
+            // A top-down file is read in order, without a seek a row.
+            if (!topDown_ && !in_.seekg(static_cast<std::streamoff>(dataOffset_ + uint64_t{fileRow} * fileRowSize_)))
+                return QUOR_IO_ERROR;
+            if (!in_.read(reinterpret_cast<char*>(row), fileRowSize_)) return QUOR_IO_ERROR;
+            if (mapped_ && !mapToGray(row, width_, palette_)) return QUOR_INVALID_FORMAT;
+            clearRowPadding(row, rowBytes_, pitch);
+        }
+        return QUOR_OK;
+    }
+
+private:
+    std::ifstream in_;
+    GrayPalette palette_;
+    uint64_t dataOffset_ = 0;
+    uint32_t fileRowSize_ = 0;
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    uint32_t rowBytes_ = 0;
+    uint32_t next_ = 0;  // the next row to read, counted from the top
+    bool topDown_ = false;
+    bool mapped_ = false;
+};
+
+}  // namespace
+
+quorStatus_t openBmpRows(const std::string& path, LoadedPixels& image, std::unique_ptr<RowReader>& reader)
 {
-    std::ifstream in(path, std::ios::binary);
-    uint8_t headerBytes[kHeadersSize];
-    if (!in.read(reinterpret_cast<char*>(headerBytes), kHeadersSize)) return QUOR_IO_ERROR;
-    const BmpHeader header = parseHeaders(headerBytes);
-
-    if (headerBytes[0] != 'B' || headerBytes[1] != 'M') return QUOR_INVALID_FORMAT;
-    if ((header.bitsPerPixel != 8 && header.bitsPerPixel != 24) || header.compression != 0 || header.width <= 0)
-        return QUOR_UNSUPPORTED_FORMAT;
-
-    // 64-bit arithmetic throughout: every product below stays far from overflow.
-    const uint64_t paletteEntries =
-        header.bitsPerPixel < 16 ? (header.coloursUsed != 0 ? header.coloursUsed : 1u << header.bitsPerPixel) : 0;
-    const uint64_t fileRowSize = (static_cast<uint64_t>(header.bitsPerPixel) * header.width + 31) / 32 * 4;
-    const uint64_t rows = header.height < 0 ? -static_cast<int64_t>(header.height) : header.height;
-    const uint64_t dataSize = rows * fileRowSize;
-    const uint64_t paletteEnd = kHeadersSize + 4 * paletteEntries;
-    if (rows == 0 || paletteEntries > kMaxPaletteEntries || (header.imageSize != 0 && header.imageSize < dataSize) ||
-        header.dataOffset < paletteEnd || header.fileSize < dataSize + paletteEnd) {
-        return QUOR_INVALID_FORMAT;
-    }
-    // The file size field holds rows below 2^32.
-    if (const quorStatus_t s = checkLimits(result, static_cast<uint32_t>(header.width), static_cast<uint32_t>(rows));
-        s != QUOR_OK)
-        return s;
-
-    uint8_t paletteBytes[4 * kMaxPaletteEntries];
-    if (!in.read(reinterpret_cast<char*>(paletteBytes), static_cast<std::streamsize>(4 * paletteEntries)))
-        return QUOR_IO_ERROR;
-    const GrayPalette palette = parsePalette(paletteBytes, static_cast<uint32_t>(paletteEntries));
-    if (header.bitsPerPixel == 8 && !palette.gray) return QUOR_UNSUPPORTED_FORMAT;
-
-    // The file size field bounds the pixel data below 4 GiB, so the image
-    // always fits; the file row size equals the pitch of the image rows.
-    const uint32_t sampleCount = header.bitsPerPixel == 8 ? 1 : 3;
-    const std::optional<uint32_t> rowPitch = imagePitch(static_cast<uint32_t>(header.width), rows, sampleCount, 1);
-    if (!rowPitch || *rowPitch != fileRowSize) return QUOR_INVALID_FORMAT;
-    const auto imageHeight = static_cast<uint32_t>(rows);
-    // Rows beyond the end of the file are a read error, found before allocating for them.
-    if (!in.seekg(header.dataOffset) || !hasBytes(in, dataSize)) return QUOR_IO_ERROR;
-    ImageBuffer image = allocateImage(*rowPitch, imageHeight);
-
-    const bool topDown = header.height < 0;
-    const bool mapped = sampleCount == 1 && !palette.identity;
-    for (uint32_t r = 0; r < imageHeight; ++r) {
-        uint8_t* row = image.get() + static_cast<uint64_t>(topDown ? r : imageHeight - 1 - r) * *rowPitch;
-        if (!in.read(reinterpret_cast<char*>(row), *rowPitch)) return QUOR_IO_ERROR;
-        if (mapped && !mapToGray(row, static_cast<uint32_t>(header.width), palette)) return QUOR_INVALID_FORMAT;
-    }
-
-    result.data = std::move(image);
-    result.height = imageHeight;
-    result.width = static_cast<uint32_t>(header.width);
-    result.pitch = *rowPitch;
-    result.channels = sampleCount;
-    result.bits = 8;
-    result.maxValue = 255;
-    result.blueFirst = true;
+    auto rows = std::make_unique<BmpRows>();
+    if (const quorStatus_t s = rows->open(path, image); s != QUOR_OK) return s;
+    reader = std::move(rows);
     return QUOR_OK;
 }
+
+quorStatus_t loadBmp(const std::string& path, LoadedPixels& image) { return readAllRows(openBmpRows, path, image); }
 
 quorStatus_t saveBmp(const std::string& path, const PixelsToSave& image)
 {

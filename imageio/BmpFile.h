@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "imageio/ImageFile.h"
+#include "imageio/ImageRows.h"
 
 namespace quor_io {
 
@@ -14,6 +16,9 @@ namespace quor_io {
 // early, QUOR_INVALID_FORMAT for an invalid one, QUOR_UNSUPPORTED_FORMAT for
 // a variant other than 8-bit gray or 24-bit colour.
 quorStatus_t loadBmp(const std::string& path, LoadedPixels& image);
+
+// The same rows, read a band at a time (see ImageRows).
+quorStatus_t openBmpRows(const std::string& path, LoadedPixels& image, std::unique_ptr<RowReader>& reader);
 
 // Writes an 8-bit file with the identity gray palette (one channel) or a
 // 24-bit file (three channels, data already blue, green, red), rows bottom up.

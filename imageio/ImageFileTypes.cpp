@@ -29,8 +29,8 @@ const char kWebpTwoBytes[] = "WebP file holds 8-bit samples only: save a result 
 // signatures that choose the reader whatever the extension (on the first row
 // of a reader), and the row reader and writer of the types that stream.
 const ImageFileType kImageFileTypes[] = {
-    {{".bmp"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true, false, true, {"BM"sv}},
-    {{".dib"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true, false, false, {}},
+    {{".bmp"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true, false, true, {"BM"sv}, openBmpRows},
+    {{".dib"}, loadBmp, saveBmp, false, kBmpTwoBytes, false, true, false, false, {}, openBmpRows},
     // Gray and colour, 8 and 16 bits, and our little-endian 16-bit variants.
     {{".ppm"}, loadPnm, savePnm, true, nullptr, true, false, false, true, {"P2"sv, "P5"sv, "P6"sv, "P15"sv, "P16"sv},
      openPnmRows, openPnmWriter},

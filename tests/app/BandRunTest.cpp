@@ -97,6 +97,8 @@ TEST_F(BandRun, StreamedResultsAreTheWholeImagesFiles)
     convertWithPillow("photo.ppm", "photo.jpg", "{'quality': 90}");
     convertWithPillow("gray.pgm", "gray.jpg");
     convertWithPillow("rgb.ppm", "rgb.tif", "{'compression': 'tiff_lzw'}");
+    convertWithPillow("rgb.ppm", "rgb.bmp");
+    convertWithPillow("gray.pgm", "gray.bmp");
     writeDeepPnm("deep.ppm", 617, 413, 3, 4095);
     writeDeepPnm("deepgray.ppm", 599, 431, 1, 65535);
 
@@ -118,6 +120,8 @@ TEST_F(BandRun, StreamedResultsAreTheWholeImagesFiles)
         {"gray.png", "o.png", "o.png", {"-outputWidth", "300", "-outputHeight", "100", "-fit", "cover"}},
         {"profile.png", "o.jpg", "o.jpg", {"-outputWidth", "500"}},
         {"rgb.tif", "o.png", "o.png", {"-outputWidth", "700"}},
+        {"rgb.bmp", "o.jpg", "o.jpg", {"-outputWidth", "500"}},
+        {"gray.bmp", "o.png", "o.png", {"-outputWidth", "1000"}},
         {"photo.jpg", "o.tif", "o.tif", {"-outputWidth", "800"}},
         // Decoded at a reduced size, and whole.
         {"photo.jpg", "o.png", "o.png", {"-outputWidth", "390"}},
@@ -156,7 +160,8 @@ TEST_F(BandRun, AFileCutShortFailsAsWholeAndLeavesNoResult)
     writePnm(path("photo.ppm"), pattern(1200, 900, 3));
     convertWithPillow("photo.ppm", "photo.png");
     convertWithPillow("photo.ppm", "photo.jpg", "{'quality': 95}");
-    for (const std::string type : {"png", "jpg", "ppm"}) {
+    convertWithPillow("photo.ppm", "photo.bmp");
+    for (const std::string type : {"png", "jpg", "ppm", "bmp"}) {
         SCOPED_TRACE(type);
         // Cut where the decoder is well into the rows.
         const std::string bytes = quor_test::readFile(path("photo." + type));

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "imageio/BmpFile.h"
 #include "imageio/ImageRows.h"
 #include "imageio/JpegFile.h"
 #include "imageio/PngFile.h"
@@ -74,6 +75,9 @@ TEST(ImageRows, ReadingInBandsGivesTheWholeReadsImage)
         {"rgb.tif", "RGB", 37, 23, quor_io::loadTiff, quor_io::openTiffRows, 1},
         {"gray16.tif", "I;16", 33, 19, quor_io::loadTiff, quor_io::openTiffRows, 1},
         {"palette.tif", "P", 31, 17, quor_io::loadTiff, quor_io::openTiffRows, 1},
+        // Bottom up: read from the end of the file backwards.
+        {"rgb.bmp", "RGB", 37, 23, quor_io::loadBmp, quor_io::openBmpRows, 1},
+        {"gray.bmp", "L", 33, 19, quor_io::loadBmp, quor_io::openBmpRows, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
