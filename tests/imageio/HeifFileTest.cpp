@@ -224,7 +224,7 @@ TEST_F(HeifFile, DamagedTruncatedAndOversizedFilesAreRefused)
 TEST_F(HeifFile, DerivedImagesLargerThanTheirDeclaredSizeAreRefusedBeforeTheirCanvasIsMade)
 {
     // Before, libheif allocated and composed the canvas the item data gives:
-    // 65000 x 65000 x 3 bytes from a file of 300 bytes.
+    // 65000 x 65000 x 3 bytes from a file of 342 bytes.
     const struct {
         const char* type;
         uint32_t width, height, canvasWidth, canvasHeight;
