@@ -176,10 +176,7 @@ private:
 
 quorStatus_t openBmpRows(const std::string& path, LoadedPixels& image, std::unique_ptr<RowReader>& reader)
 {
-    auto rows = std::make_unique<BmpRows>();
-    if (const quorStatus_t s = rows->open(path, image); s != QUOR_OK) return s;
-    reader = std::move(rows);
-    return QUOR_OK;
+    return openRowReader<BmpRows>(path, image, reader);
 }
 
 quorStatus_t loadBmp(const std::string& path, LoadedPixels& image) { return readAllRows(openBmpRows, path, image); }

@@ -37,6 +37,16 @@ public:
 using RowReaderOpen = quorStatus_t (*)(const std::string& path, LoadedPixels& image,
                                        std::unique_ptr<RowReader>& reader);
 
+// A RowReaderOpen for a reader type whose open(path, image) reads the header.
+template <class Rows>
+quorStatus_t openRowReader(const std::string& path, LoadedPixels& image, std::unique_ptr<RowReader>& reader)
+{
+    auto rows = std::make_unique<Rows>();
+    if (const quorStatus_t s = rows->open(path, image); s != QUOR_OK) return s;
+    reader = std::move(rows);
+    return QUOR_OK;
+}
+
 // Reads every row of an opened reader into a buffer of its own and finishes
 // the file: image then holds the pixels as its ImageReader delivers them.
 quorStatus_t readRemainingRows(RowReader& reader, LoadedPixels& image);

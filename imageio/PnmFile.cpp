@@ -288,10 +288,7 @@ private:
 
 quorStatus_t openPnmRows(const std::string& path, LoadedPixels& image, std::unique_ptr<RowReader>& reader)
 {
-    auto rows = std::make_unique<PnmRows>();
-    if (const quorStatus_t s = rows->open(path, image); s != QUOR_OK) return s;
-    reader = std::move(rows);
-    return QUOR_OK;
+    return openRowReader<PnmRows>(path, image, reader);
 }
 
 quorStatus_t loadPnm(const std::string& path, LoadedPixels& image) { return readAllRows(openPnmRows, path, image); }
